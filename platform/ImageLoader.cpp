@@ -1,0 +1,99 @@
+#include "ImageLoader.h"
+
+#include "platform/Path.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Qt refuses decodes above its own allocation limit (256 MiB by default),
+// which a 10000 x 10000 picture at 4 bytes per pixel exceeds. Our own header
+// check bounds what is decoded, so the limit is raised to exactly what the
+// largest accepted picture needs.
+constexpr int kBytesPerPixel = 4;
+constexpr int kAllocationLimitMiB =
+    (ImageLoader::kLargestSide * ImageLoader::kLargestSide * qint64(kBytesPerPixel) + (1 << 20) - 1) >> 20;
+
+void raiseAllocationLimitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
+}
+
+// Opens through the path's own bytes, so names that are not UTF-8 still work.
+bool openForReading(const QString &path, QFile &file)
+{
+    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool withinLimits(QSize size)
+{
+    return size.isValid() && size.width() <= ImageLoader::kLargestSide
+        && size.height() <= ImageLoader::kLargestSide;
+}
+
+// A reader on an open file whose declared size is known and within the limits.
+struct CheckedReader {
+    QFile file;
+    QImageReader reader;
+    QSize declared;
+    bool ok = false;
+
+    explicit CheckedReader(const QString &path)
+    {
+        raiseAllocationLimitOnce();
+        if (!openForReading(path, file))
+            return;
+        reader.setDevice(&file);
+        reader.setAutoTransform(false);
+        declared = reader.size();
+        ok = reader.canRead() && withinLimits(declared);
+    }
+};
+
+} // namespace
+
+std::optional<Size> ImageLoader::pictureSize(const QString &path)
+{
+    CheckedReader checked(path);
+    if (!checked.ok)
+        return std::nullopt;
+    return Size{double(checked.declared.width()), double(checked.declared.height())};
+}
+
+QImage ImageLoader::load(const QString &path, QSize bound)
+{
+    CheckedReader checked(path);
+    if (!checked.ok)
+        return {};
+    if (bound.isValid() && (checked.declared.width() > bound.width() || checked.declared.height() > bound.height()))
+        checked.reader.setScaledSize(checked.declared.scaled(bound, Qt::KeepAspectRatio));
+    return checked.reader.read();
+}
+
+QImage ImageLoader::thumbnail(const QString &path, int width)
+{
+    CheckedReader checked(path);
+    if (!checked.ok || checked.declared.width() <= 0)
+        return {};
+    const QSize declared = checked.declared;
+    const int height = qMax(1, qRound(double(declared.height()) * width / declared.width()));
+    checked.reader.setScaledSize(QSize(width, height));
+    return checked.reader.read();
+}
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+// The platform's picture loader: reads picture files for display. Safe on any
+// thread (it makes QImages, never QPixmaps). It never decodes a picture wider
+// or taller than kLargestSide pixels: the declared size is read from the file's
+// header first, so a small file that declares a huge picture costs nothing.
+class ImageLoader {
+public:
+    // Matches the largest picture the engine signs.
+    static constexpr int kLargestSide = 10000;
+
+    // The picture's size as its header declares it, without decoding pixels;
+    // none when no reader recognises the file or it is over the limits.
+    static std::optional<Size> pictureSize(const QString &path);
+
+    // The decoded picture, reduced to fit within `bound` (keeping its
+    // proportions) when the bound is valid and smaller than the picture.
+    // Formats that can decode at reduced size (JPEG) do so. A null image when
+    // the file cannot be read or is over the limits.
+    static QImage load(const QString &path, QSize bound = QSize());
+
+    // The picture drawn `width` pixels wide, height in proportion.
+    static QImage thumbnail(const QString &path, int width);
+};
+
+} // namespace platform

@@ -1,0 +1,119 @@
+#include "platform/ImageLoader.h"
+#include "platform/Path.h"
+#include "tests/support/PictureFiles.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using platform::ImageLoader;
+
+namespace {
+
+namespace ts = testsupport;
+
+class ImageLoaderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString write(const QString &name, QSize size, ts::Format format)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(ts::writePicture(path.toStdString(), size.width(), size.height(), format,
+                                     ts::gradient(size.width(), size.height())));
+        return path;
+    }
+
+    QString writeBomb(const QString &name, quint32 width, quint32 height)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(ts::writePngHeaderOnly(path.toStdString(), width, height));
+        return path;
+    }
+};
+
+struct FormatCase {
+    const char *name;
+    ts::Format format;
+};
+
+class ImageLoaderFormats : public ImageLoaderTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(ImageLoaderFormats, ReadsDeclaredSizeAndThumbnail)
+{
+    const QString path = write(QStringLiteral("p.") + GetParam().name, QSize(400, 300), GetParam().format);
+    const auto size = ImageLoader::pictureSize(path);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 400);
+    EXPECT_EQ(size->height, 300);
+    EXPECT_EQ(ImageLoader::thumbnail(path, 120).size(), QSize(120, 90));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScanFormats, ImageLoaderFormats,
+                         ::testing::Values(FormatCase{"jpg", ts::Format::Jpeg}, FormatCase{"png", ts::Format::Png},
+                                           FormatCase{"gif", ts::Format::Gif}, FormatCase{"tif", ts::Format::Tiff},
+                                           FormatCase{"bmp", ts::Format::Bmp}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ImageLoaderTest, TallPictureThumbnailKeepsProportions)
+{
+    EXPECT_EQ(ImageLoader::thumbnail(write("tall.png", QSize(300, 400), ts::Format::Png), 120).size(), QSize(120, 160));
+}
+
+TEST_F(ImageLoaderTest, LoadReducesToBoundOnlyWhenLarger)
+{
+    const QString path = write("big.jpg", QSize(800, 600), ts::Format::Jpeg);
+    EXPECT_EQ(ImageLoader::load(path, QSize(200, 200)).size(), QSize(200, 150));
+    EXPECT_EQ(ImageLoader::load(path, QSize(2000, 2000)).size(), QSize(800, 600));
+    EXPECT_EQ(ImageLoader::load(path).size(), QSize(800, 600));
+}
+
+TEST_F(ImageLoaderTest, DeclaredSizeOverTheLimitIsRefusedBeforeDecoding)
+{
+    const QString bomb = writeBomb("bomb.png", 60000, 60000);
+    EXPECT_FALSE(ImageLoader::pictureSize(bomb).has_value());
+    EXPECT_TRUE(ImageLoader::load(bomb).isNull());
+    EXPECT_TRUE(ImageLoader::thumbnail(bomb, 120).isNull());
+    EXPECT_FALSE(ImageLoader::pictureSize(writeBomb("wide.png", 10001, 1)).has_value());
+    EXPECT_TRUE(ImageLoader::pictureSize(writeBomb("edge.png", 10000, 10000)).has_value());
+}
+
+TEST_F(ImageLoaderTest, PictureAtTheLimitDecodes)
+{
+    const QString path = write("limit.png", QSize(10000, 10000), ts::Format::Png);
+    EXPECT_EQ(ImageLoader::load(path).size(), QSize(10000, 10000));
+}
+
+TEST_F(ImageLoaderTest, UnreadableFilesGiveNothing)
+{
+    QFile text(dir.filePath("text.jpg"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture at all");
+    text.close();
+    EXPECT_FALSE(ImageLoader::pictureSize(text.fileName()).has_value());
+    EXPECT_FALSE(ImageLoader::pictureSize(dir.filePath("missing.png")).has_value());
+    EXPECT_TRUE(ImageLoader::thumbnail(dir.path(), 120).isNull());
+}
+
+TEST_F(ImageLoaderTest, NameThatIsNotUtf8IsRead)
+{
+    const QString written = write("plain.png", QSize(16, 8), ts::Format::Png);
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xe9.png";
+    ASSERT_EQ(std::rename(QFile::encodeName(written).constData(), odd.constData()), 0);
+    const auto size = ImageLoader::pictureSize(platform::pathFromBytes(odd));
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 16);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

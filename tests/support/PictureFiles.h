@@ -1,0 +1,45 @@
+#pragma once
+
+// Picture files made by the tests themselves, through libgd, in every format
+// the program reads. No Qt here: the signature tests use it too.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+enum class Format { Jpeg, Png, Gif, Tiff, Bmp };
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb &, const Rgb &) = default;
+};
+
+// Colour of the pixel at column x, row y (row 0 at the top).
+using PixelFunction = std::function<Rgb(int x, int y)>;
+
+// Writes a true-colour picture; JPEG at the given quality (lossless formats
+// ignore it). Returns false when the file cannot be written.
+bool writePicture(const std::string &path, int width, int height, Format format, const PixelFunction &pixel,
+                  int jpegQuality = 95);
+
+// Writes a palette picture (PNG or GIF) whose palette holds the colours the
+// pixel function uses, at most 256 of them.
+bool writePalettePicture(const std::string &path, int width, int height, Format format, const PixelFunction &pixel);
+
+// A valid PNG signature and header chunk declaring the given size, followed by
+// one tiny compressed data chunk: a "decompression bomb" of a few bytes.
+bool writePngHeaderOnly(const std::string &path, std::uint32_t width, std::uint32_t height);
+
+// Writes raw bytes.
+bool writeBytes(const std::string &path, const std::string &bytes);
+std::string readBytes(const std::string &path);
+
+// Handy pixel functions.
+PixelFunction solid(Rgb colour);
+PixelFunction gradient(int width, int height); // smooth, distinct along both axes
+PixelFunction blocks(unsigned seed, int blockSide); // random coloured blocks, seed-determined
+PixelFunction mirrored(const PixelFunction &pixel, int width); // left-right mirror image
+
+} // namespace testsupport
