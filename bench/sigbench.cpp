@@ -1,0 +1,155 @@
+// Signing cost against decoding alone, and the peak memory of signing the
+// largest accepted picture.
+//
+//   sigbench [RUNS]           makes its pictures in a temporary folder, prints figures
+//   sigbench --sign FILE      signs one file and exits (the measured child)
+
+#include "src/cvec.h"
+
+#include <gd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kPhotoWidth = 4000; // 12 megapixels
+constexpr int kPhotoHeight = 3000;
+constexpr int kLargestSide = 10000;
+constexpr int kJpegQuality = 90;
+
+void useEngineTunables(PuzzleContext_ *context)
+{
+    sig_context_init(context);
+    sig_set_max_width(context, kLargestSide);
+    sig_set_max_height(context, kLargestSide);
+    sig_set_lambdas(context, 11);
+    sig_set_p_ratio(context, 1.0);
+    sig_set_noise_cutoff(context, 0.0);
+    sig_set_contrast_barrier_for_cropping(context, 5.0);
+    sig_set_max_cropping_ratio(context, 0.05000000074505806);
+}
+
+// Smooth shapes with grain, so that the encoders work as hard as on a photo.
+gdImagePtr makePhotoLike(int width, int height)
+{
+    gdImagePtr image = gdImageCreateTrueColor(width, height);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> grain(-12, 12);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            const auto channel = [&](double phase) {
+                const double value = 128 + 90 * std::sin(6.0 * u + phase) * std::cos(4.0 * v - phase) + grain(random);
+                return std::clamp(int(value), 0, 255);
+            };
+            image->tpixels[y][x] = gdTrueColor(channel(0.0), channel(1.3), channel(2.1));
+        }
+    }
+    return image;
+}
+
+void save(gdImagePtr image, const std::string &path, bool jpeg)
+{
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (jpeg)
+        gdImageJpeg(image, file, kJpegQuality);
+    else
+        gdImagePng(image, file);
+    std::fclose(file);
+}
+
+bool signFile(const PuzzleContext_ &context, const std::string &path)
+{
+    PuzzleCvec_ signature;
+    PuzzleHistogram_ histogram;
+    sig_signature_init(&context, &signature);
+    sig_histogram_clear(&context, &histogram);
+    const bool ok = sig_fill_signature_from_file(&context, &signature, &histogram, path.c_str()) == 0;
+    sig_signature_release(&context, &signature);
+    return ok;
+}
+
+void decodeOnly(const std::string &path)
+{
+    gdImagePtr image = gdImageCreateFromFile(path.c_str());
+    if (image != nullptr)
+        gdImageDestroy(image);
+}
+
+double medianSeconds(int runs, const std::function<void()> &work)
+{
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+// Runs this program on one file in a child process and returns its peak
+// resident memory in KiB, or -1.
+long peakMemoryOfSigning(const char *self, const std::string &path)
+{
+    const char *arguments[] = {self, "--sign", path.c_str(), nullptr};
+    pid_t child;
+    if (posix_spawn(&child, self, nullptr, nullptr, const_cast<char **>(arguments), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    PuzzleContext_ context;
+    useEngineTunables(&context);
+    if (argc == 3 && std::string(argv[1]) == "--sign")
+        return signFile(context, argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
+
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sigbench";
+    std::filesystem::create_directories(folder);
+    const std::string jpeg = (folder / "photo.jpg").string();
+    const std::string png = (folder / "photo.png").string();
+    const std::string largest = (folder / "largest.png").string();
+    std::fprintf(stderr, "making pictures in %s ...\n", folder.c_str());
+    gdImagePtr photo = makePhotoLike(kPhotoWidth, kPhotoHeight);
+    save(photo, jpeg, true);
+    save(photo, png, false);
+    gdImageDestroy(photo);
+    gdImagePtr big = makePhotoLike(kLargestSide, kLargestSide);
+    save(big, largest, false);
+    gdImageDestroy(big);
+
+    std::printf("%-28s %12s %12s %8s\n", "picture", "sign (ms)", "decode (ms)", "ratio");
+    for (const auto &[name, path] : {std::pair{"JPEG 4000x3000 q90", jpeg}, std::pair{"PNG 4000x3000", png}}) {
+        const double decode = medianSeconds(runs, [&] { decodeOnly(path); });
+        const double sign = medianSeconds(runs, [&] { signFile(context, path); });
+        std::printf("%-28s %12.1f %12.1f %8.3f\n", name, sign * 1e3, decode * 1e3, sign / decode);
+    }
+    const long peak = peakMemoryOfSigning(argv[0], largest);
+    std::printf("peak memory signing 10000x10000 PNG: %.1f MiB (decoded picture alone: %.1f MiB)\n",
+                peak / 1024.0, double(kLargestSide) * kLargestSide * 4 / (1 << 20));
+    std::filesystem::remove_all(folder);
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "src/context.h"
+#include "src/cvec.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The similarity engine: holds the signature tunables and decides whether two
+// pictures are alike.
+class EngSimilarContext {
+public:
+    EngSimilarContext();
+    ~EngSimilarContext();
+    EngSimilarContext(const EngSimilarContext &) = delete;
+    EngSimilarContext &operator=(const EngSimilarContext &) = delete;
+
+    // The single-precision 0.7 widened to double, as the level control delivers it.
+    static constexpr double kDefaultSimilarLevel = 0.699999988079071;
+
+    double similarLevel() const { return _similarLevel; }
+    void setSimilarLevel(double level) { _similarLevel = level; }
+    bool fixForTexts() const { return _fixForTexts; }
+    void setFixForTexts(bool fix) { _fixForTexts = fix; }
+    bool autoCrop() const { return _autoCrop; }
+    void setAutoCrop(bool crop) { _autoCrop = crop; }
+    double maxCroppingRatio() const { return _maxCroppingRatio; }
+    void setMaxCroppingRatio(double ratio) { _maxCroppingRatio = ratio; }
+    double contrastBarrierForCropping() const { return _contrastBarrierForCropping; }
+    void setContrastBarrierForCropping(double barrier) { _contrastBarrierForCropping = barrier; }
+    std::int64_t maxWidth() const { return _maxWidth; }
+    void setMaxWidth(std::int64_t width) { _maxWidth = width; }
+    std::int64_t maxHeight() const { return _maxHeight; }
+    void setMaxHeight(std::int64_t height) { _maxHeight = height; }
+    std::int64_t lambdas() const { return _lambdas; }
+    void setLambdas(std::int64_t lambdas) { _lambdas = lambdas; }
+    double P_Ratio() const { return _P_Ratio; }
+    void setP_Ratio(double ratio) { _P_Ratio = ratio; }
+    double noiseCutOff() const { return _noiseCutOff; }
+    void setNoiseCutOff(double cutoff) { _noiseCutOff = cutoff; }
+
+    // Copies the tunable properties into the signature record; rejected values
+    // leave the record's field as it was.
+    void setContextOptions();
+
+    // The largest signature distance at which two pictures are alike. Clamps
+    // the level into [0, 1] and keeps the clamped value.
+    double threshold();
+
+    // Lower-case file-name extensions that take part in a scan.
+    static const QStringList &supportImageFormats();
+
+    // Alike by histogram first, then by signature distance (at most the threshold).
+    bool imageVec_his_similarToVec_his(const PuzzleCvec_ *vec1, const PuzzleHistogram_ *his1,
+                                       const PuzzleCvec_ *vec2, const PuzzleHistogram_ *his2);
+
+    // The same decision for two picture files. Must not run during a scan of
+    // this context: it rewrites the signature record.
+    bool image_similarTo(const QString &path1, const QString &path2);
+
+    PuzzleContext_ *context() { return &_context; }
+
+private:
+    bool fillFromFile(const QString &path, PuzzleCvec_ *signature, PuzzleHistogram_ *histogram);
+
+    PuzzleContext_ _context;
+    double _similarLevel = kDefaultSimilarLevel;
+    bool _fixForTexts = true;
+    bool _autoCrop = true;
+    double _maxCroppingRatio = 0.05000000074505806; // single-precision 0.05, widened
+    double _contrastBarrierForCropping = 5.0;
+    std::int64_t _maxWidth = 10000;
+    std::int64_t _maxHeight = 10000;
+    std::int64_t _lambdas = 11;
+    double _P_Ratio = 1.0;
+    double _noiseCutOff = 0.0;
+};

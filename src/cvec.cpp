@@ -1,0 +1,146 @@
+#include "src/cvec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Differences within plus or minus the cutoff count as no difference.
+bool is_noise(double value, double cutoff)
+{
+    return -cutoff <= value && value <= cutoff;
+}
+
+std::int8_t quantise(double value, double cutoff, double low, double high)
+{
+    if (is_noise(value, cutoff))
+        return 0;
+    if (value < 0)
+        return value < low ? -2 : -1;
+    return value > high ? 2 : 1;
+}
+
+} // namespace
+
+void sig_signature_init(const PuzzleContext_ *, PuzzleCvec_ *signature)
+{
+    signature->sizeof_vec = 0;
+    signature->vec = nullptr;
+}
+
+void sig_signature_release(const PuzzleContext_ *, PuzzleCvec_ *signature)
+{
+    std::free(signature->vec);
+    signature->vec = nullptr;
+}
+
+double sig_central_value(double *values, std::uint64_t count)
+{
+    if (count == 0)
+        return 0.0;
+    std::sort(values, values + count);
+    // Two values have no entry after the middle one to average with; their
+    // own mean splits them, one weak and one strong, as larger lists are split.
+    if (count == 2)
+        return (values[0] + values[1]) * 0.5;
+    const std::uint64_t middle = count / 2;
+    const std::uint64_t next = middle >= 1 ? middle + 1 : 0;
+    const double mean = (values[middle] + values[next]) * 0.5;
+    return mean < values[middle] || mean > values[next] ? values[middle] : mean;
+}
+
+int sig_fill_signature_from_diffvec(const PuzzleContext_ *context, PuzzleCvec_ *signature,
+                                    const PuzzleDiffVec_ *diffvec)
+{
+    const std::uint64_t count = diffvec->sizeof_vec;
+    SIG_CHECK(count > 0);
+    signature->sizeof_vec = count;
+    signature->vec = static_cast<std::int8_t *>(std::calloc(count, 1));
+    if (signature->vec == nullptr)
+        return -1;
+    auto *lows = static_cast<double *>(std::malloc(count * sizeof(double)));
+    auto *highs = static_cast<double *>(std::malloc(count * sizeof(double)));
+    if (lows == nullptr || highs == nullptr) {
+        std::free(lows);
+        std::free(highs);
+        return -1;
+    }
+    const double cutoff = context->puzzle_noise_cutoff;
+    std::uint64_t lowCount = 0, highCount = 0;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const double value = diffvec->vec[k];
+        if (is_noise(value, cutoff))
+            continue;
+        if (value < cutoff)
+            lows[lowCount++] = value;
+        else if (value > cutoff)
+            highs[highCount++] = value;
+    }
+    const double high = sig_central_value(highs, highCount);
+    const double low = sig_central_value(lows, lowCount);
+    std::free(lows);
+    std::free(highs);
+    for (std::uint64_t k = 0; k < count; ++k)
+        signature->vec[k] = quantise(diffvec->vec[k], cutoff, low, high);
+    return 0;
+}
+
+int sig_fill_signature_from_file(const PuzzleContext_ *context, PuzzleCvec_ *signature,
+                                 PuzzleHistogram_ *histogram, const char *path)
+{
+    return sig_fill_signature_from_file_visiting(context, signature, histogram, path, nullptr, nullptr);
+}
+
+int sig_fill_signature_from_file_visiting(const PuzzleContext_ *context, PuzzleCvec_ *signature,
+                                          PuzzleHistogram_ *histogram, const char *path,
+                                          PuzzlePictureVisitor_ visitor, void *user)
+{
+    PuzzleDiffVec_ diffvec;
+    sig_diffvec_init(&diffvec);
+    int result = sig_fill_diffvec_from_file_visiting(context, &diffvec, histogram, path, visitor, user);
+    if (result == 0)
+        result = sig_fill_signature_from_diffvec(context, signature, &diffvec);
+    sig_diffvec_release(context, &diffvec);
+    return result;
+}
+
+void sig_histogram_distances(const PuzzleHistogram_ *first, const PuzzleHistogram_ *second,
+                             double distances[kPuzzleHistogramPanels])
+{
+    // Below this a bin is empty in both pictures and contributes nothing.
+    constexpr double kEmptyBin = 1e-10;
+    std::fill(distances, distances + kPuzzleHistogramPanels, 0.0);
+    const auto firstPixels = static_cast<double>(first->sizeof_pixels);
+    const auto secondPixels = static_cast<double>(second->sizeof_pixels);
+    for (int value = 0; value < 256; ++value) {
+        for (int panel = 0; panel < kPuzzleHistogramPanels; ++panel) {
+            const double p = first->valueCount[panel][value] / firstPixels;
+            const double q = second->valueCount[panel][value] / secondPixels;
+            if (std::fabs(p + q) < kEmptyBin)
+                continue;
+            distances[panel] += (p - q) * (p - q) / (p + q);
+        }
+    }
+}
+
+double sig_histogram_bound(double level)
+{
+    // 0.009999999999999998 is the double just below 0.01, not 0.01 itself.
+    return (1 - level) * 0.009999999999999998 + 0.005;
+}
+
+bool sig_histograms_equal(const PuzzleContext_ *, const PuzzleHistogram_ *first, const PuzzleHistogram_ *second,
+                          double level)
+{
+    const int panels = first->sizeof_panels;
+    if (panels <= 0 || panels > kPuzzleHistogramPanels)
+        return false;
+    level = std::clamp(level, 0.0, 1.0);
+    double distances[kPuzzleHistogramPanels];
+    sig_histogram_distances(first, second, distances);
+    double sum = 0;
+    for (int panel = 0; panel < panels; ++panel)
+        sum += distances[panel];
+    return sig_histogram_bound(level) >= sum / panels;
+}

@@ -1,0 +1,453 @@
+#include "src/dvec.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// ---------------------------------------------------------------- loading
+
+struct LeadingBytes {
+    unsigned char bytes[8];
+    std::size_t length;
+    gdImagePtr (*reader)(FILE *);
+};
+
+// Only these three formats are recognised by content; the order decides.
+constexpr LeadingBytes kLeadingBytes[] = {
+    {{0x47, 0x49, 0x46, 0x38}, 4, gdImageCreateFromGif},
+    {{0xFF, 0xD8, 0xFF}, 3, gdImageCreateFromJpeg},
+    {{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, 8, gdImageCreateFromPng},
+};
+constexpr std::size_t kLeadingBytesRead = 8;
+
+gdImagePtr load_by_leading_bytes(const char *path)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    unsigned char head[kLeadingBytesRead];
+    const long position = std::ftell(file);
+    std::size_t read = 0;
+    if (position >= 0) {
+        std::rewind(file);
+        read = std::fread(head, 1, sizeof head, file);
+    }
+    if (position < 0 || std::fseek(file, position, SEEK_SET) != 0 || read < kLeadingBytesRead) {
+        std::fclose(file);
+        return nullptr;
+    }
+    gdImagePtr picture = nullptr;
+    for (const LeadingBytes &format : kLeadingBytes) {
+        if (std::memcmp(head, format.bytes, format.length) == 0) {
+            picture = format.reader(file);
+            break;
+        }
+    }
+    std::fclose(file);
+    return picture;
+}
+
+bool within_limits(const PuzzleContext_ *context, gdImagePtr picture)
+{
+    return static_cast<std::uint32_t>(gdImageSX(picture)) <= context->puzzle_max_width
+        && static_cast<std::uint32_t>(gdImageSY(picture)) <= context->puzzle_max_height;
+}
+
+// ------------------------------------------------- luminance and counts
+
+// Integer luminance with weights summing to 256; the 128 rounds to nearest.
+inline std::uint8_t luminance(int red, int green, int blue)
+{
+    return static_cast<std::uint8_t>((77 * red + 151 * green + 28 * blue + 128) >> 8);
+}
+
+// Counting the same colour in consecutive pixels makes each increment wait for
+// the previous one; two interleaved tables halve that chain and are summed at
+// the end, leaving the counts exact.
+struct ChannelCounts {
+    std::uint32_t even[3][256];
+    std::uint32_t odd[3][256];
+};
+
+template <typename PixelRgb>
+void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, PuzzleHistogram_ *histogram,
+                          PixelRgb rgbAt)
+{
+    const int width = gdImageSX(picture);
+    const int height = gdImageSY(picture);
+    ChannelCounts counts{};
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t *out = map + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        int x = 0;
+        const auto visit = [&](std::uint32_t (&table)[3][256]) {
+            int red, green, blue;
+            rgbAt(x, y, &red, &green, &blue);
+            out[x] = luminance(red, green, blue);
+            ++table[0][red];
+            ++table[1][green];
+            ++table[2][blue];
+            ++x;
+        };
+        while (x + 1 < width) {
+            visit(counts.even);
+            visit(counts.odd);
+        }
+        if (x < width)
+            visit(counts.even);
+    }
+    for (int panel = 0; panel < 3; ++panel)
+        for (int value = 0; value < 256; ++value)
+            histogram->valueCount[panel][value] +=
+                static_cast<std::int32_t>(counts.even[panel][value] + counts.odd[panel][value]);
+}
+
+// Reads the pixels directly: the same values gdImageGetTrueColorPixel and the
+// palette accessors give, without a call per pixel.
+void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, PuzzleHistogram_ *histogram)
+{
+    if (gdImageTrueColor(picture)) {
+        fill_luma_and_counts(picture, map, histogram, [picture](int x, int y, int *r, int *g, int *b) {
+            const int colour = picture->tpixels[y][x];
+            *r = gdTrueColorGetRed(colour);
+            *g = gdTrueColorGetGreen(colour);
+            *b = gdTrueColorGetBlue(colour);
+        });
+    } else {
+        fill_luma_and_counts(picture, map, histogram, [picture](int x, int y, int *r, int *g, int *b) {
+            const int entry = picture->pixels[y][x];
+            *r = picture->red[entry];
+            *g = picture->green[entry];
+            *b = picture->blue[entry];
+        });
+    }
+}
+
+// ----------------------------------------------------------------- crop
+
+// Luminance totals of every line along the axis. Integer sums are exact, and
+// converting them to double gives the same values as summing in double.
+std::uint64_t *line_totals(const PuzzleLumaMap_ *map, PuzzleAxis_ axis, std::uint32_t lines)
+{
+    auto *totals = static_cast<std::uint64_t *>(std::calloc(lines, sizeof(std::uint64_t)));
+    if (totals == nullptr)
+        return nullptr;
+    const std::uint32_t width = map->map_width;
+    for (std::uint32_t y = 0; y < map->map_height; ++y) {
+        const std::uint8_t *row = map->map_pixels + static_cast<std::size_t>(y) * width;
+        if (axis == PUZZLE_AXIS_COLUMNS) {
+            for (std::uint32_t x = 0; x < width; ++x)
+                totals[x] += row[x];
+        } else {
+            std::uint64_t sum = 0;
+            for (std::uint32_t x = 0; x < width; ++x)
+                sum += row[x];
+            totals[y] = sum;
+        }
+    }
+    return totals;
+}
+
+void move_kept_rectangle(PuzzleLumaMap_ *map, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                         std::uint32_t y1)
+{
+    const std::uint32_t width = x1 - x0 + 1;
+    const std::uint32_t height = y1 - y0 + 1;
+    for (std::uint32_t y = y0; y <= y1; ++y) {
+        std::memmove(map->map_pixels + static_cast<std::size_t>(y - y0) * width,
+                     map->map_pixels + static_cast<std::size_t>(y) * map->map_width + x0, width);
+    }
+    map->map_width = width;
+    map->map_height = height;
+    map->sizeof_pixels = static_cast<std::uint64_t>(width) * height;
+}
+
+int crop(const PuzzleContext_ *context, PuzzleLumaMap_ *map)
+{
+    std::uint32_t x0, x1, y0, y1;
+    if (sig_crop_axis(context, map, PUZZLE_AXIS_COLUMNS, &x0, &x1) < 0
+        || sig_crop_axis(context, map, PUZZLE_AXIS_ROWS, &y0, &y1) < 0)
+        return -1;
+    SIG_CHECK(x0 <= x1 && x1 < map->map_width && y0 <= y1 && y1 < map->map_height);
+    move_kept_rectangle(map, x0, x1, y0, y1);
+    return 0;
+}
+
+// ----------------------------------------------------------------- grid
+
+// One sampling box along one axis: its first pixel and its length.
+struct BoxSpan {
+    std::uint32_t start;
+    std::uint32_t size;
+};
+
+std::uint32_t box_side(const PuzzleContext_ *context, std::uint32_t width, std::uint32_t height)
+{
+    const double lambdas = context->puzzle_lambdas;
+    const double smaller = width < height ? width : height;
+    auto side = static_cast<std::uint32_t>(std::round(smaller / (context->puzzle_p_ratio * (lambdas + 1.0))));
+    constexpr std::uint32_t kSmallestSide = 2;
+    return side <= kSmallestSide ? kSmallestSide : side;
+}
+
+// The boxes along an axis of the given extent: cells are spread over the
+// middle of the axis, each box centred in its cell where the cell is larger.
+void box_spans(const PuzzleContext_ *context, std::uint32_t extent, std::uint32_t side, BoxSpan *spans)
+{
+    const std::uint32_t lambdas = context->puzzle_lambdas;
+    const double cells = lambdas + 1.0;
+    const double last = extent - 1.0;
+    const double margin = (extent - lambdas * static_cast<double>(extent) / cells) * 0.5;
+    for (std::uint32_t i = 0; i < lambdas; ++i) {
+        const double low = i * last / cells + margin;
+        const auto span = static_cast<long long>(std::round((i + 1) * last / cells + margin - low));
+        const long long start = static_cast<long long>(
+            side < span ? std::round(low + static_cast<double>(span - side) * 0.5) : std::round(low));
+        SIG_CHECK(start >= 0 && start < extent);
+        spans[i].start = static_cast<std::uint32_t>(start);
+        spans[i].size = extent - spans[i].start < side ? 1 : side;
+    }
+}
+
+// A cell's value is the average, over its box, of each pixel's 3 x 3 mean
+// (clipped at the map's edges). That sum separates into per-axis weights: map
+// pixel q is counted once for each box pixel next to it along the axis,
+// divided by the number of neighbours that box pixel has along the axis (2 at
+// the map's edge, 1 on a one-pixel axis, else 3). Scaled by 6 the weights are
+// whole numbers, so the sum is exact and the value is rounded only once.
+constexpr std::uint32_t kWeightScale = 6;
+
+// Weights of the map pixels from span.start - 1 to span.start + span.size,
+// clipped to the map; returns the first pixel covered and the count.
+std::uint32_t axis_weights(BoxSpan span, std::uint32_t extent, std::uint32_t *weights, std::uint32_t *first)
+{
+    *first = span.start > 0 ? span.start - 1 : 0;
+    const std::uint32_t end = span.start + span.size < extent ? span.start + span.size + 1 : extent;
+    for (std::uint32_t q = *first; q < end; ++q)
+        weights[q - *first] = 0;
+    for (std::uint32_t p = span.start; p < span.start + span.size; ++p) {
+        const std::uint32_t neighbours = 1 + (p > 0 ? 1 : 0) + (p + 1 < extent ? 1 : 0);
+        const std::uint32_t lo = p > 0 ? p - 1 : 0;
+        const std::uint32_t hi = p + 1 < extent ? p + 1 : p;
+        for (std::uint32_t q = lo; q <= hi; ++q)
+            weights[q - *first] += kWeightScale / neighbours;
+    }
+    return end - *first;
+}
+
+double cell_value(const PuzzleLumaMap_ *map, BoxSpan column, BoxSpan row, std::uint32_t *columnWeights,
+                  std::uint32_t *rowWeights)
+{
+    std::uint32_t x0, y0;
+    const std::uint32_t columns = axis_weights(column, map->map_width, columnWeights, &x0);
+    const std::uint32_t rows = axis_weights(row, map->map_height, rowWeights, &y0);
+    std::uint64_t weighted = 0;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::uint8_t *line = map->map_pixels + static_cast<std::size_t>(y0 + r) * map->map_width + x0;
+        std::uint64_t lineSum = 0;
+        for (std::uint32_t c = 0; c < columns; ++c)
+            lineSum += static_cast<std::uint64_t>(columnWeights[c]) * line[c];
+        weighted += lineSum * rowWeights[r];
+    }
+    const double boxPixels = static_cast<double>(column.size) * row.size;
+    return static_cast<double>(weighted) / (static_cast<double>(kWeightScale * kWeightScale) * boxPixels);
+}
+
+double *compute_grid(const PuzzleContext_ *context, const PuzzleLumaMap_ *map)
+{
+    const std::uint32_t lambdas = context->puzzle_lambdas;
+    const std::uint32_t side = box_side(context, map->map_width, map->map_height);
+    auto *grid = static_cast<double *>(std::calloc(static_cast<std::size_t>(lambdas) * lambdas, sizeof(double)));
+    auto *columns = static_cast<BoxSpan *>(std::calloc(lambdas, sizeof(BoxSpan)));
+    auto *rows = static_cast<BoxSpan *>(std::calloc(lambdas, sizeof(BoxSpan)));
+    auto *weights = static_cast<std::uint32_t *>(std::calloc(2 * (static_cast<std::size_t>(side) + 2), sizeof(std::uint32_t)));
+    if (grid != nullptr && columns != nullptr && rows != nullptr && weights != nullptr) {
+        box_spans(context, map->map_width, side, columns);
+        box_spans(context, map->map_height, side, rows);
+        for (std::uint32_t j = 0; j < lambdas; ++j)
+            for (std::uint32_t i = 0; i < lambdas; ++i)
+                grid[i + lambdas * j] = cell_value(map, columns[i], rows[j], weights, weights + side + 2);
+    } else {
+        std::free(grid);
+        grid = nullptr;
+    }
+    std::free(columns);
+    std::free(rows);
+    std::free(weights);
+    return grid;
+}
+
+// ------------------------------------------------------ difference vector
+
+// Every cell minus each of its up to eight neighbours. The visiting order
+// fixes each value's position, which signatures are compared by.
+int fill_differences(const PuzzleContext_ *context, const double *grid, PuzzleDiffVec_ *diffvec)
+{
+    const std::uint32_t lambdas = context->puzzle_lambdas;
+    constexpr std::uint64_t kNeighbours = 8;
+    diffvec->sizeof_alloc = static_cast<std::uint64_t>(lambdas) * lambdas * kNeighbours;
+    diffvec->vec = static_cast<double *>(std::calloc(diffvec->sizeof_alloc, sizeof(double)));
+    if (diffvec->vec == nullptr) {
+        diffvec->sizeof_alloc = 0;
+        return -1;
+    }
+    diffvec->sizeof_vec = 0;
+    const auto below = [](std::uint32_t v) { return v > 0 ? v - 1 : 0; };
+    const auto above = [lambdas](std::uint32_t v) { return v + 1 < lambdas ? v + 1 : lambdas - 1; };
+    for (std::uint32_t x = 0; x < lambdas; ++x) {
+        for (std::uint32_t y = 0; y < lambdas; ++y) {
+            const double centre = grid[x + lambdas * y];
+            for (std::uint32_t xx = below(x); xx <= above(x); ++xx) {
+                for (std::uint32_t yy = below(y); yy <= above(y); ++yy) {
+                    if (xx == x && yy == y)
+                        continue;
+                    diffvec->vec[diffvec->sizeof_vec++] = centre - grid[xx + lambdas * yy];
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+// Decodes the picture into a fresh map and the histogram, then releases it.
+int load_luma_map(const PuzzleContext_ *context, const char *path, PuzzleLumaMap_ *map,
+                  PuzzleHistogram_ *histogram, PuzzlePictureVisitor_ visitor, void *user)
+{
+    gdImagePtr picture = sig_load_picture(context, path);
+    if (picture == nullptr)
+        return -1;
+    const auto width = static_cast<std::uint32_t>(gdImageSX(picture));
+    const auto height = static_cast<std::uint32_t>(gdImageSY(picture));
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    // The counts are 32-bit; the size limits keep every picture far below that.
+    SIG_CHECK(pixels <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
+    map->map_pixels = pixels == 0 ? nullptr : static_cast<std::uint8_t *>(std::calloc(pixels, 1));
+    if (map->map_pixels == nullptr) {
+        gdImageDestroy(picture);
+        return -1;
+    }
+    map->map_width = width;
+    map->map_height = height;
+    map->sizeof_pixels = pixels;
+    histogram->sizeof_pixels = pixels;
+    histogram->sizeof_panels = 3;
+    fill_luma_and_counts(picture, map->map_pixels, histogram);
+    if (visitor != nullptr)
+        visitor(picture, user);
+    gdImageDestroy(picture);
+    return 0;
+}
+
+} // namespace
+
+void sig_histogram_clear(const PuzzleContext_ *, PuzzleHistogram_ *histogram)
+{
+    histogram->sizeof_pixels = 0;
+    histogram->sizeof_panels = 0;
+    std::memset(histogram->valueCount, 0, sizeof histogram->valueCount);
+}
+
+void sig_diffvec_init(PuzzleDiffVec_ *diffvec)
+{
+    diffvec->sizeof_alloc = 0;
+    diffvec->sizeof_vec = 0;
+    diffvec->vec = nullptr;
+}
+
+void sig_diffvec_release(const PuzzleContext_ *, PuzzleDiffVec_ *diffvec)
+{
+    std::free(diffvec->vec);
+    diffvec->vec = nullptr;
+}
+
+gdImagePtr sig_load_picture(const PuzzleContext_ *context, const char *path)
+{
+    gdImagePtr picture = gdImageCreateFromFile(path);
+    if (picture == nullptr)
+        picture = load_by_leading_bytes(path);
+    if (picture != nullptr && !within_limits(context, picture)) {
+        gdImageDestroy(picture);
+        picture = nullptr;
+    }
+    return picture;
+}
+
+int sig_crop_axis(const PuzzleContext_ *context, const PuzzleLumaMap_ *map, PuzzleAxis_ axis,
+                  std::uint32_t *first, std::uint32_t *last)
+{
+    const std::uint32_t lines = axis == PUZZLE_AXIS_COLUMNS ? map->map_width : map->map_height;
+    const std::uint32_t length = axis == PUZZLE_AXIS_COLUMNS ? map->map_height : map->map_width;
+    *first = 0;
+    *last = lines - 1;
+    constexpr std::uint32_t kSmallestCroppedSide = 100;
+    if (lines < kSmallestCroppedSide || length < kSmallestCroppedSide)
+        return 1;
+    std::uint64_t *totals = line_totals(map, axis, lines);
+    if (totals == nullptr)
+        return -1;
+    double sum = 0;
+    for (std::uint32_t k = 0; k < lines; ++k)
+        sum += static_cast<double>(totals[k]);
+    const double barrier = sum * context->puzzle_contrast_barrier_for_cropping;
+
+    double running = 0;
+    for (std::uint32_t k = 0; k < lines; ++k) {
+        running += static_cast<double>(totals[k]);
+        if (running >= barrier)
+            break;
+        *first = k + 1;
+        if (*first >= lines - 1)
+            break;
+    }
+    running = 0;
+    for (std::uint32_t k = lines - 1; k > 0; --k) {
+        running += static_cast<double>(totals[k]);
+        if (running >= barrier)
+            break;
+        *last = k - 1;
+    }
+    std::free(totals);
+
+    const auto maxCrop = static_cast<std::uint32_t>(std::round((lines - 1) * context->puzzle_max_cropping_ratio));
+    if (*first > maxCrop)
+        *first = maxCrop;
+    if (*last < lines - 1 - maxCrop)
+        *last = lines - 1 - maxCrop;
+    // A cropping ratio of one half or more would cross the bounds; keep the
+    // whole axis rather than an empty or inverted one.
+    if (*first > *last) {
+        *first = 0;
+        *last = lines - 1;
+    }
+    return 0;
+}
+
+int sig_fill_diffvec_from_file(const PuzzleContext_ *context, PuzzleDiffVec_ *diffvec,
+                               PuzzleHistogram_ *histogram, const char *path)
+{
+    return sig_fill_diffvec_from_file_visiting(context, diffvec, histogram, path, nullptr, nullptr);
+}
+
+int sig_fill_diffvec_from_file_visiting(const PuzzleContext_ *context, PuzzleDiffVec_ *diffvec,
+                                        PuzzleHistogram_ *histogram, const char *path,
+                                        PuzzlePictureVisitor_ visitor, void *user)
+{
+    SIG_CHECK_CONTEXT(context);
+    sig_diffvec_init(diffvec);
+    PuzzleLumaMap_ map{};
+    if (load_luma_map(context, path, &map, histogram, visitor, user) < 0)
+        return -1;
+    int result = -1;
+    if (context->puzzle_enable_autocrop == 0 || crop(context, &map) == 0) {
+        double *grid = compute_grid(context, &map);
+        if (grid != nullptr) {
+            result = fill_differences(context, grid, diffvec);
+            std::free(grid);
+        }
+    }
+    std::free(map.map_pixels);
+    return result;
+}

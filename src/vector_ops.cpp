@@ -1,0 +1,73 @@
+#include "src/vector_ops.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A jump between no difference and a strong one is what text edges produce;
+// the fix for texts makes it weigh 3 instead of 2.
+inline int entry_difference(int x, int y, bool fix_for_texts)
+{
+    constexpr int kTextJump = 3;
+    if (fix_for_texts) {
+        if ((x == 0 && y == -2) || (x == -2 && y == 0))
+            return -kTextJump;
+        if ((x == 0 && y == 2) || (x == 2 && y == 0))
+            return kTextJump;
+    }
+    return x - y;
+}
+
+double norm_of_squares(std::uint64_t sumOfSquares)
+{
+    return std::sqrt(static_cast<double>(sumOfSquares));
+}
+
+void check_comparable(const PuzzleCvec_ *a, const PuzzleCvec_ *b)
+{
+    SIG_CHECK(a->sizeof_vec > 0 && a->sizeof_vec == b->sizeof_vec);
+}
+
+} // namespace
+
+int sig_signature_difference(const PuzzleContext_ *, PuzzleCvec_ *result, const PuzzleCvec_ *a,
+                             const PuzzleCvec_ *b, bool fix_for_texts)
+{
+    check_comparable(a, b);
+    SIG_CHECK(result->sizeof_vec == 0 && result->vec == nullptr);
+    const std::uint64_t count = a->sizeof_vec;
+    result->vec = static_cast<std::int8_t *>(std::malloc(count));
+    if (result->vec == nullptr)
+        return -1;
+    result->sizeof_vec = count;
+    for (std::uint64_t i = 0; i < count; ++i)
+        result->vec[i] = static_cast<std::int8_t>(entry_difference(a->vec[i], b->vec[i], fix_for_texts));
+    return 0;
+}
+
+double sig_signature_norm(const PuzzleContext_ *, const PuzzleCvec_ *signature)
+{
+    std::uint64_t sum = 0;
+    for (std::uint64_t i = 0; i < signature->sizeof_vec; ++i)
+        sum += static_cast<std::uint64_t>(signature->vec[i] * signature->vec[i]);
+    return norm_of_squares(sum);
+}
+
+// The norm of the difference is summed directly rather than through a
+// temporary difference record: the same integers, no allocation per pair,
+// and so no way for the distance to fail.
+double sig_signature_distance(const PuzzleContext_ *context, const PuzzleCvec_ *a, const PuzzleCvec_ *b,
+                              bool fix_for_texts)
+{
+    check_comparable(a, b);
+    std::uint64_t sum = 0;
+    for (std::uint64_t i = 0; i < a->sizeof_vec; ++i) {
+        const int d = entry_difference(a->vec[i], b->vec[i], fix_for_texts);
+        sum += static_cast<std::uint64_t>(d * d);
+    }
+    const double norms = sig_signature_norm(context, a) + sig_signature_norm(context, b);
+    if (norms == 0)
+        return 0;
+    return norm_of_squares(sum) / norms;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// Arithmetic on signatures: difference, norm and the normalised distance.
+
+#include "src/context.h"
+#include "src/cvec.h"
+
+// The entry-wise difference of a and b into an empty result, which the caller
+// owns afterwards. With the fix for texts a jump between 0 and +-2 weighs 3.
+int sig_signature_difference(const PuzzleContext_ *context, PuzzleCvec_ *result, const PuzzleCvec_ *a,
+                             const PuzzleCvec_ *b, bool fix_for_texts);
+
+double sig_signature_norm(const PuzzleContext_ *context, const PuzzleCvec_ *signature);
+
+// |a - b| / (|a| + |b|), 0 when both norms are 0.
+double sig_signature_distance(const PuzzleContext_ *context, const PuzzleCvec_ *a, const PuzzleCvec_ *b,
+                              bool fix_for_texts);

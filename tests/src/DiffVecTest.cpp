@@ -1,0 +1,395 @@
+// From picture files to difference vectors and histograms, checked against a
+// plain reference written from the definitions, and on the pictures whose
+// results are known exactly.
+
+#include "src/cvec.h"
+#include "src/dvec.h"
+#include "tests/support/PictureFiles.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <vector>
+
+namespace ts = testsupport;
+
+namespace {
+
+constexpr std::uint64_t kVectorLength = 840; // 4 x (11 - 1) x (2 x 11 - 1)
+
+void useEngineTunables(PuzzleContext_ *context)
+{
+    sig_context_init(context);
+    sig_set_max_width(context, 10000);
+    sig_set_max_height(context, 10000);
+    sig_set_lambdas(context, 11);
+    sig_set_p_ratio(context, 1.0);
+    sig_set_noise_cutoff(context, 0.0);
+    sig_set_contrast_barrier_for_cropping(context, 5.0);
+    sig_set_max_cropping_ratio(context, 0.05000000074505806);
+}
+
+// ------------------------------------------------------------ reference
+// Straight from the definitions: accessor calls per pixel, the crop by
+// running sums, every 3 x 3 mean computed on its own.
+struct Reference {
+    const PuzzleContext_ &context;
+    int width = 0, height = 0;
+    std::vector<int> luma;
+
+    int at(int x, int y) const { return luma[x + y * width]; }
+
+    bool load(const std::string &path)
+    {
+        gdImagePtr image = gdImageCreateFromFile(path.c_str());
+        if (image == nullptr)
+            return false;
+        width = gdImageSX(image);
+        height = gdImageSY(image);
+        luma.assign(static_cast<std::size_t>(width) * height, 0);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int r, g, b;
+                if (gdImageTrueColor(image)) {
+                    const int c = gdImageGetTrueColorPixel(image, x, y);
+                    r = gdTrueColorGetRed(c), g = gdTrueColorGetGreen(c), b = gdTrueColorGetBlue(c);
+                } else {
+                    const int c = gdImagePalettePixel(image, x, y);
+                    r = gdImageRed(image, c), g = gdImageGreen(image, c), b = gdImageBlue(image, c);
+                }
+                luma[x + y * width] = (77 * r + 151 * g + 28 * b + 128) >> 8;
+            }
+        }
+        gdImageDestroy(image);
+        return true;
+    }
+
+    void cropAxis(int lines, int length, bool columns, int *first, int *last) const
+    {
+        *first = 0, *last = lines - 1;
+        if (lines < 100 || length < 100)
+            return;
+        std::vector<double> totals(lines, 0.0);
+        for (int k = 0; k < lines; ++k)
+            for (int i = 0; i < length; ++i)
+                totals[k] += columns ? at(k, i) : at(i, k);
+        double sum = 0;
+        for (double t : totals)
+            sum += t;
+        const double barrier = sum * context.puzzle_contrast_barrier_for_cropping;
+        double running = 0;
+        for (int k = 0; k < lines; ++k) {
+            running += totals[k];
+            if (running >= barrier)
+                break;
+            *first = k + 1;
+            if (*first == lines - 1)
+                break;
+        }
+        running = 0;
+        for (int k = lines - 1; k >= 0; --k) {
+            running += totals[k];
+            if (running >= barrier)
+                break;
+            *last = k - 1;
+            if (*last == 0)
+                break;
+        }
+        const int maxCrop = static_cast<int>(std::round((lines - 1) * context.puzzle_max_cropping_ratio));
+        *first = std::min(*first, maxCrop);
+        *last = std::max(*last, lines - 1 - maxCrop);
+    }
+
+    void crop()
+    {
+        int x0, x1, y0, y1;
+        cropAxis(width, height, true, &x0, &x1);
+        cropAxis(height, width, false, &y0, &y1);
+        std::vector<int> kept;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                kept.push_back(at(x, y));
+        luma = kept;
+        width = x1 - x0 + 1;
+        height = y1 - y0 + 1;
+    }
+
+    double blockMean(int x, int y) const
+    {
+        double sum = 0;
+        int count = 0;
+        for (int yy = y - 1; yy <= y + 1; ++yy)
+            for (int xx = x - 1; xx <= x + 1; ++xx)
+                if (xx >= 0 && yy >= 0 && xx < width && yy < height)
+                    sum += at(xx, yy), ++count;
+        return sum / count;
+    }
+
+    std::vector<double> differences()
+    {
+        crop();
+        const int L = static_cast<int>(context.puzzle_lambdas);
+        const double xMargin = (width - L * static_cast<double>(width) / (L + 1)) * 0.5;
+        const double yMargin = (height - L * static_cast<double>(height) / (L + 1)) * 0.5;
+        int p = static_cast<int>(std::round(std::min(width, height) / (context.puzzle_p_ratio * (L + 1))));
+        if (p <= 2)
+            p = 2;
+        const auto span = [&](int i, int extent, double margin, int *start, int *size) {
+            const double lo = i * (extent - 1.0) / (L + 1) + margin;
+            const int s = static_cast<int>(std::round((i + 1) * (extent - 1.0) / (L + 1) + margin - lo));
+            *start = static_cast<int>(p < s ? std::round(lo + (s - p) * 0.5) : std::round(lo));
+            *size = extent - *start < p ? 1 : p;
+        };
+        std::vector<double> grid(L * L);
+        for (int i = 0; i < L; ++i) {
+            for (int j = 0; j < L; ++j) {
+                int xs, xn, ys, yn;
+                span(i, width, xMargin, &xs, &xn);
+                span(j, height, yMargin, &ys, &yn);
+                double sum = 0;
+                for (int y = ys; y < ys + yn; ++y)
+                    for (int x = xs; x < xs + xn; ++x)
+                        sum += blockMean(x, y);
+                grid[i + L * j] = sum / (xn * yn);
+            }
+        }
+        std::vector<double> out;
+        for (int x = 0; x < L; ++x)
+            for (int y = 0; y < L; ++y)
+                for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, L - 1); ++xx)
+                    for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, L - 1); ++yy)
+                        if (xx != x || yy != y)
+                            out.push_back(grid[x + L * y] - grid[xx + L * yy]);
+        return out;
+    }
+};
+
+class DiffVec : public ::testing::Test {
+public:
+    PuzzleContext_ context{};
+    ts::TempDir dir;
+
+    void SetUp() override { useEngineTunables(&context); }
+
+    struct Filled {
+        int status;
+        std::vector<double> vec;
+        PuzzleHistogram_ histogram;
+    };
+
+    Filled fill(const std::string &path)
+    {
+        Filled out{};
+        PuzzleDiffVec_ diffvec;
+        sig_diffvec_init(&diffvec);
+        sig_histogram_clear(&context, &out.histogram);
+        out.status = sig_fill_diffvec_from_file(&context, &diffvec, &out.histogram, path.c_str());
+        if (out.status == 0)
+            out.vec.assign(diffvec.vec, diffvec.vec + diffvec.sizeof_vec);
+        sig_diffvec_release(&context, &diffvec);
+        return out;
+    }
+
+    std::string picture(const std::string &name, int w, int h, const ts::PixelFunction &pixel,
+                        ts::Format format = ts::Format::Png)
+    {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(ts::writePicture(path, w, h, format, pixel));
+        return path;
+    }
+};
+
+// ------------------------------------------------- against the reference
+
+struct ReferenceCase {
+    const char *name;
+    int width, height;
+    unsigned seed;
+    int block;
+};
+
+class DiffVecReference : public DiffVec, public ::testing::WithParamInterface<ReferenceCase> {};
+
+TEST_P(DiffVecReference, MatchesThePlainDefinition)
+{
+    const ReferenceCase &c = GetParam();
+    const std::string path = picture("ref.png", c.width, c.height, ts::blocks(c.seed, c.block));
+    Reference reference{context, 0, 0, {}};
+    ASSERT_TRUE(reference.load(path));
+    const std::vector<double> expected = reference.differences();
+    const Filled filled = fill(path);
+    ASSERT_EQ(filled.status, 0);
+    ASSERT_EQ(filled.vec.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(filled.vec[i], expected[i], 1e-9) << "difference " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DiffVecReference,
+                         ::testing::Values(ReferenceCase{"OnePixel", 1, 1, 1, 1},
+                                           ReferenceCase{"TwoByFive", 2, 5, 2, 1},
+                                           ReferenceCase{"ThinStrip", 120, 3, 3, 2},
+                                           ReferenceCase{"SmallUncropped", 37, 23, 4, 3},
+                                           ReferenceCase{"CroppedSquare", 150, 120, 5, 7},
+                                           ReferenceCase{"CroppedTall", 101, 257, 6, 5}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------ known pictures
+
+TEST_F(DiffVec, CropOfA1000By800MapKeeps900By720)
+{
+    std::vector<std::uint8_t> pixels(1000 * 800, 128);
+    PuzzleLumaMap_ map{1000, 800, pixels.size(), pixels.data()};
+    std::uint32_t first, last;
+    ASSERT_EQ(sig_crop_axis(&context, &map, PUZZLE_AXIS_COLUMNS, &first, &last), 0);
+    EXPECT_EQ(first, 50u);
+    EXPECT_EQ(last, 949u);
+    ASSERT_EQ(sig_crop_axis(&context, &map, PUZZLE_AXIS_ROWS, &first, &last), 0);
+    EXPECT_EQ(first, 40u);
+    EXPECT_EQ(last, 759u);
+}
+
+TEST_F(DiffVec, NarrowOrBlackMapsAreNotCropped)
+{
+    std::vector<std::uint8_t> grey(99 * 400, 128), black(400 * 400, 0);
+    PuzzleLumaMap_ narrow{99, 400, grey.size(), grey.data()};
+    PuzzleLumaMap_ dark{400, 400, black.size(), black.data()};
+    std::uint32_t first, last;
+    EXPECT_EQ(sig_crop_axis(&context, &narrow, PUZZLE_AXIS_ROWS, &first, &last), 1);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(last, 399u);
+    EXPECT_EQ(sig_crop_axis(&context, &dark, PUZZLE_AXIS_COLUMNS, &first, &last), 0);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(last, 399u);
+}
+
+TEST_F(DiffVec, CropRatioOfOneHalfKeepsTheWholeAxis)
+{
+    sig_set_max_cropping_ratio(&context, 0.5);
+    std::vector<std::uint8_t> grey(100 * 100, 128);
+    PuzzleLumaMap_ map{100, 100, grey.size(), grey.data()};
+    std::uint32_t first, last;
+    ASSERT_EQ(sig_crop_axis(&context, &map, PUZZLE_AXIS_ROWS, &first, &last), 0);
+    EXPECT_LE(first, last);
+    EXPECT_EQ(last - first, 99u);
+}
+
+TEST_F(DiffVec, UniformPicturesGiveAllZeroDifferences)
+{
+    for (const auto &[name, w, h, colour] : {std::tuple{"black.png", 300, 200, ts::Rgb{0, 0, 0}},
+                                             std::tuple{"dot.png", 1, 1, ts::Rgb{200, 10, 90}}}) {
+        const Filled filled = fill(picture(name, w, h, ts::solid(colour)));
+        ASSERT_EQ(filled.status, 0) << name;
+        EXPECT_EQ(filled.vec, std::vector<double>(kVectorLength, 0.0)) << name;
+    }
+}
+
+TEST_F(DiffVec, HistogramCountsEveryPixelBeforeTheCrop)
+{
+    const Filled filled = fill(picture("wide.png", 2000, 1000, ts::solid({10, 20, 30})));
+    ASSERT_EQ(filled.status, 0);
+    EXPECT_EQ(filled.histogram.sizeof_pixels, 2000000u);
+    EXPECT_EQ(filled.histogram.sizeof_panels, 3);
+    EXPECT_EQ(filled.histogram.valueCount[0][10], 2000000);
+    EXPECT_EQ(filled.histogram.valueCount[1][20], 2000000);
+    EXPECT_EQ(filled.histogram.valueCount[2][30], 2000000);
+    EXPECT_EQ(filled.histogram.valueCount[3][0], 0);
+}
+
+TEST_F(DiffVec, PaletteAndTrueColourWithTheSameColoursAgree)
+{
+    const auto pixel = ts::blocks(11, 9);
+    const std::string truecolour = picture("true.png", 90, 70, pixel);
+    const std::string palette = dir.file("palette.png");
+    ASSERT_TRUE(ts::writePalettePicture(palette, 90, 70, ts::Format::Png, pixel));
+    const Filled a = fill(truecolour), b = fill(palette);
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(a.vec, b.vec);
+    EXPECT_EQ(std::memcmp(&a.histogram, &b.histogram, sizeof a.histogram), 0);
+}
+
+TEST_F(DiffVec, SamePixelsInLosslessFormatsGiveIdenticalVectors)
+{
+    const auto pixel = ts::gradient(160, 130);
+    const Filled png = fill(picture("g.png", 160, 130, pixel, ts::Format::Png));
+    ASSERT_EQ(png.status, 0);
+    for (const auto &[name, format] : {std::pair{"g.bmp", ts::Format::Bmp}, std::pair{"g.tiff", ts::Format::Tiff}}) {
+        const Filled other = fill(picture(name, 160, 130, pixel, format));
+        ASSERT_EQ(other.status, 0) << name;
+        EXPECT_EQ(other.vec, png.vec) << name;
+    }
+}
+
+// --------------------------------------------------------------- loading
+
+TEST_F(DiffVec, LoaderFindsTheReaderByExtensionOrLeadingBytes)
+{
+    const auto pixel = ts::gradient(64, 48);
+    picture("upper.JPG", 64, 48, pixel, ts::Format::Jpeg);
+    picture("jpeg-named.png", 64, 48, pixel, ts::Format::Jpeg);
+    picture("gif-named.tif", 64, 48, pixel, ts::Format::Gif);
+    picture("png-named.dat", 64, 48, pixel, ts::Format::Png);
+    for (const char *name : {"upper.JPG", "jpeg-named.png", "gif-named.tif", "png-named.dat"}) {
+        gdImagePtr image = sig_load_picture(&context, dir.file(name).c_str());
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(gdImageSX(image), 64);
+        gdImageDestroy(image);
+    }
+}
+
+TEST_F(DiffVec, PicturesUpToTheLimitAreSigned)
+{
+    EXPECT_EQ(fill(picture("limit.png", 10000, 10000, ts::solid({1, 2, 3}))).status, 0);
+    EXPECT_EQ(fill(picture("long.png", 1, 10000, ts::solid({1, 2, 3}))).status, 0);
+}
+
+struct BadInput {
+    const char *name;
+    std::function<std::string(DiffVec &)> make;
+};
+
+class DiffVecBadInput : public DiffVec, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(DiffVecBadInput, FailsCleanly)
+{
+    const std::string path = GetParam().make(*this);
+    const Filled filled = fill(path);
+    EXPECT_EQ(filled.status, -1);
+}
+
+std::string truncated(DiffVec &test, const std::string &name, ts::Format format, std::size_t keptBytes)
+{
+    const std::string path = test.dir.file(name);
+    EXPECT_TRUE(ts::writePicture(path, 300, 200, format, ts::blocks(3, 10)));
+    EXPECT_TRUE(ts::writeBytes(path, ts::readBytes(path).substr(0, keptBytes)));
+    return path;
+}
+
+// libjpeg decodes a JPEG cut inside its pixel data as far as the data goes and
+// fills the rest; the picture is still signed, like any viewer still shows it.
+TEST_F(DiffVec, JpegCutInsideItsPixelDataIsReadAsFarAsItGoes)
+{
+    EXPECT_EQ(fill(truncated(*this, "half.jpg", ts::Format::Jpeg, 4000)).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DiffVecBadInput,
+    ::testing::Values(
+        BadInput{"EmptyFile", [](DiffVec &t) { ts::writeBytes(t.dir.file("empty.jpg"), ""); return t.dir.file("empty.jpg"); }},
+        BadInput{"SevenBytes", [](DiffVec &t) { ts::writeBytes(t.dir.file("seven.png"), "\x89PNG\r\n\x1a"); return t.dir.file("seven.png"); }},
+        BadInput{"TextNamedJpg", [](DiffVec &t) { ts::writeBytes(t.dir.file("text.jpg"), "just some words, not a picture\n"); return t.dir.file("text.jpg"); }},
+        BadInput{"JpegCutInItsHeader", [](DiffVec &t) { return truncated(t, "cut.jpg", ts::Format::Jpeg, 100); }},
+        BadInput{"TruncatedPng", [](DiffVec &t) { return truncated(t, "cut.png", ts::Format::Png, 2000); }},
+        BadInput{"DirectoryNamedPng", [](DiffVec &t) { mkdir(t.dir.file("x.png").c_str(), 0700); return t.dir.file("x.png"); }},
+        BadInput{"BmpNamedDat", [](DiffVec &t) { return t.picture("bmp.dat", 40, 30, ts::gradient(40, 30), ts::Format::Bmp); }},
+        BadInput{"TiffWithoutExtension", [](DiffVec &t) { return t.picture("tiff", 40, 30, ts::gradient(40, 30), ts::Format::Tiff); }},
+        BadInput{"Missing", [](DiffVec &t) { return t.dir.file("missing.png"); }},
+        BadInput{"TooWide", [](DiffVec &t) { return t.picture("wide.png", 10001, 50, ts::solid({5, 5, 5})); }},
+        BadInput{"TooTall", [](DiffVec &t) { return t.picture("tall.gif", 1, 10001, ts::solid({5, 5, 5}), ts::Format::Gif); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return _path; }
+    std::string file(const std::string &name) const { return _path + "/" + name; }
+
+private:
+    std::string _path;
+};
+
+} // namespace testsupport

@@ -1,0 +1,113 @@
+// Prints what the engine computes for real picture files:
+//   sigtool sig FILE            decoded size and signature
+//   sigtool pair A B [LEVEL]    histogram and distance figures and the decision
+
+#include "engine/EngSimilarContext.h"
+#include "platform/Path.h"
+#include "src/vector_ops.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Signed {
+    PuzzleCvec_ signature{};
+    PuzzleHistogram_ histogram{};
+    int width = 0;
+    int height = 0;
+    bool ok = false;
+};
+
+void rememberSize(gdImagePtr picture, void *user)
+{
+    auto *out = static_cast<Signed *>(user);
+    out->width = gdImageSX(picture);
+    out->height = gdImageSY(picture);
+}
+
+Signed sign(EngSimilarContext &context, const char *path)
+{
+    Signed out;
+    sig_signature_init(context.context(), &out.signature);
+    sig_histogram_clear(context.context(), &out.histogram);
+    // Arguments arrive as the file system's bytes; pass them on unchanged.
+    const QByteArray bytes = platform::pathToBytes(platform::pathFromBytes(path));
+    out.ok = sig_fill_signature_from_file_visiting(context.context(), &out.signature, &out.histogram,
+                                                   bytes.constData(), rememberSize, &out)
+        == 0;
+    return out;
+}
+
+int printSignature(EngSimilarContext &context, const char *path)
+{
+    Signed s = sign(context, path);
+    if (!s.ok) {
+        std::printf("fail\n");
+        sig_signature_release(context.context(), &s.signature);
+        return EXIT_FAILURE;
+    }
+    std::printf("ok %d %d\n", s.width, s.height);
+    for (std::uint64_t i = 0; i < s.signature.sizeof_vec; ++i)
+        std::printf(i == 0 ? "%d" : " %d", s.signature.vec[i]);
+    std::printf("\n");
+    sig_signature_release(context.context(), &s.signature);
+    return EXIT_SUCCESS;
+}
+
+int printPair(EngSimilarContext &context, const char *pathA, const char *pathB, double level)
+{
+    context.setSimilarLevel(level);
+    Signed a = sign(context, pathA);
+    Signed b = sign(context, pathB);
+    int status = EXIT_SUCCESS;
+    if (!a.ok || !b.ok) {
+        std::printf("fail\n");
+        status = EXIT_FAILURE;
+    } else {
+        double distances[kPuzzleHistogramPanels];
+        sig_histogram_distances(&a.histogram, &b.histogram, distances);
+        double sum = 0;
+        for (int panel = 0; panel < a.histogram.sizeof_panels; ++panel)
+            sum += distances[panel];
+        const PuzzleContext_ *record = context.context();
+        std::printf("hist_mean %.17g\n", sum / a.histogram.sizeof_panels);
+        std::printf("hist_equal %d\n", sig_histograms_equal(record, &a.histogram, &b.histogram, level) ? 1 : 0);
+        std::printf("dist_fix %.17g\n", sig_signature_distance(record, &a.signature, &b.signature, true));
+        std::printf("dist_plain %.17g\n", sig_signature_distance(record, &a.signature, &b.signature, false));
+        std::printf("threshold %.17g\n", context.threshold());
+        std::fflush(stdout);
+        const bool alike = context.imageVec_his_similarToVec_his(&a.signature, &a.histogram, &b.signature, &b.histogram);
+        std::printf("alike %d\n", alike ? 1 : 0);
+    }
+    sig_signature_release(context.context(), &a.signature);
+    sig_signature_release(context.context(), &b.signature);
+    return status;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: sigtool sig FILE\n       sigtool pair A B [LEVEL]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage();
+    EngSimilarContext context;
+    context.setContextOptions();
+    const std::string command = argv[1];
+    if (command == "sig" && argc == 3)
+        return printSignature(context, argv[2]);
+    if (command == "pair" && (argc == 4 || argc == 5)) {
+        const double level = argc == 5 ? std::strtod(argv[4], nullptr) : EngSimilarContext::kDefaultSimilarLevel;
+        return printPair(context, argv[2], argv[3], level);
+    }
+    return usage();
+}
