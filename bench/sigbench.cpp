@@ -4,6 +4,7 @@
 //   sigbench [RUNS]           makes its pictures in a temporary folder, prints figures
 //   sigbench --sign FILE      signs one file and exits (the measured child)
 
+#include "BenchPictures.h"
 #include "src/cvec.h"
 
 #include <gd.h>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -29,7 +29,6 @@ namespace {
 constexpr int kPhotoWidth = 4000; // 12 megapixels
 constexpr int kPhotoHeight = 3000;
 constexpr int kLargestSide = 10000;
-constexpr int kJpegQuality = 90;
 
 void useEngineTunables(PuzzleContext_ *context)
 {
@@ -41,35 +40,6 @@ void useEngineTunables(PuzzleContext_ *context)
     sig_set_noise_cutoff(context, 0.0);
     sig_set_contrast_barrier_for_cropping(context, 5.0);
     sig_set_max_cropping_ratio(context, 0.05000000074505806);
-}
-
-// Smooth shapes with grain, so that the encoders work as hard as on a photo.
-gdImagePtr makePhotoLike(int width, int height)
-{
-    gdImagePtr image = gdImageCreateTrueColor(width, height);
-    std::mt19937 random(42);
-    std::uniform_int_distribution<int> grain(-12, 12);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const double u = double(x) / width, v = double(y) / height;
-            const auto channel = [&](double phase) {
-                const double value = 128 + 90 * std::sin(6.0 * u + phase) * std::cos(4.0 * v - phase) + grain(random);
-                return std::clamp(int(value), 0, 255);
-            };
-            image->tpixels[y][x] = gdTrueColor(channel(0.0), channel(1.3), channel(2.1));
-        }
-    }
-    return image;
-}
-
-void save(gdImagePtr image, const std::string &path, bool jpeg)
-{
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (jpeg)
-        gdImageJpeg(image, file, kJpegQuality);
-    else
-        gdImagePng(image, file);
-    std::fclose(file);
 }
 
 bool signFile(const PuzzleContext_ &context, const std::string &path)
@@ -127,19 +97,15 @@ int main(int argc, char **argv)
         return signFile(context, argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sigbench";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dupfinder-sigbench";
     std::filesystem::create_directories(folder);
     const std::string jpeg = (folder / "photo.jpg").string();
     const std::string png = (folder / "photo.png").string();
     const std::string largest = (folder / "largest.png").string();
-    std::fprintf(stderr, "making pictures in %s ...\n", folder.c_str());
-    gdImagePtr photo = makePhotoLike(kPhotoWidth, kPhotoHeight);
-    save(photo, jpeg, true);
-    save(photo, png, false);
-    gdImageDestroy(photo);
-    gdImagePtr big = makePhotoLike(kLargestSide, kLargestSide);
-    save(big, largest, false);
-    gdImageDestroy(big);
+    std::fprintf(stderr, "pictures in %s (made once) ...\n", folder.c_str());
+    bench::makePictures(folder.string(), {{"photo.jpg", kPhotoWidth, kPhotoHeight, bench::Format::Jpeg, 1},
+                                          {"photo.png", kPhotoWidth, kPhotoHeight, bench::Format::Png, 1},
+                                          {"largest.png", kLargestSide, kLargestSide, bench::Format::Png, 2}});
 
     std::printf("%-28s %12s %12s %8s\n", "picture", "sign (ms)", "decode (ms)", "ratio");
     for (const auto &[name, path] : {std::pair{"JPEG 4000x3000 q90", jpeg}, std::pair{"PNG 4000x3000", png}}) {
@@ -150,6 +116,5 @@ int main(int argc, char **argv)
     const long peak = peakMemoryOfSigning(argv[0], largest);
     std::printf("peak memory signing 10000x10000 PNG: %.1f MiB (decoded picture alone: %.1f MiB)\n",
                 peak / 1024.0, double(kLargestSide) * kLargestSide * 4 / (1 << 20));
-    std::filesystem::remove_all(folder);
     return EXIT_SUCCESS;
 }

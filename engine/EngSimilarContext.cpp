@@ -1,8 +1,16 @@
 #include "engine/EngSimilarContext.h"
 
+#include "engine/EngFolderWalk.h"
+#include "engine/EngRecordLookAhead.h"
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
 #include "src/vector_ops.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
 
 EngSimilarContext::EngSimilarContext()
 {
@@ -80,4 +88,145 @@ bool EngSimilarContext::image_similarTo(const QString &path1, const QString &pat
     sig_signature_release(&_context, &vec1);
     sig_signature_release(&_context, &vec2);
     return alike;
+}
+
+// ------------------------------------------------------------------ scanning
+
+int EngSimilarContext::defaultLookAhead()
+{
+    // Enough files in work to keep every core decoding while the walk waits
+    // for the oldest one.
+    return 2 * QThread::idealThreadCount();
+}
+
+platform::SerialQueue &EngSimilarContext::similarQueue()
+{
+    std::call_once(_similarQueueOnce, [this] { _similarQueue = std::make_unique<platform::SerialQueue>(); });
+    return *_similarQueue;
+}
+
+void EngSimilarContext::findSimilarImagesAtFolders_withProcess_recursive(const QStringList &folders,
+                                                                         ProgressCallback process, bool recursive)
+{
+    setTerminalFind(false);
+    const QStringList filtered = filterSubfolders_recursive(folders, recursive);
+    platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), filtered, process, recursive] {
+        self->postStartFindProcess();
+        self->setContextOptions();
+        auto result = std::make_shared<EngSimilarResult>();
+        platform::TaskGroup folderTasks;
+        for (const QString &folder : filtered) {
+            folderTasks.async(platform::QueuePriority::Default, [self, result, folder, process, recursive] {
+                self->findSimilarImages_atFolder_withProcess_recursive_concurrent(result, folder, process, recursive,
+                                                                                   true);
+            });
+        }
+        folderTasks.wait();
+        self->postCompleteFindProcessWithSimilarImages(result);
+    });
+}
+
+void EngSimilarContext::findSimilarImagesAtFolder_withProcess_recursive(const QString &folder,
+                                                                        ProgressCallback process, bool recursive)
+{
+    setTerminalFind(false);
+    platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), folder, process, recursive] {
+        self->setContextOptions();
+        self->postStartFindProcess();
+        auto result = std::make_shared<EngSimilarResult>();
+        self->findSimilarImages_atFolder_withProcess_recursive_concurrent(result, folder, process, recursive, false);
+        self->postCompleteFindProcessWithSimilarImages(result);
+    });
+}
+
+void EngSimilarContext::findSimilarImages_atFolder_withProcess_recursive_concurrent(
+    const std::shared_ptr<EngSimilarResult> &result, const QString &folder, const ProgressCallback &process,
+    bool recursive, bool concurrent)
+{
+    const auto stopRequested = [this] { return terminalFind(); };
+    EngFolderWalk walk(folder, recursive, stopRequested);
+    EngRecordLookAhead records(walk, &_context, _lookAhead, stopRequested);
+    while (std::optional<std::shared_ptr<EngImageSignature>> record = records.next()) {
+        if (*record) {
+            if (concurrent)
+                similarQueue().sync([&] { collectionSimilarResult_withImageSignature(result, *record); });
+            else
+                collectionSimilarResult_withImageSignature(result, *record);
+        }
+        if (process)
+            platform::MainQueue::sync([&] { process(result); });
+    }
+}
+
+bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)
+{
+    return group.equalHistogramForImage_similarLevel_withContext(image, _similarLevel, &_context)
+        || group.avgDistanceForFeature_withContext_fixForTexts(image, &_context, _fixForTexts) < threshold();
+}
+
+void EngSimilarContext::collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
+                                                                   std::shared_ptr<EngImageSignature> image)
+{
+    for (std::size_t index = result->numberOfGroups(); index-- > 0;) {
+        const std::shared_ptr<EngSimilarImages> group = result->groupAtIndex(index);
+        if (groupAccepts(*group, *image)) {
+            image->setFlagSelected(true);
+            result->addImageSignature_toSimilarImages(std::move(image), group);
+            return;
+        }
+    }
+    result->addSimilarImages(EngSimilarImages::initWithImage(std::move(image)));
+}
+
+QStringList EngSimilarContext::filterSubfolders_recursive(const QStringList &folders, bool recursive)
+{
+    if (folders.size() <= 1)
+        return folders;
+    QStringList cleaned;
+    for (const QString &folder : folders)
+        cleaned.append(platform::FileSystem::cleanAbsolutePath(folder));
+    // Inside means below it in the tree, not merely sharing a prefix: /p/ab
+    // is not inside /p/a.
+    const auto inside = [](const QString &path, const QString &folder) {
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        return path.startsWith(prefix);
+    };
+    std::vector<bool> dropped(folders.size(), false);
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        for (qsizetype j = 0; j < folders.size(); ++j) {
+            if (i == j)
+                continue;
+            if (cleaned[i] == cleaned[j]) {
+                dropped[std::max(i, j)] = true;
+            } else if (recursive) {
+                if (inside(cleaned[j], cleaned[i])) {
+                    dropped[j] = true;
+                } else if (inside(cleaned[i], cleaned[j])) {
+                    dropped[i] = true;
+                    break;
+                }
+            }
+        }
+    }
+    QStringList kept;
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        if (!dropped[i])
+            kept.append(folders[i]);
+    return kept;
+}
+
+void EngSimilarContext::postStartFindProcess()
+{
+    platform::MainQueue::async([self = shared_from_this()] {
+        if (self->_delegate)
+            self->_delegate->similarContextStartFindProcess(self.get());
+    });
+}
+
+void EngSimilarContext::postCompleteFindProcessWithSimilarImages(std::shared_ptr<EngSimilarResult> result)
+{
+    platform::MainQueue::async([self = shared_from_this(), result = std::move(result)] {
+        if (self->_delegate)
+            self->_delegate->similarContext_completeWithResult(self.get(), result);
+    });
 }

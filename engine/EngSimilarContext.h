@@ -1,17 +1,32 @@
 #pragma once
 
+#include "engine/EngImageSignature.h"
+#include "engine/EngSimilarContextDelegate.h"
+#include "engine/EngSimilarResult.h"
+#include "platform/Dispatch.h"
 #include "src/context.h"
 #include "src/cvec.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 
-// The similarity engine: holds the signature tunables and decides whether two
-// pictures are alike.
-class EngSimilarContext {
+// The similarity engine: holds the signature tunables, decides whether two
+// pictures are alike and scans folders into groups of alike pictures.
+//
+// A scan keeps the context alive until its completion report has been
+// delivered, so a context that scans must be owned by a shared_ptr.
+class EngSimilarContext : public std::enable_shared_from_this<EngSimilarContext> {
 public:
+    // Run on the main thread after every picture file a scan examines, while
+    // the scan waits for it to return.
+    using ProgressCallback = std::function<void(const std::shared_ptr<EngSimilarResult> &)>;
+
     EngSimilarContext();
     ~EngSimilarContext();
     EngSimilarContext(const EngSimilarContext &) = delete;
@@ -62,8 +77,48 @@ public:
 
     PuzzleContext_ *context() { return &_context; }
 
+    // ------------------------------------------------------------- scanning
+
+    // Scans the folders on background workers, one task per top-level folder,
+    // and returns at once. Repeated and covered folders are scanned once.
+    void findSimilarImagesAtFolders_withProcess_recursive(const QStringList &folders, ProgressCallback process,
+                                                         bool recursive);
+    // The same for one folder, without filtering and without parallel tasks.
+    void findSimilarImagesAtFolder_withProcess_recursive(const QString &folder, ProgressCallback process,
+                                                        bool recursive);
+    // Walks one folder on the calling thread, adding its pictures to result.
+    void findSimilarImages_atFolder_withProcess_recursive_concurrent(const std::shared_ptr<EngSimilarResult> &result,
+                                                                    const QString &folder,
+                                                                    const ProgressCallback &process, bool recursive,
+                                                                    bool concurrent);
+    // Puts the picture into the newest group that accepts it, or a new group.
+    void collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
+                                                    std::shared_ptr<EngImageSignature> image);
+    // Drops repeated folders and, when recursive, folders inside another.
+    static QStringList filterSubfolders_recursive(const QStringList &folders, bool recursive);
+
+    void postStartFindProcess();
+    void postCompleteFindProcessWithSimilarImages(std::shared_ptr<EngSimilarResult> result);
+
+    // Every grouping decision of a concurrent scan runs here, one at a time.
+    platform::SerialQueue &similarQueue();
+
+    bool terminalFind() const { return _terminalFind.load(); }
+    void setTerminalFind(bool stop) { _terminalFind.store(stop); }
+
+    // Not owned: the delegate outlives the context's scans.
+    EngSimilarContextDelegate *delegate() const { return _delegate; }
+    void setDelegate(EngSimilarContextDelegate *delegate) { _delegate = delegate; }
+
+    // How many picture files ahead of the walk may be in work at once; 0
+    // signs each file only when the walk reaches it.
+    int lookAhead() const { return _lookAhead; }
+    void setLookAhead(int depth) { _lookAhead = depth; }
+    static int defaultLookAhead();
+
 private:
     bool fillFromFile(const QString &path, PuzzleCvec_ *signature, PuzzleHistogram_ *histogram);
+    bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
 
     PuzzleContext_ _context;
     double _similarLevel = kDefaultSimilarLevel;
@@ -76,4 +131,10 @@ private:
     std::int64_t _lambdas = 11;
     double _P_Ratio = 1.0;
     double _noiseCutOff = 0.0;
+
+    std::once_flag _similarQueueOnce;
+    std::unique_ptr<platform::SerialQueue> _similarQueue;
+    std::atomic<bool> _terminalFind{false};
+    EngSimilarContextDelegate *_delegate = nullptr;
+    int _lookAhead = defaultLookAhead();
 };

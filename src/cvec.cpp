@@ -105,23 +105,43 @@ int sig_fill_signature_from_file_visiting(const PuzzleContext_ *context, PuzzleC
     return result;
 }
 
+namespace {
+
+// Below this a bin is empty in both pictures and contributes nothing.
+constexpr double kEmptyBin = 1e-10;
+
+// One bin's chi-square term: the squared difference of the two proportions
+// over their sum. Never negative.
+inline void add_bin(double *distance, std::int32_t firstCount, double firstPixels, std::int32_t secondCount,
+                    double secondPixels)
+{
+    const double p = firstCount / firstPixels;
+    const double q = secondCount / secondPixels;
+    if (std::fabs(p + q) < kEmptyBin)
+        return;
+    *distance += (p - q) * (p - q) / (p + q);
+}
+
+double mean_of(const double *distances, int panels)
+{
+    double sum = 0;
+    for (int panel = 0; panel < panels; ++panel)
+        sum += distances[panel];
+    return sum / panels;
+}
+
+} // namespace
+
 void sig_histogram_distances(const PuzzleHistogram_ *first, const PuzzleHistogram_ *second,
                              double distances[kPuzzleHistogramPanels])
 {
-    // Below this a bin is empty in both pictures and contributes nothing.
-    constexpr double kEmptyBin = 1e-10;
     std::fill(distances, distances + kPuzzleHistogramPanels, 0.0);
     const auto firstPixels = static_cast<double>(first->sizeof_pixels);
     const auto secondPixels = static_cast<double>(second->sizeof_pixels);
-    for (int value = 0; value < 256; ++value) {
-        for (int panel = 0; panel < kPuzzleHistogramPanels; ++panel) {
-            const double p = first->valueCount[panel][value] / firstPixels;
-            const double q = second->valueCount[panel][value] / secondPixels;
-            if (std::fabs(p + q) < kEmptyBin)
-                continue;
-            distances[panel] += (p - q) * (p - q) / (p + q);
-        }
-    }
+    for (int value = 0; value < 256; ++value)
+        for (int panel = 0; panel < kPuzzleHistogramPanels; ++panel)
+            add_bin(&distances[panel], first->valueCount[panel][value], firstPixels,
+                    second->valueCount[panel][value], secondPixels);
 }
 
 double sig_histogram_bound(double level)
@@ -130,17 +150,27 @@ double sig_histogram_bound(double level)
     return (1 - level) * 0.009999999999999998 + 0.005;
 }
 
+// The same sums as sig_histogram_distances, in the same order, over the
+// panels the mean reads. Every term is non-negative and rounding is monotone,
+// so a mean taken part-way is never above the final one: once it exceeds the
+// bound the answer is known to be "not equal", and the rest is skipped.
 bool sig_histograms_equal(const PuzzleContext_ *, const PuzzleHistogram_ *first, const PuzzleHistogram_ *second,
                           double level)
 {
     const int panels = first->sizeof_panels;
     if (panels <= 0 || panels > kPuzzleHistogramPanels)
         return false;
-    level = std::clamp(level, 0.0, 1.0);
-    double distances[kPuzzleHistogramPanels];
-    sig_histogram_distances(first, second, distances);
-    double sum = 0;
-    for (int panel = 0; panel < panels; ++panel)
-        sum += distances[panel];
-    return sig_histogram_bound(level) >= sum / panels;
+    const double bound = sig_histogram_bound(std::clamp(level, 0.0, 1.0));
+    const auto firstPixels = static_cast<double>(first->sizeof_pixels);
+    const auto secondPixels = static_cast<double>(second->sizeof_pixels);
+    double distances[kPuzzleHistogramPanels] = {0, 0, 0, 0};
+    constexpr int kValuesBetweenChecks = 16;
+    for (int value = 0; value < 256; ++value) {
+        for (int panel = 0; panel < panels; ++panel)
+            add_bin(&distances[panel], first->valueCount[panel][value], firstPixels,
+                    second->valueCount[panel][value], secondPixels);
+        if ((value + 1) % kValuesBetweenChecks == 0 && mean_of(distances, panels) > bound)
+            return false;
+    }
+    return bound >= mean_of(distances, panels);
 }

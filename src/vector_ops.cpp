@@ -60,13 +60,20 @@ double sig_signature_norm(const PuzzleContext_ *, const PuzzleCvec_ *signature)
 double sig_signature_distance(const PuzzleContext_ *context, const PuzzleCvec_ *a, const PuzzleCvec_ *b,
                               bool fix_for_texts)
 {
+    return sig_signature_distance_with_norms(context, a, b, fix_for_texts, sig_signature_norm(context, a),
+                                             sig_signature_norm(context, b));
+}
+
+double sig_signature_distance_with_norms(const PuzzleContext_ *, const PuzzleCvec_ *a, const PuzzleCvec_ *b,
+                                         bool fix_for_texts, double norm_a, double norm_b)
+{
     check_comparable(a, b);
     std::uint64_t sum = 0;
     for (std::uint64_t i = 0; i < a->sizeof_vec; ++i) {
         const int d = entry_difference(a->vec[i], b->vec[i], fix_for_texts);
         sum += static_cast<std::uint64_t>(d * d);
     }
-    const double norms = sig_signature_norm(context, a) + sig_signature_norm(context, b);
+    const double norms = norm_a + norm_b;
     if (norms == 0)
         return 0;
     return norm_of_squares(sum) / norms;

@@ -15,3 +15,8 @@ double sig_signature_norm(const PuzzleContext_ *context, const PuzzleCvec_ *sign
 // |a - b| / (|a| + |b|), 0 when both norms are 0.
 double sig_signature_distance(const PuzzleContext_ *context, const PuzzleCvec_ *a, const PuzzleCvec_ *b,
                               bool fix_for_texts);
+
+// The same distance with both norms given, as sig_signature_norm computed
+// them: for callers that keep each signature's norm.
+double sig_signature_distance_with_norms(const PuzzleContext_ *context, const PuzzleCvec_ *a, const PuzzleCvec_ *b,
+                                         bool fix_for_texts, double norm_a, double norm_b);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <deque>
+#include <random>
 #include <vector>
 
 namespace {
@@ -213,6 +214,49 @@ TEST(Histogram, UnfilledHistogramEqualsNothing)
     PuzzleHistogram_ empty;
     sig_histogram_clear(nullptr, &empty);
     EXPECT_FALSE(sig_histograms_equal(nullptr, &empty, &empty, 0.0));
+}
+
+} // namespace
+
+namespace {
+
+// The equality test stops summing once the answer is known; it must answer
+// exactly as the full sums do, also for pairs right at the bound.
+TEST(Histogram, EarlyAnswerAgreesWithTheFullSums)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> count(0, 400);
+    int equal = 0, unequal = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        PuzzleHistogram_ a, b;
+        sig_histogram_clear(nullptr, &a);
+        sig_histogram_clear(nullptr, &b);
+        a.sizeof_panels = b.sizeof_panels = 3;
+        const int spread = 1 + trial % 40; // from near copies to unrelated pictures
+        for (int panel = 0; panel < 3; ++panel) {
+            for (int value = 0; value < 256; ++value) {
+                const int base = count(random);
+                a.valueCount[panel][value] = base;
+                b.valueCount[panel][value] = std::max(0, base + (count(random) % (2 * spread + 1)) - spread);
+            }
+        }
+        for (int value = 0; value < 256; ++value) {
+            a.sizeof_pixels += static_cast<std::uint64_t>(a.valueCount[0][value]);
+            b.sizeof_pixels += static_cast<std::uint64_t>(b.valueCount[0][value]);
+        }
+        double distances[4];
+        sig_histogram_distances(&a, &b, distances);
+        const double mean = (distances[0] + distances[1] + distances[2]) / 3;
+        // The level whose bound is this very mean, so some pairs sit on it.
+        const double level = std::clamp(1 - (mean - 0.005) / 0.009999999999999998, 0.0, 1.0);
+        for (double probe : {level, std::nextafter(level, 0.0), std::nextafter(level, 1.0), 0.0, 1.0}) {
+            const bool expected = sig_histogram_bound(std::clamp(probe, 0.0, 1.0)) >= mean;
+            ASSERT_EQ(sig_histograms_equal(nullptr, &a, &b, probe), expected) << "trial " << trial;
+            (expected ? equal : unequal)++;
+        }
+    }
+    EXPECT_GT(equal, 100);
+    EXPECT_GT(unequal, 100);
 }
 
 } // namespace

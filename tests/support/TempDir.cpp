@@ -7,10 +7,14 @@
 
 namespace testsupport {
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string())
 {
-    const std::filesystem::path base = std::filesystem::temp_directory_path() / "dupfinder-test-XXXXXX";
-    std::string pattern = base.string();
+}
+
+TempDir::TempDir(const std::string &base)
+{
+    std::filesystem::create_directories(base);
+    const std::string pattern = (std::filesystem::path(base) / "dupfinder-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr)

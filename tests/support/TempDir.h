@@ -9,6 +9,8 @@ namespace testsupport {
 class TempDir {
 public:
     TempDir();
+    // Under the given folder (made if missing) rather than the system's.
+    explicit TempDir(const std::string &base);
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;

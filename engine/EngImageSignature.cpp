@@ -1,0 +1,91 @@
+#include "engine/EngImageSignature.h"
+
+#include "engine/EngThumbnail.h"
+#include "platform/ByteSizeText.h"
+#include "platform/FileSystem.h"
+#include "platform/ImageLoader.h"
+#include "platform/Log.h"
+#include "platform/Path.h"
+#include "src/vector_ops.h"
+
+#include <cmath>
+
+namespace {
+
+// Below this the loader read nothing, or an empty picture.
+constexpr double kSmallestWidth = 0.001;
+
+// Keeps the decoded picture long enough to make the thumbnail from it once
+// the loader has told the size to make it at.
+struct DecodedPicture {
+    gdImagePtr picture = nullptr;
+    QImage thumbnail;
+    QSize thumbnailSize;
+};
+
+QSize thumbnailSizeFor(platform::Size resolution)
+{
+    const double height = resolution.height * EngImageSignature::kThumbnailWidth / resolution.width;
+    return QSize(EngImageSignature::kThumbnailWidth, std::max(1, static_cast<int>(std::lround(height))));
+}
+
+void makeThumbnail(gdImagePtr picture, void *user)
+{
+    auto *decoded = static_cast<DecodedPicture *>(user);
+    decoded->thumbnail = EngThumbnail::fromPicture(picture, decoded->thumbnailSize);
+}
+
+} // namespace
+
+std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withContext(const QString &path,
+                                                                                   const PuzzleContext_ *context)
+{
+    std::shared_ptr<EngImageSignature> record(new EngImageSignature);
+    record->_pathfile = path;
+    sig_signature_init(context, &record->_feature);
+    sig_histogram_clear(context, &record->_histogram);
+    record->_context = context;
+
+    // The size comes from the header, which is read before the decode so that
+    // the thumbnail can be made from the decoded pixels.
+    const std::optional<platform::Size> resolution = platform::ImageLoader::pictureSize(path);
+    DecodedPicture decoded;
+    if (resolution && std::fabs(resolution->width) >= kSmallestWidth)
+        decoded.thumbnailSize = thumbnailSizeFor(*resolution);
+
+    const QByteArray bytes = platform::pathToBytes(path);
+    if (sig_fill_signature_from_file_visiting(context, &record->_feature, &record->_histogram, bytes.constData(),
+                                              makeThumbnail, &decoded)
+        != 0) {
+        platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));
+        return nullptr;
+    }
+    if (decoded.thumbnailSize.isEmpty() || decoded.thumbnail.isNull())
+        return nullptr;
+    record->_resolution = *resolution;
+    record->_thumbnail = std::move(decoded.thumbnail);
+    record->_size = platform::FileSystem::fileSize(path);
+    record->_icon = platform::FileIcon::forFile(path);
+    record->_featureNorm = sig_signature_norm(context, &record->_feature);
+    return record;
+}
+
+EngImageSignature::~EngImageSignature()
+{
+    sig_signature_release(_context, &_feature);
+}
+
+QString EngImageSignature::filename() const
+{
+    return platform::FileSystem::lastPathComponent(_pathfile);
+}
+
+QString EngImageSignature::sizeText() const
+{
+    return platform::byteSizeText(_size);
+}
+
+QString EngImageSignature::resolutionText() const
+{
+    return QString::asprintf("%.0fx%.0f", _resolution.width, _resolution.height);
+}

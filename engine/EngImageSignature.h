@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/FileIcon.h"
+#include "platform/Geometry.h"
+#include "src/cvec.h"
+
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// One picture file as the engine and the views know it: its signature and
+// colour counts, what the views show of it, and its check mark. Made complete
+// or not at all; afterwards only the check mark changes.
+class EngImageSignature {
+public:
+    // Thumbnails are this many units wide, their height in proportion.
+    static constexpr int kThumbnailWidth = 120;
+
+    // None when the picture cannot be signed (logged) or shown (not logged).
+    // The context must outlive the record.
+    static std::shared_ptr<EngImageSignature> initWithPathFile_withContext(const QString &path,
+                                                                           const PuzzleContext_ *context);
+    ~EngImageSignature();
+    EngImageSignature(const EngImageSignature &) = delete;
+    EngImageSignature &operator=(const EngImageSignature &) = delete;
+
+    const QString &pathfile() const { return _pathfile; }
+    QString filename() const;
+    const platform::FileIcon &icon() const { return _icon; }
+    const QImage &contents() const { return _thumbnail; }
+    std::uint64_t size() const { return _size; }
+    QString sizeText() const;
+    platform::Size resolution() const { return _resolution; }
+    QString resolutionText() const;
+    bool flagSelected() const { return _flagSelected.load(std::memory_order_relaxed); }
+    void setFlagSelected(bool selected) { _flagSelected.store(selected, std::memory_order_relaxed); }
+
+    const PuzzleCvec_ *feature() const { return &_feature; }
+    const PuzzleHistogram_ *histogram() const { return &_histogram; }
+    // The signature's norm, computed once: distances need it for every pair.
+    double featureNorm() const { return _featureNorm; }
+
+    // The record keeps no cache that could be dropped.
+    void cleanCache() {}
+
+private:
+    EngImageSignature() = default;
+
+    QString _pathfile;
+    PuzzleCvec_ _feature{};
+    PuzzleHistogram_ _histogram{};
+    const PuzzleContext_ *_context = nullptr;
+    QImage _thumbnail;
+    platform::Size _resolution;
+    platform::FileIcon _icon;
+    std::uint64_t _size = 0;
+    std::atomic<bool> _flagSelected{false};
+    double _featureNorm = 0;
+};

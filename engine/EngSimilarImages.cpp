@@ -1,0 +1,305 @@
+#include "engine/EngSimilarImages.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/Trash.h"
+#include "src/vector_ops.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Resolutions closer than this along an axis count as the same.
+constexpr double kResolutionTolerance = 0.001;
+
+// -1 when a ranks lower than b, 1 when higher, 0 when they rank the same.
+int rankBySize(const EngImageSignature &a, const EngImageSignature &b)
+{
+    return a.size() > b.size() ? 1 : a.size() == b.size() ? 0 : -1;
+}
+
+int rankByName(const EngImageSignature &a, const EngImageSignature &b)
+{
+    const int order = QString::compare(a.filename(), b.filename(), Qt::CaseSensitive);
+    return order > 0 ? 1 : order == 0 ? 0 : -1;
+}
+
+int rankByResolution(const EngImageSignature &a, const EngImageSignature &b)
+{
+    const platform::Size x = a.resolution(), y = b.resolution();
+    if (x.width > y.width)
+        return 1;
+    if (std::fabs(x.width - y.width) < kResolutionTolerance) {
+        if (x.height > y.height)
+            return 1;
+        return std::fabs(x.height - y.height) < kResolutionTolerance ? 0 : -1;
+    }
+    return -1;
+}
+
+double distance(const EngImageSignature &image, const EngImageSignature &member, const PuzzleContext_ *context,
+                bool fixForTexts)
+{
+    return sig_signature_distance_with_norms(context, image.feature(), member.feature(), fixForTexts,
+                                             image.featureNorm(), member.featureNorm());
+}
+
+int rank(std::int32_t sortType, const EngImageSignature &a, const EngImageSignature &b)
+{
+    switch (sortType) {
+    case EngSimilarImages::SortBySize: return rankBySize(a, b);
+    case EngSimilarImages::SortByName: return rankByName(a, b);
+    case EngSimilarImages::SortByResolution: return rankByResolution(a, b);
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<EngSimilarImages> EngSimilarImages::initWithImage(std::shared_ptr<EngImageSignature> image)
+{
+    std::shared_ptr<EngSimilarImages> group(new EngSimilarImages);
+    if (image)
+        group->_imageSignatures.push_back(std::move(image));
+    return group;
+}
+
+platform::SerialQueue &EngSimilarImages::imageProcessQueue()
+{
+    std::call_once(_queueOnce, [this] { _imageProcessQueue = std::make_unique<platform::SerialQueue>(); });
+    return *_imageProcessQueue;
+}
+
+void EngSimilarImages::addImageSignature(std::shared_ptr<EngImageSignature> image)
+{
+    addImageSignatures({std::move(image)});
+}
+
+void EngSimilarImages::addImageSignatures(Pictures images)
+{
+    imageProcessQueue().async([this, images = std::move(images)] {
+        std::lock_guard guard(_lock);
+        _imageSignatures.insert(_imageSignatures.end(), images.begin(), images.end());
+        _sortedImageSignatures.reset();
+    });
+}
+
+std::uint64_t EngSimilarImages::numberOfImages()
+{
+    std::uint64_t count = 0;
+    imageProcessQueue().sync([&] {
+        std::lock_guard guard(_lock);
+        count = _imageSignatures.size();
+    });
+    return count;
+}
+
+std::shared_ptr<EngImageSignature> EngSimilarImages::imageAtIndex(std::uint64_t index)
+{
+    std::shared_ptr<EngImageSignature> image;
+    imageProcessQueue().sync([&] {
+        std::lock_guard guard(_lock);
+        if (index < _imageSignatures.size())
+            image = _imageSignatures[index];
+    });
+    return image;
+}
+
+EngSimilarImages::Pictures EngSimilarImages::picturesSnapshot() const
+{
+    std::lock_guard guard(_lock);
+    return _imageSignatures;
+}
+
+EngSimilarImages::Pictures EngSimilarImages::sortedCopy(Pictures pictures) const
+{
+    if (_sortType == SortNone)
+        return pictures;
+    const std::int32_t type = _sortType;
+    // A true direction puts the picture that ranks higher first.
+    const int first = _ascending ? 1 : -1;
+    std::stable_sort(pictures.begin(), pictures.end(), [type, first](const auto &a, const auto &b) {
+        return rank(type, *a, *b) == first;
+    });
+    return pictures;
+}
+
+EngSimilarImages::Pictures EngSimilarImages::imageSignatures()
+{
+    std::lock_guard guard(_lock);
+    if (!_sortedImageSignatures)
+        _sortedImageSignatures = sortedCopy(_imageSignatures);
+    return *_sortedImageSignatures;
+}
+
+QStringList EngSimilarImages::pathfilesOfImageSign() const
+{
+    QStringList paths;
+    for (const auto &image : picturesSnapshot())
+        paths.append(image->pathfile());
+    return paths;
+}
+
+QStringList EngSimilarImages::filenameOfImageSign() const
+{
+    QStringList names;
+    for (const auto &image : picturesSnapshot())
+        names.append(image->filename());
+    return names;
+}
+
+QString EngSimilarImages::description() const
+{
+    return filenameOfImageSign().join(QLatin1Char(','));
+}
+
+std::uint64_t EngSimilarImages::numberOfFlagSelected() const
+{
+    const Pictures pictures = picturesSnapshot();
+    return static_cast<std::uint64_t>(
+        std::count_if(pictures.begin(), pictures.end(), [](const auto &image) { return image->flagSelected(); }));
+}
+
+std::uint64_t EngSimilarImages::sizeOfFlagSelected() const
+{
+    std::uint64_t sum = 0;
+    for (const auto &image : picturesSnapshot())
+        if (image->flagSelected())
+            sum += image->size();
+    return sum;
+}
+
+std::uint64_t EngSimilarImages::totalSize() const
+{
+    std::uint64_t sum = 0;
+    for (const auto &image : picturesSnapshot())
+        sum += image->size();
+    return sum;
+}
+
+platform::IndexSet EngSimilarImages::selection() const
+{
+    std::lock_guard guard(_lock);
+    return _selection.value_or(platform::IndexSet());
+}
+
+void EngSimilarImages::setSelection(const platform::IndexSet &selection)
+{
+    std::lock_guard guard(_lock);
+    _selection = selection;
+}
+
+std::int32_t EngSimilarImages::sortType() const
+{
+    std::lock_guard guard(_lock);
+    return _sortType;
+}
+
+void EngSimilarImages::setSortType(std::int32_t type)
+{
+    std::lock_guard guard(_lock);
+    if (type == _sortType)
+        return;
+    _sortType = type;
+    _sortedImageSignatures.reset();
+}
+
+bool EngSimilarImages::ascending() const
+{
+    std::lock_guard guard(_lock);
+    return _ascending;
+}
+
+void EngSimilarImages::setAscending(bool ascending)
+{
+    std::lock_guard guard(_lock);
+    if (ascending == _ascending)
+        return;
+    _ascending = ascending;
+    _sortedImageSignatures.reset();
+}
+
+void EngSimilarImages::cleanCache()
+{
+    imageProcessQueue().async([this] {
+        for (const auto &image : picturesSnapshot())
+            image->cleanCache();
+    });
+}
+
+bool EngSimilarImages::equalHistogramForImage_similarLevel_withContext(const EngImageSignature &image, double level,
+                                                                       const PuzzleContext_ *context)
+{
+    bool equal = false;
+    imageProcessQueue().sync([&] {
+        std::lock_guard guard(_lock);
+        equal = std::any_of(_imageSignatures.begin(), _imageSignatures.end(), [&](const auto &member) {
+            return sig_histograms_equal(context, member->histogram(), image.histogram(), level);
+        });
+    });
+    return equal;
+}
+
+double EngSimilarImages::avgDistanceForFeature_withContext_fixForTexts(const EngImageSignature &image,
+                                                                       const PuzzleContext_ *context,
+                                                                       bool fixForTexts)
+{
+    double sum = 0;
+    std::size_t count = 0;
+    imageProcessQueue().sync([&] {
+        std::lock_guard guard(_lock);
+        for (const auto &member : _imageSignatures)
+            sum += distance(image, *member, context, fixForTexts);
+        count = _imageSignatures.size();
+    });
+    return sum / static_cast<double>(count);
+}
+
+double EngSimilarImages::minDistanceForFeature_withContext_fixForTexts(const EngImageSignature &image,
+                                                                       const PuzzleContext_ *context,
+                                                                       bool fixForTexts)
+{
+    double least = 1.0;
+    imageProcessQueue().sync([&] {
+        std::lock_guard guard(_lock);
+        for (const auto &member : _imageSignatures)
+            least = std::min(least, distance(image, *member, context, fixForTexts));
+    });
+    return least;
+}
+
+void EngSimilarImages::removeFlagSelected(bool toTrash)
+{
+    Pictures checked;
+    for (const auto &image : imageSignatures())
+        if (image->flagSelected())
+            checked.push_back(image);
+    if (checked.empty())
+        return;
+
+    QStringList paths;
+    for (const auto &image : checked)
+        paths.append(image->pathfile());
+    if (toTrash) {
+        platform::Trash::recycle(paths);
+    } else {
+        for (const QString &path : paths)
+            platform::FileSystem::removeFile(path);
+    }
+
+    Pictures gone;
+    for (const auto &image : checked) {
+        if (platform::FileSystem::entryExists(image->pathfile())) {
+            platform::log(toTrash ? QStringLiteral("Unable to move [%1] to the Trash").arg(image->pathfile())
+                                  : QStringLiteral("Unable to delete [%1]").arg(image->pathfile()));
+            continue;
+        }
+        gone.push_back(image);
+    }
+    std::lock_guard guard(_lock);
+    _sortedImageSignatures.reset();
+    std::erase_if(_imageSignatures, [&gone](const auto &image) {
+        return std::find(gone.begin(), gone.end(), image) != gone.end();
+    });
+}

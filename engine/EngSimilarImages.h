@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/EngImageSignature.h"
+#include "platform/Dispatch.h"
+#include "platform/IndexSet.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// One group of pictures found alike. During a scan the engine asks it whether
+// a new picture belongs to it and appends pictures; afterwards the results
+// views sort, count, check and remove its pictures.
+class EngSimilarImages {
+public:
+    using Pictures = std::vector<std::shared_ptr<EngImageSignature>>;
+
+    enum SortType : std::int32_t { SortBySize = 0, SortByName = 1, SortByResolution = 2, SortNone = 3 };
+
+    // A group holding that one picture, or an empty group for none.
+    static std::shared_ptr<EngSimilarImages> initWithImage(std::shared_ptr<EngImageSignature> image);
+
+    // Additions are queued on the group's queue without waiting; questions
+    // asked through the queue see every addition queued before them.
+    void addImageSignature(std::shared_ptr<EngImageSignature> image);
+    void addImageSignatures(Pictures images);
+    std::uint64_t numberOfImages();
+    std::shared_ptr<EngImageSignature> imageAtIndex(std::uint64_t index);
+
+    // The pictures in the group's sort order (cached until the order or the
+    // content changes). Read directly, not through the queue.
+    Pictures imageSignatures();
+    QStringList pathfilesOfImageSign() const;
+    QStringList filenameOfImageSign() const;
+    QString description() const;
+    std::uint64_t numberOfFlagSelected() const;
+    std::uint64_t sizeOfFlagSelected() const;
+    std::uint64_t totalSize() const;
+
+    platform::IndexSet selection() const;
+    void setSelection(const platform::IndexSet &selection);
+    std::int32_t sortType() const;
+    void setSortType(std::int32_t type);
+    bool ascending() const;
+    void setAscending(bool ascending);
+
+    void cleanCache();
+
+    // Whether some member's colour histogram equals the picture's.
+    bool equalHistogramForImage_similarLevel_withContext(const EngImageSignature &image, double level,
+                                                         const PuzzleContext_ *context);
+    // The mean and the least signature distance from the picture to the members.
+    double avgDistanceForFeature_withContext_fixForTexts(const EngImageSignature &image,
+                                                         const PuzzleContext_ *context, bool fixForTexts);
+    double minDistanceForFeature_withContext_fixForTexts(const EngImageSignature &image,
+                                                         const PuzzleContext_ *context, bool fixForTexts);
+
+    // Moves the checked pictures' files to the Trash (true) or deletes them
+    // (false), on the calling (background) thread. A picture leaves the group
+    // when its file is gone afterwards; one whose file is still there stays,
+    // still checked, and the failure is logged.
+    void removeFlagSelected(bool toTrash);
+
+    platform::SerialQueue &imageProcessQueue();
+
+private:
+    EngSimilarImages() = default;
+    Pictures picturesSnapshot() const;
+    Pictures sortedCopy(Pictures pictures) const;
+    void dropSortedCache();
+
+    // Guards the lists and the sort settings: the removal worker changes the
+    // list while the main thread may redraw from it.
+    mutable std::mutex _lock;
+    Pictures _imageSignatures;
+    std::optional<Pictures> _sortedImageSignatures;
+    std::once_flag _queueOnce;
+    std::unique_ptr<platform::SerialQueue> _imageProcessQueue;
+    std::optional<platform::IndexSet> _selection;
+    std::int32_t _sortType = SortNone;
+    bool _ascending = false;
+};

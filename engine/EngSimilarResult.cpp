@@ -1,0 +1,39 @@
+#include "engine/EngSimilarResult.h"
+
+EngSimilarResult::Groups EngSimilarResult::arrayOfSimilarImages() const
+{
+    std::lock_guard guard(_lock);
+    return _arrSimilarImages;
+}
+
+std::size_t EngSimilarResult::numberOfGroups() const
+{
+    std::lock_guard guard(_lock);
+    return _arrSimilarImages.size();
+}
+
+std::shared_ptr<EngSimilarImages> EngSimilarResult::groupAtIndex(std::size_t index) const
+{
+    std::lock_guard guard(_lock);
+    return index < _arrSimilarImages.size() ? _arrSimilarImages[index] : nullptr;
+}
+
+void EngSimilarResult::addSimilarImages(std::shared_ptr<EngSimilarImages> group)
+{
+    const std::uint64_t count = group->numberOfImages();
+    {
+        std::lock_guard guard(_lock);
+        _arrSimilarImages.push_back(std::move(group));
+    }
+    if (count > 1)
+        _numberOfSimilarImages += count;
+    _numberOfTotalImages += count;
+}
+
+void EngSimilarResult::addImageSignature_toSimilarImages(std::shared_ptr<EngImageSignature> image,
+                                                         const std::shared_ptr<EngSimilarImages> &group)
+{
+    group->addImageSignature(std::move(image));
+    ++_numberOfSimilarImages;
+    ++_numberOfTotalImages;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/EngSimilarImages.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// One scan's groups, in the order they were made, and its two counters.
+class EngSimilarResult {
+public:
+    using Groups = std::vector<std::shared_ptr<EngSimilarImages>>;
+
+    Groups arrayOfSimilarImages() const;
+    // Direct reads for the grouping rule, which asks every group per picture.
+    std::size_t numberOfGroups() const;
+    std::shared_ptr<EngSimilarImages> groupAtIndex(std::size_t index) const;
+    void addSimilarImages(std::shared_ptr<EngSimilarImages> group);
+    void addImageSignature_toSimilarImages(std::shared_ptr<EngImageSignature> image,
+                                           const std::shared_ptr<EngSimilarImages> &group);
+
+    // Pictures that joined a group holding others.
+    std::uint64_t numberOfSimilarImages() const { return _numberOfSimilarImages.load(); }
+    // Every picture placed in a group.
+    std::uint64_t numberOfTotalImages() const { return _numberOfTotalImages.load(); }
+
+private:
+    mutable std::mutex _lock;
+    Groups _arrSimilarImages;
+    // Written on the grouping queue, read by the progress callback meanwhile.
+    std::atomic<std::uint64_t> _numberOfSimilarImages{0};
+    std::atomic<std::uint64_t> _numberOfTotalImages{0};
+};

@@ -1,0 +1,103 @@
+// A picture file becomes a complete record, or none.
+
+#include "engine/EngImageSignature.h"
+#include "engine/EngSimilarContext.h"
+#include "platform/Log.h"
+#include "tests/engine/ScanFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace {
+
+class ImageRecord : public ::testing::Test {
+protected:
+    EngSimilarContext context;
+    ts::TempDir dir;
+    platform::LogCapture log;
+
+    void SetUp() override { context.setContextOptions(); }
+
+    std::shared_ptr<EngImageSignature> record(const QString &path)
+    {
+        return EngImageSignature::initWithPathFile_withContext(path, context.context());
+    }
+};
+
+struct ShapeCase {
+    const char *name;
+    int width, height;
+    const char *resolutionText;
+    QSize thumbnail;
+};
+
+class RecordShapes : public ImageRecord, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(RecordShapes, ResolutionAndThumbnail)
+{
+    const ShapeCase &c = GetParam();
+    const auto image = record(writePicture(dir.file("p.png"), c.width, c.height, ts::gradient(c.width, c.height)));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->resolutionText(), c.resolutionText);
+    EXPECT_EQ(image->contents().size(), c.thumbnail);
+    EXPECT_FALSE(image->flagSelected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RecordShapes,
+                         ::testing::Values(ShapeCase{"Wide", 400, 300, "400x300", QSize(120, 90)},
+                                           ShapeCase{"Tall", 300, 400, "300x400", QSize(120, 160)},
+                                           ShapeCase{"Tiny", 7, 3, "7x3", QSize(120, 51)}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ImageRecord, ThumbnailShowsThePicture)
+{
+    // Left half red, right half blue: the thumbnail keeps both.
+    const auto image = record(writePicture(dir.file("halves.png"), 480, 240, [](int x, int) {
+        return x < 240 ? ts::Rgb{255, 0, 0} : ts::Rgb{0, 0, 255};
+    }));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->contents().pixelColor(10, 30), QColor(255, 0, 0));
+    EXPECT_EQ(image->contents().pixelColor(110, 30), QColor(0, 0, 255));
+}
+
+TEST_F(ImageRecord, NamesSizeAndIcon)
+{
+    const QString path = writePicture(dir.file("a.b.jpg"), 64, 48, ts::blocks(2, 4), ts::Format::Jpeg);
+    const auto image = record(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pathfile(), path);
+    EXPECT_EQ(image->filename(), "a.b.jpg");
+    EXPECT_EQ(image->size(), std::filesystem::file_size(path.toStdString()));
+    EXPECT_EQ(image->icon().iconName(), "image-jpeg");
+    EXPECT_EQ(image->feature()->sizeof_vec, 840u);
+    EXPECT_EQ(image->histogram()->sizeof_pixels, 64u * 48u);
+}
+
+TEST_F(ImageRecord, EveryScannedFormatGetsARecord)
+{
+    for (const auto &[name, format] : {std::pair{"f.jpg", ts::Format::Jpeg}, std::pair{"f.png", ts::Format::Png},
+                                       std::pair{"f.gif", ts::Format::Gif}, std::pair{"f.tiff", ts::Format::Tiff},
+                                       std::pair{"f.bmp", ts::Format::Bmp}}) {
+        EXPECT_TRUE(record(writePicture(dir.file(name), 50, 40, ts::gradient(50, 40), format))) << name;
+    }
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(ImageRecord, PictureAtTheSizeLimitGetsARecord)
+{
+    const auto image = record(writePicture(dir.file("limit.png"), 10000, 10000, ts::solid({40, 80, 120})));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->resolutionText(), "10000x10000");
+    EXPECT_EQ(image->contents().size(), QSize(120, 120));
+}
+
+TEST_F(ImageRecord, UnreadablePictureIsLoggedOnce)
+{
+    const QString path = qpath(dir.file("text.jpg"));
+    ts::writeBytes(path.toStdString(), "words, not pixels");
+    EXPECT_FALSE(record(path));
+    EXPECT_EQ(log.lines(), QStringList{"Unable to read [" + path + "], please check image"});
+}
+
+} // namespace

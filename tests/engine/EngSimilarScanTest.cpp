@@ -1,0 +1,190 @@
+// Folders in, groups out: the walk, the grouping rule, the reports and stop.
+
+#include "engine/EngSimilarContext.h"
+#include "platform/Log.h"
+#include "tests/engine/ScanFixture.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace enginetest;
+
+namespace {
+
+class Scan : public ::testing::Test {
+protected:
+    std::shared_ptr<EngSimilarContext> context = std::make_shared<EngSimilarContext>();
+    ts::TempDir dir;
+
+    QString folder(const std::string &name) const { return qpath(dir.file(name)); }
+    QString picture(const std::string &name, unsigned seed, ts::Format format = ts::Format::Png)
+    {
+        return writePicture(dir.file(name), 96, 72, ts::blocks(seed, 6), format);
+    }
+};
+
+TEST_F(Scan, ThreeCopiesMakeOneGroupWithTheFirstUnchecked)
+{
+    for (const char *name : {"p/a.png", "p/b.png", "p/c.png"})
+        picture(name, 1);
+    const ScanRun run = scan(context, {folder("p")}, false);
+    ASSERT_EQ(run.result->arrayOfSimilarImages().size(), 1u);
+    const auto group = run.result->arrayOfSimilarImages().front();
+    ASSERT_EQ(group->numberOfImages(), 3u);
+    EXPECT_FALSE(group->imageAtIndex(0)->flagSelected());
+    EXPECT_TRUE(group->imageAtIndex(1)->flagSelected());
+    EXPECT_TRUE(group->imageAtIndex(2)->flagSelected());
+    EXPECT_EQ(run.result->numberOfSimilarImages(), 2u);
+    EXPECT_EQ(run.result->numberOfTotalImages(), 3u);
+    EXPECT_EQ(run.events, (QStringList{"start", "complete"}));
+    EXPECT_EQ(run.progressCalls, 3);
+}
+
+TEST_F(Scan, MirrorImageJoinsByHistogramAndUnrelatedStaysApart)
+{
+    const auto pixel = ts::gradient(160, 120);
+    writePicture(dir.file("p/original.png"), 160, 120, pixel);
+    writePicture(dir.file("p/mirror.png"), 160, 120, ts::mirrored(pixel, 160));
+    picture("p/unrelated.png", 77);
+    const ScanRun run = scan(context, {folder("p")}, false);
+    std::vector<QStringList> groups = describe(*run.result);
+    std::sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) { return a.size() > b.size(); });
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].size(), 2);
+    EXPECT_EQ(groups[1], QStringList{"unrelated.png"});
+    EXPECT_EQ(run.result->numberOfSimilarImages(), 1u);
+}
+
+TEST_F(Scan, CandidatesByExtensionAndFailedDecodes)
+{
+    picture("p/x.JPEG", 1, ts::Format::Jpeg);
+    picture("p/y.Tif", 2, ts::Format::Tiff);
+    picture("p/z.heic", 3);
+    picture("p/noextension", 4);
+    ts::writeBytes(dir.file("p/broken.gif"), "not a picture");
+    platform::LogCapture log;
+    const ScanRun run = scan(context, {folder("p")}, false);
+    EXPECT_EQ(run.progressCalls, 3); // x.JPEG, y.Tif and broken.gif
+    EXPECT_EQ(run.result->numberOfTotalImages(), 2u);
+    EXPECT_EQ(log.lines().filter("Unable to read").size(), 1);
+}
+
+TEST_F(Scan, EveryFormatGetsARecord)
+{
+    int seed = 10;
+    for (const auto &[name, format] : {std::pair{"f/a.jpg", ts::Format::Jpeg}, std::pair{"f/b.png", ts::Format::Png},
+                                       std::pair{"f/c.gif", ts::Format::Gif}, std::pair{"f/d.tiff", ts::Format::Tiff},
+                                       std::pair{"f/e.bmp", ts::Format::Bmp}})
+        picture(name, seed++, format);
+    EXPECT_EQ(scan(context, {folder("f")}, false).result->numberOfTotalImages(), 5u);
+}
+
+TEST_F(Scan, EmptyFolderListReportsStartThenCompletion)
+{
+    const ScanRun run = scan(context, {}, true);
+    EXPECT_EQ(run.events, (QStringList{"start", "complete"}));
+    EXPECT_TRUE(run.result->arrayOfSimilarImages().empty());
+    EXPECT_EQ(run.result->numberOfSimilarImages(), 0u);
+    EXPECT_EQ(run.result->numberOfTotalImages(), 0u);
+}
+
+TEST_F(Scan, StopFromTheProgressCallbackKeepsThePartialResult)
+{
+    for (int i = 0; i < 12; ++i)
+        picture("p/" + std::to_string(i) + ".png", i + 1);
+    const ScanRun run = scan(context, {folder("p")}, false, [this](const auto &) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        context->setTerminalFind(true);
+    });
+    EXPECT_EQ(run.progressCalls, 1);
+    EXPECT_EQ(run.result->numberOfTotalImages(), 1u);
+    EXPECT_EQ(run.events, (QStringList{"start", "complete"}));
+}
+
+TEST_F(Scan, DelegateThatListensToNothingIsFine)
+{
+    picture("p/a.png", 1);
+    EngSimilarContextDelegate silent;
+    context->setDelegate(&silent);
+    bool completed = false;
+    context->findSimilarImagesAtFolders_withProcess_recursive(
+        {folder("p")}, [&](const auto &) { completed = true; }, false);
+    while (!completed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+TEST_F(Scan, RecursionFollowsLinksButNeverIntoAnEnclosingFolder)
+{
+    picture("p/top.png", 1);
+    picture("p/q/inner.png", 2);
+    ASSERT_EQ(symlink("..", dir.file("p/q/up").c_str()), 0);
+    ASSERT_EQ(symlink(".", dir.file("p/self").c_str()), 0);
+    EXPECT_EQ(scan(context, {folder("p")}, true).result->numberOfTotalImages(), 2u);
+    EXPECT_EQ(scan(context, {folder("p")}, false).result->numberOfTotalImages(), 1u);
+}
+
+TEST_F(Scan, NestedAndRepeatedFoldersAreScannedOnce)
+{
+    picture("p/top.png", 1);
+    picture("p/q/inner.png", 2);
+    picture("p/ab/other.png", 3);
+    EXPECT_EQ(scan(context, {folder("p"), folder("p/q"), folder("p")}, true).result->numberOfTotalImages(), 3u);
+    // Without sub-folders both are walked, each on its own.
+    EXPECT_EQ(scan(context, {folder("p"), folder("p/q")}, false).result->numberOfTotalImages(), 2u);
+}
+
+TEST_F(Scan, FolderSharingANamePrefixIsStillScanned)
+{
+    picture("p/a/one.png", 1);
+    picture("p/ab/two.png", 2);
+    EXPECT_EQ(scan(context, {folder("p/a"), folder("p/ab")}, true).result->numberOfTotalImages(), 2u);
+}
+
+TEST_F(Scan, LookAheadChangesNothingThatOneFolderShows)
+{
+    // Families of near copies among unrelated pictures, in one folder.
+    for (int i = 0; i < 24; ++i) {
+        const unsigned family = static_cast<unsigned>(i % 5);
+        writePicture(dir.file("p/" + std::to_string(i) + ".jpg"), 90 + i, 70, ts::blocks(family + 1, 9),
+                     ts::Format::Jpeg);
+    }
+    context->setLookAhead(0);
+    const std::vector<QStringList> sequential = describe(*scan(context, {folder("p")}, false).result);
+    context->setLookAhead(EngSimilarContext::defaultLookAhead());
+    const std::vector<QStringList> ahead = describe(*scan(context, {folder("p")}, false).result);
+    EXPECT_EQ(ahead, sequential);
+    EXPECT_LT(sequential.size(), 24u);
+}
+
+struct FilterCase {
+    const char *name;
+    QStringList folders;
+    bool recursive;
+    QStringList expected;
+};
+
+class FolderFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FolderFilter, DropsRepeatedAndEnclosedFolders)
+{
+    EXPECT_EQ(EngSimilarContext::filterSubfolders_recursive(GetParam().folders, GetParam().recursive),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, FolderFilter,
+    ::testing::Values(FilterCase{"Single", {"/p/../p"}, true, {"/p/../p"}},
+                      FilterCase{"Repeated", {"/p", "/q", "/p"}, false, {"/p", "/q"}},
+                      FilterCase{"RepeatedWithTrailingSeparator", {"/p/a/", "/p/a"}, true, {"/p/a/"}},
+                      FilterCase{"ChildAfterParent", {"/p", "/p/q"}, true, {"/p"}},
+                      FilterCase{"ChildBeforeParent", {"/p/q", "/x", "/p"}, true, {"/x", "/p"}},
+                      FilterCase{"ChildKeptWithoutRecursion", {"/p", "/p/q"}, false, {"/p", "/p/q"}},
+                      FilterCase{"SharedPrefixIsNotInside", {"/p/a", "/p/ab"}, true, {"/p/a", "/p/ab"}},
+                      FilterCase{"SubstringElsewhereIsNotInside", {"/a/b", "/x/a/b/c"}, true, {"/a/b", "/x/a/b/c"}},
+                      FilterCase{"RootCoversAll", {"/home/u", "/"}, true, {"/"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
