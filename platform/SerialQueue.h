@@ -6,9 +6,9 @@
 namespace platform {
 
 // A FIFO queue that runs one task at a time. It owns no thread: while it has
-// work it borrows a worker from the pool, and idle it costs one small heap block
-// (sizeof(SerialQueue) is 16 bytes on 64-bit Linux, its shared state 24 more),
-// so a program can keep one per group of pictures. Thread-safe.
+// work it borrows a worker from the pool, and idle it costs a 16-byte handle
+// and a 48-byte heap block (dispatchbench measures it), so a program can keep
+// one per group of pictures. Thread-safe.
 //
 // Destroying the queue does not wait: tasks already queued still run, in order.
 // A task must not call sync() on the queue that runs it (that would wait for

@@ -19,7 +19,8 @@ void globalAsync(QueuePriority priority, std::function<void()> task);
 // waits inside a BlockingScope (every wait of this layer does) does not count as
 // running while it waits, so another thread takes its place: tasks may wait on
 // one another without starving the pool. Threads are made when needed, reused,
-// and end after a while without work. Thread-safe.
+// and end after a while without work; there are at most width() plus as many
+// as there are tasks waiting at the same time. Thread-safe.
 class WorkerPool {
 public:
     using Task = std::function<void()>;

@@ -1,4 +1,5 @@
 #include "platform/Dispatch.h"
+#include "tests/support/TestApplication.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -19,19 +20,10 @@ namespace {
 // waiting tasks occupy its threads runs out of them.
 constexpr int kManyTasks = 64;
 
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "test_platform_dispatch";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 // Runs the GUI thread's event loop until every task of the group has finished.
 void waitServingMainQueue(TaskGroup &group)
 {
-    application();
+    testsupport::testApplication<QCoreApplication>();
     QEventLoop loop;
     globalAsync(QueuePriority::Default, [&] {
         group.wait();
@@ -153,8 +145,8 @@ TEST(SerialQueue, QueuedWorkOutlivesTheQueue)
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
-// An idle queue is a 16-byte handle to a 24-byte state (about 64 bytes with
-// the allocator's overhead); bench_dispatch prints the measured figures.
+// An idle queue is a 16-byte handle and a 48-byte heap block; dispatchbench
+// prints the measured figures.
 TEST(SerialQueue, ManyIdleQueuesCostNoThreads)
 {
     constexpr int kQueues = 100'000;
@@ -188,7 +180,7 @@ TEST(LazySerialQueue, ThreadsAskingFirstTogetherGetOneQueue)
 
 TEST(MainQueue, SyncOnTheGuiThreadRunsInline)
 {
-    application();
+    testsupport::testApplication<QCoreApplication>();
     bool ran = false;
     MainQueue::sync([&] { ran = true; });
     EXPECT_TRUE(ran);

@@ -3,6 +3,7 @@
 #include "platform/Path.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestApplication.h"
 
 #include <QGuiApplication>
 
@@ -16,15 +17,6 @@ using platform::pathToBytes;
 namespace {
 
 namespace ts = testsupport;
-
-QGuiApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "test_platform_fileicon";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 class FileIconTest : public ::testing::Test {
 protected:
@@ -90,7 +82,7 @@ TEST_F(FileIconTest, WorkerThreadsMakeIconsTogether)
 // back to the drawn document, which must still show something.
 TEST_F(FileIconTest, AlwaysDrawsAnIcon)
 {
-    application();
+    ts::testApplication<QGuiApplication>();
     for (const FileIcon &icon : {FileIcon(), FileIcon::forFile(writePng("a.png"))}) {
         EXPECT_FALSE(icon.icon().isNull());
         const QImage image = icon.image(QSize(32, 32));
