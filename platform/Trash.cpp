@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,21 +107,12 @@ std::optional<TrashFolder> prepared(const QString &root, const QString &topFolde
     return trash;
 }
 
-QString homeFolder()
-{
-    const QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty())
-        return pathFromBytes(home);
-    const passwd *entry = ::getpwuid(::getuid());
-    return entry ? pathFromBytes(entry->pw_dir) : QString();
-}
-
 std::optional<TrashFolder> homeTrash()
 {
     QString dataHome = pathFromBytes(qgetenv("XDG_DATA_HOME"));
     // A relative setting is invalid and must be ignored.
     if (!dataHome.startsWith(u'/')) {
-        const QString home = homeFolder();
+        const QString home = pathFromBytes(qgetenv("HOME"));
         if (home.isEmpty())
             return std::nullopt;
         dataHome = FileSystem::appendingPathComponent(home, u".local/share"_s);

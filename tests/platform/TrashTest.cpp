@@ -162,7 +162,7 @@ TEST_F(TrashTest, NeverReplacesAnEntryLeftWithoutInfo)
 {
     const QString original = child(files, "a.jpg");
     writeFile(original, "new");
-    Trash::recycle({}); // makes the trash folders
+    makeFolder(child(makeFolder(trash), "files"));
     writeFile(trashedFile("a.jpg"), "left behind");
 
     EXPECT_EQ(Trash::recycle({original}), std::vector<bool>{true});
