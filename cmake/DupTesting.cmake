@@ -3,15 +3,10 @@
 # headless and with a private home, so no test touches the user's desktop.
 find_package(GTest REQUIRED)
 
-# OWN_MAIN: the sources bring their own main (one that makes an application
-# object first, for instance).
 function(dup_add_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest ${ARG_LIBS})
-  if(NOT ARG_OWN_MAIN)
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
-  endif()
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}-home;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}-home/.local/share;XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}-home/.cache;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}-home/.config"

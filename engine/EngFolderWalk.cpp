@@ -40,7 +40,7 @@ std::optional<QString> EngFolderWalk::nextCandidate()
             _frames.clear();
             return std::nullopt;
         }
-        switch (platform::FileSystem::fileKind(path)) {
+        switch (platform::FileSystem::kind(path)) {
         case platform::FileSystem::Kind::Directory:
             if (_recursive && !isAncestor(platform::FileSystem::identity(path)))
                 enter(path);

@@ -290,7 +290,7 @@ void EngSimilarImages::removeFlagSelected(bool toTrash)
 
     Pictures gone;
     for (const auto &image : checked) {
-        if (platform::FileSystem::entryExists(image->pathfile())) {
+        if (platform::FileSystem::nameExists(image->pathfile())) {
             platform::log(toTrash ? QStringLiteral("Unable to move [%1] to the Trash").arg(image->pathfile())
                                   : QStringLiteral("Unable to delete [%1]").arg(image->pathfile()));
             continue;

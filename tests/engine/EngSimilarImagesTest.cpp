@@ -36,6 +36,7 @@ protected:
     {
         auto group = EngSimilarImages::initWithImage(pictures.front());
         group->addImageSignatures({pictures.begin() + 1, pictures.end()});
+        group->numberOfImages(); // asked through the queue: every addition has landed
         return group;
     }
 

@@ -16,6 +16,8 @@ namespace {
 
 class Scan : public ::testing::Test {
 protected:
+    void SetUp() override { ts::testApplication<QCoreApplication>(); }
+
     std::shared_ptr<EngSimilarContext> context = std::make_shared<EngSimilarContext>();
     ts::TempDir dir;
 
@@ -109,11 +111,11 @@ TEST_F(Scan, DelegateThatListensToNothingIsFine)
     picture("p/a.png", 1);
     EngSimilarContextDelegate silent;
     context->setDelegate(&silent);
-    bool completed = false;
-    context->findSimilarImagesAtFolders_withProcess_recursive(
-        {folder("p")}, [&](const auto &) { completed = true; }, false);
-    while (!completed)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    context->findSimilarImagesAtFolders_withProcess_recursive({folder("p")}, nullptr, false);
+    // The scan holds the context until its last report has been delivered.
+    while (context.use_count() > 1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    context->setDelegate(nullptr);
 }
 
 TEST_F(Scan, RecursionFollowsLinksButNeverIntoAnEnclosingFolder)

@@ -6,6 +6,7 @@
 #include "engine/EngSimilarContext.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestApplication.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -57,6 +58,7 @@ struct ScanRun {
 inline ScanRun scan(const std::shared_ptr<EngSimilarContext> &context, const QStringList &folders, bool recursive,
                     const std::function<void(const std::shared_ptr<EngSimilarResult> &)> &onProgress = nullptr)
 {
+    ts::testApplication<QCoreApplication>();
     RecordingDelegate delegate;
     context->setDelegate(&delegate);
     ScanRun run;

@@ -1,6 +1,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Path.h"
 #include "tests/support/PictureFiles.h"
+#include "tests/support/TestApplication.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -18,6 +19,8 @@ namespace ts = testsupport;
 
 class ImageLoaderTest : public ::testing::Test {
 protected:
+    void SetUp() override { ts::testApplication<QGuiApplication>(); }
+
     QTemporaryDir dir;
 
     QString write(const QString &name, QSize size, ts::Format format)
@@ -110,10 +113,3 @@ TEST_F(ImageLoaderTest, NameThatIsNotUtf8IsRead)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,0 +1,160 @@
+#include "FileIcon.h"
+
+#include "platform/FileSystem.h"
+#include "platform/MainQueue.h"
+#include "platform/Path.h"
+
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+struct FileIcon::Names {
+    QString iconName;
+    QString genericIconName;
+};
+
+namespace {
+
+// A sheet of paper with its top right corner folded, in the toolkit's greys,
+// drawn at any size.
+class DocumentIconEngine : public QIconEngine {
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        // Proportions of a sheet of paper, and of its fold to its width.
+        constexpr qreal kSheetAspect = 0.75;
+        constexpr qreal kFoldRatio = 0.3;
+        constexpr qreal kLineWidthPerUnit = 1.0 / 32;
+
+        const qreal side = qMin(rect.width(), rect.height());
+        const qreal lineWidth = qMax<qreal>(1.0, side * kLineWidthPerUnit);
+        const qreal height = side - lineWidth;
+        const qreal width = height * kSheetAspect;
+        const QRectF sheet(rect.x() + (rect.width() - width) / 2, rect.y() + (rect.height() - height) / 2, width,
+                           height);
+        const qreal fold = width * kFoldRatio;
+
+        QPainterPath outline;
+        outline.moveTo(sheet.topLeft());
+        outline.lineTo(sheet.right() - fold, sheet.top());
+        outline.lineTo(sheet.right(), sheet.top() + fold);
+        outline.lineTo(sheet.bottomRight());
+        outline.lineTo(sheet.bottomLeft());
+        outline.closeSubpath();
+
+        QPainterPath corner;
+        corner.moveTo(sheet.right() - fold, sheet.top());
+        corner.lineTo(sheet.right() - fold, sheet.top() + fold);
+        corner.lineTo(sheet.right(), sheet.top() + fold);
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor::fromRgbF(1.0 / 3, 1.0 / 3, 1.0 / 3), lineWidth, Qt::SolidLine, Qt::RoundCap,
+                             Qt::RoundJoin));
+        painter->setBrush(Qt::white);
+        painter->drawPath(outline);
+        painter->setBrush(QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3));
+        painter->drawPath(corner);
+        painter->restore();
+    }
+
+    // The default pixmap starts uninitialised; the sheet needs a clear margin.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, image.rect(), mode, state);
+        painter.end();
+        return QPixmap::fromImage(std::move(image));
+    }
+
+    QIconEngine *clone() const override { return new DocumentIconEngine; }
+};
+
+// Opens a regular file through its own bytes; a fifo or a device is never read.
+bool openRegularFile(const QString &path, QFile &file)
+{
+    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+QIcon resolve(const FileIcon &fileIcon)
+{
+    for (const QString &name : {fileIcon.iconName(), fileIcon.genericIconName()}) {
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return QIcon(new DocumentIconEngine);
+}
+
+} // namespace
+
+const FileIcon::Names *FileIcon::namesFor(const QMimeType &type)
+{
+    static std::mutex mutex;
+    static std::unordered_map<QString, std::unique_ptr<const Names>> byType;
+    std::lock_guard lock(mutex);
+    auto &names = byType[type.name()];
+    if (!names)
+        names = std::make_unique<const Names>(FileIcon::Names{type.iconName(), type.genericIconName()});
+    return names.get();
+}
+
+FileIcon FileIcon::forFile(const QString &path)
+{
+    const QMimeDatabase database;
+    const QString name = FileSystem::lastPathComponent(path);
+    QFile file;
+    const QMimeType type = openRegularFile(path, file) ? database.mimeTypeForFileNameAndData(name, &file)
+                                                       : database.mimeTypeForFileNameAndData(name, QByteArray());
+    return FileIcon(namesFor(type));
+}
+
+QString FileIcon::iconName() const
+{
+    return _names ? _names->iconName : QString();
+}
+
+QString FileIcon::genericIconName() const
+{
+    return _names ? _names->genericIconName : QString();
+}
+
+QIcon FileIcon::icon() const
+{
+    Q_ASSERT_X(MainQueue::isCurrentThread(), "FileIcon::icon", "icons live on the GUI thread");
+    static QHash<const Names *, QIcon> resolved;
+    auto found = resolved.find(_names);
+    if (found == resolved.end())
+        found = resolved.insert(_names, resolve(*this));
+    return *found;
+}
+
+QImage FileIcon::image(QSize size) const
+{
+    return icon().pixmap(size).toImage();
+}
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QMimeType;
+
+namespace platform {
+
+// A file's icon as the file manager shows it: the icon of the file's type
+// (by name and content), else the type's generic icon, else a plain document
+// drawn here, so there always is an icon.
+//
+// The value is a single pointer to names shared by every file of the same
+// type, so records made by the hundred thousand on worker threads stay small;
+// the icon itself is resolved on the GUI thread when first drawn, and cached
+// per type. forFile() and the names are thread-safe; icon() and image() are
+// for the GUI thread only (icons and pixmaps live there).
+class FileIcon {
+public:
+    // The plain document icon.
+    FileIcon() = default;
+
+    static FileIcon forFile(const QString &path);
+
+    // The icon theme's names for the type, e.g. "image-jpeg" and
+    // "image-x-generic"; empty for the plain document icon.
+    QString iconName() const;
+    QString genericIconName() const;
+
+    QIcon icon() const;
+    QImage image(QSize size) const;
+
+    friend bool operator==(const FileIcon &, const FileIcon &) = default;
+
+private:
+    struct Names;
+    explicit FileIcon(const Names *names) : _names(names) {}
+    static const Names *namesFor(const QMimeType &type);
+
+    const Names *_names = nullptr; // shared, lives as long as the program
+};
+
+} // namespace platform

@@ -1,0 +1,159 @@
+#include "FileSystem.h"
+
+#include "platform/Path.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr QChar kSeparator = u'/';
+
+struct CloseDirectory {
+    void operator()(DIR *directory) const { ::closedir(directory); }
+};
+
+std::optional<struct stat> statFollowingLinks(const QString &path)
+{
+    struct stat status {};
+    if (::stat(pathToBytes(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status;
+}
+
+bool nameIsAbsent(const QByteArray &path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+QString currentFolder()
+{
+    const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    return folder ? pathFromBytes(folder.get()) : QString(kSeparator);
+}
+
+QString withoutTrailingSeparators(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == kSeparator)
+        --end;
+    return path.left(end);
+}
+
+} // namespace
+
+QStringList FileSystem::directoryEntries(const QString &folder)
+{
+    QStringList names;
+    const std::unique_ptr<DIR, CloseDirectory> directory(::opendir(pathToBytes(folder).constData()));
+    if (!directory)
+        return names;
+    while (const dirent *entry = ::readdir(directory.get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(pathFromBytes(entry->d_name));
+    }
+    return names;
+}
+
+bool FileSystem::exists(const QString &path, bool *isDirectory)
+{
+    const auto status = statFollowingLinks(path);
+    if (isDirectory)
+        *isDirectory = status && S_ISDIR(status->st_mode);
+    return status.has_value();
+}
+
+FileSystem::Kind FileSystem::kind(const QString &path)
+{
+    const auto status = statFollowingLinks(path);
+    if (!status)
+        return Kind::Missing;
+    if (S_ISDIR(status->st_mode))
+        return Kind::Directory;
+    return S_ISREG(status->st_mode) ? Kind::Regular : Kind::Other;
+}
+
+bool FileSystem::nameExists(const QString &path)
+{
+    return !nameIsAbsent(pathToBytes(path));
+}
+
+std::optional<FileIdentity> FileSystem::identity(const QString &path)
+{
+    const auto status = statFollowingLinks(path);
+    if (!status)
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(status->st_dev), std::uint64_t(status->st_ino)};
+}
+
+std::uint64_t FileSystem::fileSize(const QString &path)
+{
+    const auto status = statFollowingLinks(path);
+    return status ? std::uint64_t(status->st_size) : 0;
+}
+
+bool FileSystem::removeFile(const QString &path)
+{
+    const QByteArray bytes = pathToBytes(path);
+    return ::unlink(bytes.constData()) == 0 || nameIsAbsent(bytes);
+}
+
+QString FileSystem::appendingPathComponent(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (folder.endsWith(kSeparator))
+        return folder + name;
+    return folder + kSeparator + name;
+}
+
+QString FileSystem::lastPathComponent(const QString &path)
+{
+    const QString trimmed = withoutTrailingSeparators(path);
+    if (trimmed == kSeparator)
+        return trimmed;
+    return trimmed.mid(trimmed.lastIndexOf(kSeparator) + 1);
+}
+
+QString FileSystem::deletingLastPathComponent(const QString &path)
+{
+    const QString trimmed = withoutTrailingSeparators(path);
+    const qsizetype separator = trimmed.lastIndexOf(kSeparator);
+    if (separator < 0)
+        return QString();
+    if (separator == 0)
+        return QString(kSeparator);
+    return withoutTrailingSeparators(trimmed.left(separator));
+}
+
+QString FileSystem::pathExtension(const QString &path)
+{
+    const QString name = lastPathComponent(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+QString FileSystem::cleanAbsolutePath(const QString &path)
+{
+    const QString absolute = path.startsWith(kSeparator) ? path : appendingPathComponent(currentFolder(), path);
+    QStringList kept;
+    for (const QString &component : absolute.split(kSeparator, Qt::SkipEmptyParts)) {
+        if (component == u"..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+        } else if (component != u".") {
+            kept.append(component);
+        }
+    }
+    return kSeparator + kept.join(kSeparator);
+}
+
+} // namespace platform

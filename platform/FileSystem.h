@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// Which file a path leads to: two paths with the same identity name one file or
+// folder.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+// The file-system questions of the folder walk and the picture records, on the
+// paths' own bytes (see Path.h), so names that are not UTF-8 work. Every
+// function is thread-safe.
+class FileSystem {
+public:
+    // The folder's entry names in the order the file system gives them, hidden
+    // names included, "." and ".." not; empty when the folder cannot be listed.
+    static QStringList directoryEntries(const QString &folder);
+
+    // Whether something exists at the path, following symbolic links; if so,
+    // *isDirectory (when given) tells whether it is a folder.
+    static bool exists(const QString &path, bool *isDirectory = nullptr);
+
+    // What the path leads to, following symbolic links. Other covers pipes,
+    // devices and sockets, which must never be read as pictures.
+    enum class Kind { Missing, Directory, Regular, Other };
+    static Kind kind(const QString &path);
+
+    // Whether the name itself is there, a symbolic link counting as itself
+    // (dangling or not). Errors other than "no such entry" count as there.
+    static bool nameExists(const QString &path);
+
+    // The identity of what the path leads to, following symbolic links.
+    static std::optional<FileIdentity> identity(const QString &path);
+
+    // The size in bytes of the file the path leads to (following symbolic
+    // links); 0 when it cannot be read.
+    static std::uint64_t fileSize(const QString &path);
+
+    // Deletes the name for good: a symbolic link is removed, never its target;
+    // folders are refused. True when nothing has that name afterwards, also when
+    // nothing had it before.
+    static bool removeFile(const QString &path);
+
+    // Path strings, worked out without asking the file system.
+
+    // "/a" + "b" gives "/a/b", "/a/" + "b" gives "/a/b", "" + "b" gives "b".
+    static QString appendingPathComponent(const QString &folder, const QString &name);
+    // The part after the last separator, trailing separators ignored: "/a/b/"
+    // gives "b"; "/" gives "/".
+    static QString lastPathComponent(const QString &path);
+    // The path without its last component: "/a/b" gives "/a", "/a" gives "/",
+    // "a" gives "".
+    static QString deletingLastPathComponent(const QString &path);
+    // The part of the last component after its last ".", empty when there is
+    // none; a leading "." marks a hidden name, not an extension (".jpg" has none).
+    static QString pathExtension(const QString &path);
+    // The path made absolute (from the current folder) with ".", ".." and
+    // repeated separators resolved as text, without a trailing separator except
+    // for "/" itself.
+    static QString cleanAbsolutePath(const QString &path);
+};
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+enum class QueuePriority { Default, Background };
+
+// Runs `task` on the shared worker pool: the global concurrent queues. Background
+// work starts only while no Default work is waiting. Thread-safe.
+void globalAsync(QueuePriority priority, std::function<void()> task);
+
+// The one pool of worker threads behind the global queues, the serial queues and
+// the task groups. It keeps about width() tasks running at once. A task that
+// waits inside a BlockingScope (every wait of this layer does) does not count as
+// running while it waits, so another thread takes its place: tasks may wait on
+// one another without starving the pool. Threads are made when needed, reused,
+// and end after a while without work; there are at most width() plus as many
+// as there are tasks waiting at the same time. Thread-safe.
+class WorkerPool {
+public:
+    using Task = std::function<void()>;
+
+    static WorkerPool &shared();
+
+    explicit WorkerPool(int width);
+    WorkerPool(const WorkerPool &) = delete;
+    WorkerPool &operator=(const WorkerPool &) = delete;
+
+    void submit(QueuePriority priority, Task task);
+
+    // How many tasks may run at once, not counting those that wait.
+    int width() const { return _width; }
+    // Threads alive now, running or idle (for diagnostics).
+    int threadCount() const;
+
+private:
+    friend class BlockingScope;
+    struct IdleThread;
+
+    // The pool whose task the calling thread is running, or null.
+    static WorkerPool *current();
+    void taskBlocks();
+    void taskResumes();
+
+    void startQueuedTasks();
+    bool takeQueuedTask(Task *task);
+    bool waitForTask(std::unique_lock<std::mutex> &lock, Task *task);
+    void work(Task task);
+
+    const int _width;
+    mutable std::mutex _mutex;
+    std::deque<Task> _queued[2]; // by priority, Default first
+    std::vector<IdleThread *> _idle;
+    int _running = 0; // tasks handed out and not waiting
+    int _threads = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,95 @@
+#include "platform/FileIcon.h"
+#include "platform/Dispatch.h"
+#include "platform/Path.h"
+#include "tests/support/PictureFiles.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestApplication.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using platform::FileIcon;
+using platform::pathToBytes;
+
+namespace {
+
+namespace ts = testsupport;
+
+class FileIconTest : public ::testing::Test {
+protected:
+    ts::TemporaryFolder dir;
+
+    QString path(const QByteArray &name) const { return dir.filePath(name); }
+
+    QString writePng(const QByteArray &name) const
+    {
+        const QString file = path(name);
+        EXPECT_TRUE(ts::writePicture(pathToBytes(file).toStdString(), 8, 8, ts::Format::Png, ts::solid({1, 2, 3})));
+        return file;
+    }
+};
+
+struct TypeCase {
+    const char *name;
+    QByteArray fileName;
+    bool pngContent;
+    const char *iconName;
+    const char *genericIconName;
+};
+
+class FileIconTypes : public FileIconTest, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(FileIconTypes, NamesTheIconOfTheFilesType)
+{
+    const TypeCase &c = GetParam();
+    const QString file = c.pngContent ? writePng(c.fileName) : path(c.fileName);
+    const FileIcon icon = FileIcon::forFile(file);
+    EXPECT_EQ(icon.iconName(), c.iconName);
+    EXPECT_EQ(icon.genericIconName(), c.genericIconName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileIconTypes,
+    ::testing::Values(TypeCase{"ByName", "a.png", true, "image-png", "image-x-generic"},
+                      TypeCase{"ByContentWithoutExtension", "picture", true, "image-png", "image-x-generic"},
+                      TypeCase{"NotUtf8NameByContent", "caf\xe9", true, "image-png", "image-x-generic"},
+                      TypeCase{"MissingFileByName", "gone.jpg", false, "image-jpeg", "image-x-generic"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FileIconTest, FilesOfOneTypeShareOneValue)
+{
+    EXPECT_EQ(FileIcon::forFile(writePng("a.png")), FileIcon::forFile(writePng("b.png")));
+    EXPECT_EQ(sizeof(FileIcon), sizeof(void *));
+}
+
+TEST_F(FileIconTest, WorkerThreadsMakeIconsTogether)
+{
+    const QString file = writePng("a.png");
+    constexpr int kWorkers = 16;
+    std::vector<FileIcon> icons(kWorkers);
+    platform::TaskGroup workers;
+    for (int i = 0; i < kWorkers; ++i)
+        workers.async(platform::QueuePriority::Default, [&, i] { icons[i] = FileIcon::forFile(file); });
+    workers.wait();
+    for (const FileIcon &icon : icons)
+        EXPECT_EQ(icon, FileIcon::forFile(file));
+}
+
+// The test runs without an icon theme, as on a bare machine: every icon falls
+// back to the drawn document, which must still show something.
+TEST_F(FileIconTest, AlwaysDrawsAnIcon)
+{
+    ts::testApplication<QGuiApplication>();
+    for (const FileIcon &icon : {FileIcon(), FileIcon::forFile(writePng("a.png"))}) {
+        EXPECT_FALSE(icon.icon().isNull());
+        const QImage image = icon.image(QSize(32, 32));
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "a transparent margin";
+        EXPECT_EQ(qAlpha(image.pixel(16, 16)), 255) << "an opaque sheet";
+    }
+}
+
+} // namespace
