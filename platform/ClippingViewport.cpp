@@ -38,10 +38,9 @@ void ClippingViewport::documentFrameDidChange()
 
 void ClippingViewport::resizeEvent(QResizeEvent *)
 {
-    if (!_document)
-        return;
-    _document->setFrameSize(_document->bounds().size);
-    scrollToPoint(_origin);
+    // Re-placing the document keeps the scroll origin inside it.
+    if (_document)
+        _document->setFrameSize(_document->bounds().size);
 }
 
 Point ClippingViewport::clamped(Point origin) const

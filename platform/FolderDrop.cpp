@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-namespace platform::FolderDrop {
+namespace platform {
 
 namespace {
 
@@ -24,7 +24,7 @@ bool isFolder(const QString &path)
 
 // The raw list is parsed here rather than through QMimeData::urls(), whose
 // decoding would lose names that are not UTF-8.
-std::optional<QStringList> filePaths(const QMimeData &data)
+std::optional<QStringList> FolderDrop::filePaths(const QMimeData &data)
 {
     if (!data.hasFormat(kUriListType))
         return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<QStringList> filePaths(const QMimeData &data)
     return paths;
 }
 
-DragOperation operationFor(const QMimeData &data)
+DragOperation FolderDrop::operationFor(const QMimeData &data)
 {
     const auto paths = filePaths(data);
     if (!paths || std::none_of(paths->begin(), paths->end(), isFolder))
@@ -47,7 +47,7 @@ DragOperation operationFor(const QMimeData &data)
     return DragOperation::Copy;
 }
 
-std::optional<QStringList> folders(const QMimeData &data)
+std::optional<QStringList> FolderDrop::folders(const QMimeData &data)
 {
     const auto paths = filePaths(data);
     if (!paths)
@@ -59,4 +59,4 @@ std::optional<QStringList> folders(const QMimeData &data)
     return found;
 }
 
-} // namespace platform::FolderDrop
+} // namespace platform

@@ -14,18 +14,17 @@ namespace platform {
 // names as "text/uri-list" with local file URLs; only the paths that exist and
 // are directories (symbolic links followed) count as folders, in the order
 // of the drag. Files, missing paths and other URLs are left out silently.
-namespace FolderDrop {
+class FolderDrop {
+public:
+    // None when the drag offers no file names at all.
+    static std::optional<QStringList> filePaths(const QMimeData &data);
 
-// None when the drag offers no file names at all.
-std::optional<QStringList> filePaths(const QMimeData &data);
+    // Copy as soon as one dragged path is a folder, otherwise nothing.
+    static DragOperation operationFor(const QMimeData &data);
 
-// Copy as soon as one dragged path is a folder, otherwise nothing.
-DragOperation operationFor(const QMimeData &data);
-
-// The dragged folders; none when there is not a single one, which fails
-// the drop.
-std::optional<QStringList> folders(const QMimeData &data);
-
-} // namespace FolderDrop
+    // The dragged folders; none when there is not a single one, which fails
+    // the drop.
+    static std::optional<QStringList> folders(const QMimeData &data);
+};
 
 } // namespace platform

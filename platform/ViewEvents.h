@@ -15,8 +15,8 @@ struct MouseEvent {
     bool command = false;
 };
 
-// Scrolling amounts in units; positive deltaY moves the visible area upward
-// (towards the top of a list), positive deltaX moves it to the left.
+// Scrolling amounts in units: positive deltaY moves the visible area upward
+// (towards the top of a list); deltaX keeps the sign the desktop reports.
 struct WheelEvent {
     double deltaX = 0;
     double deltaY = 0;

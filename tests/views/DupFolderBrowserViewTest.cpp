@@ -121,6 +121,15 @@ TEST_F(DupFolderBrowserViewTest, ReloadKeepsTheScrollPositionAndFitRemovesTheScr
     EXPECT_EQ(strip->bounds(), (Rect{{0, 0}, {500, 180}}));
 }
 
+TEST_F(DupFolderBrowserViewTest, WideningTheViewportUntilTheTilesFitRemovesTheScroller)
+{
+    load(5);
+    ts::showAndWait(viewport);
+    viewport.resize(700, 180);
+    EXPECT_EQ(strip->bounds(), (Rect{{0, 0}, {700, 180}}));
+    EXPECT_FALSE(scrollerShown());
+}
+
 TEST_F(DupFolderBrowserViewTest, DraggingTheKnobScrollsTheStripAndTheScrollerFollows)
 {
     load(5);
