@@ -28,7 +28,32 @@ struct Rect {
     double width() const { return size.width; }
     double height() const { return size.height; }
 
+    bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
+
+    // Shrunk by dx on the left and right and by dy at the bottom and top
+    // (grown for negative amounts).
+    Rect insetBy(double dx, double dy) const;
+    Rect insetBy(double d) const { return insetBy(d, d); }
+
+    // The smallest rectangle on whole units that covers this one: origin
+    // rounded down, far edges rounded up, so drawing lands on whole pixels
+    // without cutting anything off.
+    Rect integral() const;
+
+    // Lower and left edges belong to the rectangle, upper and right edges do
+    // not, so neighbouring rectangles never both claim a point.
+    bool contains(Point p) const;
+
+    // The common part; the zero rectangle when there is none.
+    Rect intersected(const Rect &other) const;
+    bool intersects(const Rect &other) const { return !intersected(other).isEmpty(); }
+
     friend bool operator==(const Rect &, const Rect &) = default;
 };
+
+// Scales a picture of size `picture` to fill one dimension of `box`, keeping
+// its proportions, and centres it along the other: enlarged as well as
+// reduced. A picture whose area is practically zero gets the whole box.
+Rect aspectFit(Size picture, const Rect &box);
 
 } // namespace platform

@@ -1,0 +1,91 @@
+#include "DesktopServices.h"
+
+#include "platform/FileUrl.h"
+#include "platform/Log.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileIconProvider>
+#include <QFileInfo>
+
+namespace platform {
+
+namespace {
+
+DesktopServices *installed = nullptr;
+
+const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+
+QUrl urlForPath(const QString &path)
+{
+    return QUrl::fromEncoded(fileUrlFromPath(path));
+}
+
+QString containingFolder(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+void openUrl(const QUrl &url)
+{
+    if (!QDesktopServices::openUrl(url))
+        log(QStringLiteral("Unable to open [%1]").arg(url.toString()));
+}
+
+void openContainingFolder(const QString &path)
+{
+    openUrl(urlForPath(containingFolder(path)));
+}
+
+} // namespace
+
+DesktopServices &DesktopServices::instance()
+{
+    static DesktopServices desktop;
+    return installed ? *installed : desktop;
+}
+
+void DesktopServices::setInstance(DesktopServices *services)
+{
+    installed = services;
+}
+
+void DesktopServices::openFile(const QString &path)
+{
+    openUrl(urlForPath(path));
+}
+
+void DesktopServices::openWebPage(const QUrl &url)
+{
+    openUrl(url);
+}
+
+void DesktopServices::revealFile(const QString &path)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openContainingFolder(path);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath, kFileManagerService,
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{QString::fromLatin1(fileUrlFromPath(path))} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher *done) {
+        if (done->isError())
+            openContainingFolder(path);
+        done->deleteLater();
+    });
+}
+
+QIcon DesktopServices::iconForFile(const QString &path)
+{
+    static QFileIconProvider provider;
+    return provider.icon(QFileInfo(path));
+}
+
+} // namespace platform

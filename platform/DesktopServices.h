@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QUrl>
+
+namespace platform {
+
+// The hand-offs to the desktop: opening files and pages with the user's
+// default applications, showing a file in the file manager, and the icons
+// the file manager shows. Views call the shared instance; tests install a
+// subclass that records what was asked instead of launching anything.
+// GUI thread only.
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+
+    static DesktopServices &instance();
+    // Installs `services` (not owned) as the shared instance; null restores
+    // the desktop's own.
+    static void setInstance(DesktopServices *services);
+
+    virtual void openFile(const QString &path);
+    virtual void openWebPage(const QUrl &url);
+    // Shows the file selected in its folder, through the file manager's
+    // D-Bus interface; without one, opens the containing folder.
+    virtual void revealFile(const QString &path);
+    // The file's icon as the file manager shows it; a generic one when the
+    // desktop has none for it.
+    virtual QIcon iconForFile(const QString &path);
+};
+
+} // namespace platform

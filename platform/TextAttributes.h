@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+namespace platform {
+
+// How a text is drawn into its box: always from the box's top edge and never
+// outside it.
+struct TextAttributes {
+    enum class LineBreak {
+        WordWrap,       // as many lines as fit
+        TruncateTail,   // one line, an ellipsis replaces the end
+        TruncateMiddle, // one line, an ellipsis replaces the middle
+    };
+
+    double fontSize = 13;
+    QColor color = Qt::black;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    LineBreak lineBreak = LineBreak::WordWrap;
+
+    // The system font at fontSize units. Sizes are pixel sizes, not printer's
+    // points: the boxes the text goes into are measured in the same units.
+    QFont font() const;
+};
+
+} // namespace platform

@@ -1,0 +1,133 @@
+#include "views/DupCompareView.h"
+
+#include "platform/NamedColors.h"
+
+#include "tests/support/PictureFiles.h"
+#include "tests/support/ViewInput.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ts = testsupport;
+using platform::Rect;
+
+namespace {
+
+// 801 wide, so each half is exactly 400 wide with the divider between.
+constexpr int kWidth = 801;
+constexpr int kHeight = 400;
+const QColor kBackground = Qt::black;
+const QColor kRed(255, 0, 0);
+
+class DupCompareViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { view.setFrameSize({kWidth, kHeight}); }
+
+    QString writeRedPicture(const QString &name, int width, int height)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(ts::writePicture(path.toStdString(), width, height, ts::Format::Png, ts::solid({255, 0, 0})));
+        return path;
+    }
+
+    QImage rendered() { return ts::render(view, kBackground); }
+
+    // Horizontal extent of what was drawn inside the area.
+    static std::pair<int, int> inkColumns(const QImage &image, const QRect &area)
+    {
+        int left = area.right();
+        int right = area.left();
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (image.pixelColor(x, y) != kBackground) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return {left, right};
+    }
+
+    void expectHintIn(const QImage &image, bool first)
+    {
+        const QRect band = ts::pixelsOf(view, view.rectForTips(first));
+        const auto [left, right] = inkColumns(image, band);
+        ASSERT_LT(left, right) << "no hint drawn";
+        const double halfCentre = view.rectForImage(first).minX() + view.rectForImage(first).width() / 2;
+        EXPECT_NEAR((left + right + 1) / 2.0, halfCentre, 3);
+        const QRect half = ts::pixelsOf(view, view.rectForImage(first));
+        EXPECT_EQ(ts::pixelsDifferingFrom(image, half, kBackground), ts::pixelsDifferingFrom(image, band, kBackground))
+            << "ink outside the hint band";
+    }
+
+    QTemporaryDir dir;
+    DupCompareView view;
+};
+
+TEST_F(DupCompareViewTest, HalvesLeaveAOneUnitGapAndTheHintBandIsCentred)
+{
+    EXPECT_EQ(view.rectForImage(true), (Rect{{0, 0}, {400, 400}}));
+    EXPECT_EQ(view.rectForImage(false), (Rect{{401, 0}, {400, 400}}));
+    EXPECT_EQ(view.rectForTips(true), (Rect{{0, 185}, {400, 30}}));
+    EXPECT_EQ(view.rectForTips(false), (Rect{{401, 185}, {400, 30}}));
+}
+
+TEST_F(DupCompareViewTest, EmptyHalvesSayNoImageSelectedInLightGrey)
+{
+    const QImage image = rendered();
+    expectHintIn(image, true);
+    expectHintIn(image, false);
+    const QRect band = ts::pixelsOf(view, view.rectForTips(true));
+    const int lightGreyPixels =
+        band.width() * band.height() - ts::pixelsDifferingFrom(image, band, platform::colors::lightGray());
+    EXPECT_GT(lightGreyPixels, 0);
+}
+
+TEST_F(DupCompareViewTest, DividerIsALightGreyColumnBetweenTheHalves)
+{
+    const QImage image = rendered();
+    for (int y : {0, kHeight / 2, kHeight - 1})
+        EXPECT_EQ(image.pixelColor(400, y), platform::colors::lightGray()) << y;
+}
+
+TEST_F(DupCompareViewTest, SmallPictureIsEnlargedToFillItsHalf)
+{
+    view.setImageFile1(writeRedPicture("wide.png", 40, 20));
+    const QImage image = rendered();
+    // 40 x 20 fills the 400-unit half as 400 x 200, centred vertically.
+    EXPECT_EQ(image.pixelColor(2, 101), kRed);
+    EXPECT_EQ(image.pixelColor(397, 298), kRed);
+    EXPECT_EQ(image.pixelColor(200, 98), kBackground);
+    EXPECT_EQ(image.pixelColor(200, 301), kBackground);
+    expectHintIn(image, false);
+}
+
+TEST_F(DupCompareViewTest, SettingTheSamePathAgainDoesNotReload)
+{
+    const QString path = writeRedPicture("once.png", 40, 20);
+    view.setImageFile2(path);
+    ASSERT_TRUE(QFile::remove(path));
+    view.setImageFile2(path);
+    EXPECT_EQ(rendered().pixelColor(600, 200), kRed);
+}
+
+TEST_F(DupCompareViewTest, ClearingThePathShowsTheHintAgain)
+{
+    view.setImageFile1(writeRedPicture("a.png", 40, 20));
+    view.setImageFile1(std::nullopt);
+    EXPECT_FALSE(view.imageFile1().has_value());
+    expectHintIn(rendered(), true);
+}
+
+TEST_F(DupCompareViewTest, UnreadableFileKeepsItsPathAndShowsTheHint)
+{
+    const QString path = dir.filePath("broken.jpg");
+    ASSERT_TRUE(ts::writeBytes(path.toStdString(), "not a picture"));
+    view.setImageFile1(path);
+    EXPECT_EQ(view.imageFile1(), path);
+    expectHintIn(rendered(), true);
+}
+
+} // namespace

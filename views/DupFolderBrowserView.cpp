@@ -1,0 +1,234 @@
+#include "DupFolderBrowserView.h"
+
+#include "views/DupFolderBrowserViewDelegate.h"
+#include "views/DupScrollView.h"
+#include "views/PathText.h"
+
+#include "platform/Canvas.h"
+#include "platform/DesktopServices.h"
+#include "platform/FolderDrop.h"
+#include "platform/NamedColors.h"
+
+namespace {
+
+constexpr double kTilePitch = 128;
+constexpr double kIconSide = 120;
+constexpr double kCaptionHeight = 20;
+constexpr double kMargin = 16;
+constexpr double kIconBottom = 44; // the caption, then a gap of 8, then the icon
+constexpr double kStripHeight = 180;
+constexpr double kScrollerThickness = 10;
+constexpr double kCornerRadius = 4;
+constexpr double kCaptionFontSize = 16;
+constexpr double kSelectionAlpha = 0.1;
+// Margins on both sides less the gap after the last tile.
+constexpr double kContentExtra = 2 * kMargin - (kTilePitch - kIconSide);
+
+} // namespace
+
+DupFolderBrowserView::DupFolderBrowserView(QWidget *parent) : View(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+std::uint64_t DupFolderBrowserView::numberOfFloders() const
+{
+    return delegateOrDefault().numberOfFoldersForBrowser(this);
+}
+
+std::optional<QString> DupFolderBrowserView::folderAtIndex(std::int64_t index) const
+{
+    return delegateOrDefault().folderBrowserView_atIndex(this, index);
+}
+
+platform::IndexSet DupFolderBrowserView::selectionIndexes() const
+{
+    return delegateOrDefault().folderBrowserViewSelection(this);
+}
+
+void DupFolderBrowserView::setSelectionIndexes(const platform::IndexSet &selection)
+{
+    delegateOrDefault().folderBrowserView_setSelectionAtIndexset(this, selection);
+}
+
+double DupFolderBrowserView::widthForContents() const
+{
+    const double tiles = kTilePitch * double(numberOfFloders()) + kContentExtra;
+    return std::max(tiles, parentBounds().width());
+}
+
+platform::Size DupFolderBrowserView::size() const
+{
+    return {widthForContents(), kStripHeight};
+}
+
+bool DupFolderBrowserView::needHScroll() const
+{
+    return widthForContents() > parentBounds().width();
+}
+
+void DupFolderBrowserView::setFrame(const platform::Rect &frame)
+{
+    View::setFrame({frame.origin, size()});
+}
+
+void DupFolderBrowserView::setFrameSize(const platform::Size &)
+{
+    View::setFrame({frame().origin, size()});
+    configureScroll();
+}
+
+void DupFolderBrowserView::reloadData()
+{
+    setFrameSize({});
+    setNeedsDisplay();
+}
+
+platform::Rect DupFolderBrowserView::rectForFolderAtIndex(std::int64_t index) const
+{
+    const platform::Rect b = bounds();
+    return {{b.minX() + kMargin + kTilePitch * double(index), b.minY() + kIconBottom}, {kIconSide, kIconSide}};
+}
+
+platform::Rect DupFolderBrowserView::rectForFolderCaptionAtIndex(std::int64_t index) const
+{
+    const platform::Rect b = bounds();
+    return {{b.minX() + kMargin + kTilePitch * double(index), b.minY() + kMargin}, {kIconSide, kCaptionHeight}};
+}
+
+platform::TextAttributes DupFolderBrowserView::attributesForFolderCaption()
+{
+    return {kCaptionFontSize, platform::colors::lightGray(), Qt::AlignHCenter,
+            platform::TextAttributes::LineBreak::TruncateTail};
+}
+
+DupScrollView *DupFolderBrowserView::HScrollView()
+{
+    if (!_hScrollView) {
+        _hScrollView = new DupScrollView({{0, 0}, {parentBounds().width(), kScrollerThickness}}, this);
+        _hScrollView->removeFromSuperview();
+        _hScrollView->setDelegate(this);
+    }
+    return _hScrollView;
+}
+
+void DupFolderBrowserView::configureScroll()
+{
+    if (!needHScroll()) {
+        if (_hScrollView && _hScrollView->superview() == this)
+            _hScrollView->removeFromSuperview();
+        return;
+    }
+    DupScrollView *scroller = HScrollView();
+    scroller->setTotalSize(widthForContents());
+    scroller->setVisibleSize(visibleRect().width());
+    if (scroller->superview() == this) {
+        scroller->setPosition(visibleRect().minX());
+    } else {
+        // Shown for the first time: start at the first tile.
+        addSubview(scroller);
+        scroller->setPosition(0);
+        scrollPoint({0, 0});
+    }
+    pinScroller(visibleRect().minX());
+}
+
+void DupFolderBrowserView::scrollViewPositionDidChanged(DupScrollView *scroller)
+{
+    scrollPoint({scroller->position(), 0});
+    setNeedsDisplay();
+    pinScroller(scroller->position());
+}
+
+// The scroller is a child of the strip, so it must follow the visible area.
+void DupFolderBrowserView::pinScroller(double visibleLeft)
+{
+    HScrollView()->setFrame({{visibleLeft, 0}, {visibleRect().width(), kScrollerThickness}});
+}
+
+void DupFolderBrowserView::drawRect(platform::Canvas &canvas, const platform::Rect &dirtyRect)
+{
+    // The visible area, not the bounds, so the rounded corners stay at the
+    // edges of what is shown while the strip scrolls.
+    canvas.fillRoundedRect(visibleRect(), kCornerRadius, platform::colors::darkGray());
+    const platform::IndexSet selection = selectionIndexes();
+    const std::uint64_t count = numberOfFloders();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto index = std::int64_t(i);
+        const platform::Rect icon = rectForFolderAtIndex(index);
+        const platform::Rect caption = rectForFolderCaptionAtIndex(index);
+        if (!icon.intersects(dirtyRect) && !caption.intersects(dirtyRect))
+            continue;
+        if (selection.contains(i))
+            canvas.fillRoundedRect(icon, kCornerRadius, platform::colors::whiteHighlight(kSelectionAlpha));
+        const auto path = folderAtIndex(index);
+        if (!path)
+            continue;
+        const QIcon folderIcon = platform::DesktopServices::instance().iconForFile(*path);
+        if (!folderIcon.isNull())
+            canvas.drawIcon(folderIcon, icon.integral());
+        const QString name = lastPathComponent(*path);
+        if (!name.isEmpty())
+            canvas.drawText(name, caption, attributesForFolderCaption());
+    }
+}
+
+std::optional<std::size_t> DupFolderBrowserView::tileAtPoint(platform::Point p) const
+{
+    const std::uint64_t count = numberOfFloders();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto index = std::int64_t(i);
+        if (rectForFolderAtIndex(index).contains(p) || rectForFolderCaptionAtIndex(index).contains(p))
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Unlike the group list, a plain click on a selected tile makes it the only
+// one, and a Ctrl-click on a selected tile keeps it selected.
+platform::IndexSet DupFolderBrowserView::selectionAfterClick(platform::IndexSet selection,
+                                                             std::optional<std::size_t> tile,
+                                                             const platform::MouseEvent &event) const
+{
+    if ((!event.shift && !event.command) || !tile)
+        selection.clear();
+    if (!tile)
+        return selection;
+    const std::size_t i = *tile;
+    if (!event.shift || selection.empty()) {
+        selection.add(i);
+        return selection;
+    }
+    const std::size_t last = *selection.last();
+    if (last < i)
+        selection.addRange(last + 1, i - last);
+    else if (last > i)
+        selection.addRange(i, last - i);
+    return selection;
+}
+
+void DupFolderBrowserView::mouseDown(const platform::MouseEvent &event)
+{
+    setSelectionIndexes(selectionAfterClick(selectionIndexes(), tileAtPoint(event.location), event));
+    setNeedsDisplay();
+}
+
+platform::DragOperation DupFolderBrowserView::draggingEntered(const QMimeData &data)
+{
+    return platform::FolderDrop::operationFor(data);
+}
+
+bool DupFolderBrowserView::performDragOperation(const QMimeData &data)
+{
+    const auto folders = platform::FolderDrop::folders(data);
+    if (!folders)
+        return false;
+    delegateOrDefault().folderBrowserView_dropFolders(this, *folders);
+    return true;
+}
+
+DupFolderBrowserViewDelegate &DupFolderBrowserView::delegateOrDefault() const
+{
+    static DupFolderBrowserViewDelegate fallback;
+    return _delegate ? *_delegate : fallback;
+}

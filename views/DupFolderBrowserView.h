@@ -1,0 +1,70 @@
+#pragma once
+
+#include "views/DupScrollViewDelegate.h"
+
+#include "platform/IndexSet.h"
+#include "platform/TextAttributes.h"
+#include "platform/View.h"
+
+#include <cstdint>
+#include <optional>
+
+class DupFolderBrowserViewDelegate;
+class DupScrollView;
+
+// The folders chosen for scanning as one row of tiles (icon above name) on
+// a dark rounded background, in a clipping viewport. Tiles are selected with
+// the mouse; folders may be dropped on the strip. The folder list and the
+// selection belong to the delegate. When the tiles are wider than the
+// viewport, a knob-only scroller floats along the bottom of the visible area.
+class DupFolderBrowserView : public platform::View, public DupScrollViewDelegate {
+public:
+    explicit DupFolderBrowserView(QWidget *parent = nullptr);
+
+    // Not owned.
+    DupFolderBrowserViewDelegate *delegate() const { return _delegate; }
+    void setDelegate(DupFolderBrowserViewDelegate *delegate) { _delegate = delegate; }
+
+    std::uint64_t numberOfFloders() const;
+    std::optional<QString> folderAtIndex(std::int64_t index) const;
+    platform::IndexSet selectionIndexes() const;
+    void setSelectionIndexes(const platform::IndexSet &selection);
+
+    // The tiles plus their margins, never narrower than the viewport.
+    double widthForContents() const;
+    // The strip's own size, whatever size it is asked to take. (Hides
+    // QWidget::size, which stays reachable through the base.)
+    platform::Size size() const;
+    bool needHScroll() const;
+
+    void setFrame(const platform::Rect &frame) override;
+    void setFrameSize(const platform::Size &size) override;
+    // Sizes the strip to the delegate's folders and redraws it; the owner
+    // calls it after every change of the folder list.
+    void reloadData();
+
+    platform::Rect rectForFolderAtIndex(std::int64_t index) const;
+    platform::Rect rectForFolderCaptionAtIndex(std::int64_t index) const;
+    static platform::TextAttributes attributesForFolderCaption();
+
+    DupScrollView *HScrollView();
+    void configureScroll();
+    void scrollViewPositionDidChanged(DupScrollView *scroller) override;
+
+protected:
+    void drawRect(platform::Canvas &canvas, const platform::Rect &dirtyRect) override;
+    void mouseDown(const platform::MouseEvent &event) override;
+    platform::DragOperation draggingEntered(const QMimeData &data) override;
+    bool performDragOperation(const QMimeData &data) override;
+
+private:
+    DupFolderBrowserViewDelegate &delegateOrDefault() const;
+    // The first tile whose icon or caption holds the point; none in the gaps.
+    std::optional<std::size_t> tileAtPoint(platform::Point p) const;
+    platform::IndexSet selectionAfterClick(platform::IndexSet selection, std::optional<std::size_t> tile,
+                                           const platform::MouseEvent &event) const;
+    void pinScroller(double visibleLeft);
+
+    DupScrollView *_hScrollView = nullptr; // a child of the strip, made on first use
+    DupFolderBrowserViewDelegate *_delegate = nullptr;
+};

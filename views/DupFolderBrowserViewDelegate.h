@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/IndexSet.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+class DupFolderBrowserView;
+
+// The folder list and its selection behind the folder strip, kept by its
+// owner. Questions get the view as a read-only pointer; only the reports of
+// a drop and of a new selection may act on it.
+class DupFolderBrowserViewDelegate {
+public:
+    virtual ~DupFolderBrowserViewDelegate() = default;
+
+    virtual std::uint64_t numberOfFoldersForBrowser(const DupFolderBrowserView *) { return 0; }
+    virtual std::optional<QString> folderBrowserView_atIndex(const DupFolderBrowserView *, std::int64_t /*index*/)
+    {
+        return std::nullopt;
+    }
+    // Folders dropped on the view, in the order of the drag.
+    virtual void folderBrowserView_dropFolders(DupFolderBrowserView *, const QStringList & /*folders*/) {}
+    virtual platform::IndexSet folderBrowserViewSelection(const DupFolderBrowserView *) { return {}; }
+    virtual void folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView *, const platform::IndexSet &) {}
+};
