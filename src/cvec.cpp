@@ -164,7 +164,7 @@ bool sig_histograms_equal(const PuzzleContext_ *, const PuzzleHistogram_ *first,
     const auto firstPixels = static_cast<double>(first->sizeof_pixels);
     const auto secondPixels = static_cast<double>(second->sizeof_pixels);
     double distances[kPuzzleHistogramPanels] = {0, 0, 0, 0};
-    constexpr int kValuesBetweenChecks = 16;
+    constexpr int kValuesBetweenChecks = 4;
     for (int value = 0; value < 256; ++value) {
         for (int panel = 0; panel < panels; ++panel)
             add_bin(&distances[panel], first->valueCount[panel][value], firstPixels,

@@ -29,6 +29,34 @@ void check_comparable(const PuzzleCvec_ *a, const PuzzleCvec_ *b)
     SIG_CHECK(a->sizeof_vec > 0 && a->sizeof_vec == b->sizeof_vec);
 }
 
+// The squared norm of the difference, without branches so that it runs on
+// vector lanes: the grouping of a scan computes it for every pair it asks
+// about. A text jump (0 against +-2, either way round) is a difference of 2
+// whose entries multiply to 0; its square 9 is 4 + 5. Entries are in
+// {-2 ... 2}, as quantisation makes them, so 16-bit lanes hold every product
+// and a block of kBlock entries (at most 21 each) cannot overflow its sum.
+__attribute__((target_clones("avx2", "default")))
+std::uint64_t squared_difference(const std::int8_t *a, const std::int8_t *b, std::uint64_t count, bool fix_for_texts)
+{
+    constexpr std::int16_t kTextJumpExtra = 3 * 3 - 2 * 2;
+    const std::int16_t extra = fix_for_texts ? kTextJumpExtra : 0;
+    constexpr std::uint64_t kBlock = 2048;
+    std::uint64_t total = 0;
+    for (std::uint64_t start = 0; start < count; start += kBlock) {
+        const std::uint64_t end = count - start < kBlock ? count : start + kBlock;
+        std::uint16_t sum = 0;
+        for (std::uint64_t i = start; i < end; ++i) {
+            const std::int16_t x = a[i], y = b[i];
+            const std::int16_t d = static_cast<std::int16_t>(x - y);
+            const std::int16_t square = static_cast<std::int16_t>(d * d);
+            const std::int16_t jump = static_cast<std::int16_t>((x * y == 0) & (square == 4));
+            sum = static_cast<std::uint16_t>(sum + square + extra * jump);
+        }
+        total += sum;
+    }
+    return total;
+}
+
 } // namespace
 
 int sig_signature_difference(const PuzzleContext_ *, PuzzleCvec_ *result, const PuzzleCvec_ *a,
@@ -68,11 +96,7 @@ double sig_signature_distance_with_norms(const PuzzleContext_ *, const PuzzleCve
                                          bool fix_for_texts, double norm_a, double norm_b)
 {
     check_comparable(a, b);
-    std::uint64_t sum = 0;
-    for (std::uint64_t i = 0; i < a->sizeof_vec; ++i) {
-        const int d = entry_difference(a->vec[i], b->vec[i], fix_for_texts);
-        sum += static_cast<std::uint64_t>(d * d);
-    }
+    const std::uint64_t sum = squared_difference(a->vec, b->vec, a->sizeof_vec, fix_for_texts);
     const double norms = norm_a + norm_b;
     if (norms == 0)
         return 0;
