@@ -260,3 +260,35 @@ TEST(Histogram, EarlyAnswerAgreesWithTheFullSums)
 }
 
 } // namespace
+
+namespace {
+
+// The distance sums its squares on vector lanes; it must equal the norm of
+// the difference record, entry rule by entry rule.
+TEST(SignatureDistance, EqualsTheNormOfTheDifferenceRecord)
+{
+    PuzzleContext_ context;
+    sig_context_init(&context);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> entry(-2, 2);
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::size_t length = trial % 2 == 0 ? 840 : 1 + static_cast<std::size_t>(trial) * 37;
+        std::vector<std::int8_t> x(length), y(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            x[i] = static_cast<std::int8_t>(entry(random));
+            y[i] = static_cast<std::int8_t>(trial % 3 == 0 ? x[i] : entry(random));
+        }
+        PuzzleCvec_ a{length, x.data()}, b{length, y.data()};
+        for (bool fix : {false, true}) {
+            PuzzleCvec_ difference;
+            sig_signature_init(&context, &difference);
+            ASSERT_EQ(sig_signature_difference(&context, &difference, &a, &b, fix), 0);
+            const double norms = sig_signature_norm(&context, &a) + sig_signature_norm(&context, &b);
+            const double expected = norms == 0 ? 0 : sig_signature_norm(&context, &difference) / norms;
+            EXPECT_EQ(sig_signature_distance(&context, &a, &b, fix), expected) << "trial " << trial;
+            sig_signature_release(&context, &difference);
+        }
+    }
+}
+
+} // namespace
