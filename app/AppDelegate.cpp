@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include <algorithm>
 

@@ -65,7 +65,7 @@ TEST_F(Scan, FindingAGroupHandsEveryGroupToTheBrowserAndHidesTheWindow)
     dropFolders({pictureFolder(dir, "pictures", 3, 1)});
     bool overlayCovered = false;
     QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&] {
-        if (app().isScaning())
+        if (app().isScaning() && overlay().processTips().endsWith(QLatin1String("images...")))
             overlayCovered = overlay().view()->isVisible() && overlay().view()->geometry() == ui().contentView->rect();
     });
     QSignalSpy scanning(&app(), &AppDelegate::isScaningChanged);
@@ -134,15 +134,14 @@ TEST_F(Scan, ALevelStillBeingTypedCountsAndIsReadAgainForTheNextScan)
 TEST_F(Scan, OverlayFollowsTheWindowSize)
 {
     dropFolders({pictureFolder(dir, "pictures", 2, 0)});
-    QSize coveredAfterResize;
-    QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&] {
-        if (!app().isScaning() || coveredAfterResize.isValid())
-            return;
-        window().resize(1000, 700);
-        coveredAfterResize = overlay().view()->size();
+    const QSize before = ui().contentView->size();
+    QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
+        if (tips.endsWith(QLatin1String("images...")))
+            window().resize(window().width() + 100, window().height() + 60);
     });
     startAndWait();
-    EXPECT_EQ(coveredAfterResize, ui().contentView->size());
+    QTRY_VERIFY(ui().contentView->size() != before);
+    QTRY_COMPARE(overlay().view()->geometry(), ui().contentView->rect());
 }
 
 // Cancel pressed on the overlay after `atReport` progress reports (0: as

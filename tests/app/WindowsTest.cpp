@@ -12,21 +12,40 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <functional>
 
 namespace apptest {
 namespace {
 
 using Windows = AppFixture;
 
+// Runs the program's own loop, in which the window's closing is noticed,
+// until the program quits or, once `action` has had its effects, the test
+// ends it.
+constexpr int kEndedByTest = 7;
+
+int runLoopAfter(const std::function<void()> &action, int endAfterMs)
+{
+    QTimer::singleShot(0, qApp, [action, endAfterMs] {
+        action();
+        QTimer::singleShot(endAfterMs, qApp, [] { QCoreApplication::exit(kEndedByTest); });
+    });
+    return QCoreApplication::exec();
+}
+
 TEST_F(Windows, ClosingTheMainWindowQuitsButHidingItDoesNot)
 {
     QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-    window().hide();
+    EXPECT_EQ(runLoopAfter([this] { window().hide(); }, 0), kEndedByTest);
     EXPECT_EQ(lastClosed.count(), 0);
+
     window().show();
-    window().close();
+    // Only a guard against a program that would not quit: it quits at once.
+    constexpr int kGuardMs = 30000;
+    EXPECT_EQ(runLoopAfter([this] { window().close(); }, kGuardMs), 0);
     EXPECT_EQ(lastClosed.count(), 1);
-    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }
 
 TEST(ProcessView, PaintsTranslucentBlackOnlyWhereAsked)
@@ -36,7 +55,7 @@ TEST(ProcessView, PaintsTranslucentBlackOnlyWhereAsked)
     QImage image(backdrop.size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     const QRect asked(10, 5, 20, 10);
-    backdrop.render(&image, asked.topLeft(), QRegion(asked));
+    backdrop.render(&image, asked.topLeft(), QRegion(asked), QWidget::RenderFlags());
 
     EXPECT_EQ(ts::pixelsDifferingFrom(image, image.rect(), Qt::white), asked.width() * asked.height());
     // Black at 0.8 over white leaves a fifth of the white.
