@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -41,9 +42,19 @@ AppDelegate::AppDelegate(SimilarImagesBrowsing &browser, AlertPresenter &alerts,
 
 AppDelegate::~AppDelegate()
 {
-    // A scan still running reports to nobody.
-    if (_context)
-        _context->setDelegate(nullptr);
+    stopScanAndWait();
+}
+
+// The program is ending. A scan's workers wait on this thread for every
+// progress report, so the scan must end while the event loop still runs.
+void AppDelegate::stopScanAndWait()
+{
+    if (!_scanRunning)
+        return;
+    _quitting = true;
+    _context->setTerminalFind(true);
+    while (_scanRunning)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void AppDelegate::setFoldersControllers(FolderArrayController *controller)
@@ -209,12 +220,17 @@ std::shared_ptr<EngSimilarContext> AppDelegate::similarContext()
 
 void AppDelegate::startScan(QObject *)
 {
+    // Until the start report lays the overlay over the button, a second
+    // press could start a second scan on the same engine.
+    if (_scanRunning)
+        return;
     // Ends an edit in progress, so a level still being typed counts.
     if (QWidget *focus = _window->focusWidget())
         focus->clearFocus();
     DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
     overlay.setCancelProcess(false);
     overlay.setProcessTips(QStringLiteral("Waiting..."));
+    _scanRunning = true;
     similarContext()->findSimilarImagesAtFolders_withProcess_recursive(
         folders(), [this](const std::shared_ptr<EngSimilarResult> &result) { scanProgress(*result); }, _recursive);
 }
@@ -231,12 +247,17 @@ void AppDelegate::scanProgress(const EngSimilarResult &result)
 
 void AppDelegate::similarContextStartFindProcess(EngSimilarContext *)
 {
+    if (_quitting)
+        return;
     setIsScaning(true);
     showOverlay();
 }
 
 void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const std::shared_ptr<EngSimilarResult> &result)
 {
+    _scanRunning = false;
+    if (_quitting)
+        return;
     removeOverlay();
     setIsScaning(false);
     const EngSimilarResult::Groups groups = result->arrayOfSimilarImages();

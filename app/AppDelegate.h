@@ -134,6 +134,7 @@ protected:
 
 private:
     std::optional<QString> folderAt(std::int64_t index) const;
+    void stopScanAndWait();
     void scanProgress(const EngSimilarResult &result);
     bool mainWindowIsKey() const;
     QWidget *contentView() const;
@@ -145,6 +146,10 @@ private:
 
     QStringList _importFolders;
     std::shared_ptr<EngSimilarContext> _context;
+    // From startScan() to the completion report, which may come before or
+    // after the start report.
+    bool _scanRunning = false;
+    bool _quitting = false;
     bool _recursive = false;
     bool _isScaning = false;
     double _similarLevel = 0;

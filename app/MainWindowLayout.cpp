@@ -63,9 +63,13 @@ void MainWindowLayout::bindControls()
     QCheckBox *recursive = _ui->recursiveSwitch;
     QObject::connect(recursive, &QCheckBox::toggled, &_appDelegate, &AppDelegate::setRecursive);
     QObject::connect(&_appDelegate, &AppDelegate::recursiveChanged, recursive, &QCheckBox::setChecked);
-    const auto enableRecursive = [this, recursive] { recursive->setEnabled(_appDelegate.showRecursive()); };
-    QObject::connect(&_appDelegate, &AppDelegate::showRecursiveChanged, recursive, enableRecursive);
-    enableRecursive();
+    // The strip takes the place of the drop hint once there are folders.
+    const auto followFolders = [this, recursive] {
+        recursive->setEnabled(_appDelegate.showRecursive());
+        _ui->folderStrip->setVisible(_appDelegate.showRecursive());
+    };
+    QObject::connect(&_appDelegate, &AppDelegate::showRecursiveChanged, recursive, followFolders);
+    followFolders();
 
     // The overlay covers the button during a scan, but its mnemonic still reaches it.
     QPushButton *start = _ui->startButton;

@@ -131,6 +131,52 @@ TEST_F(Scan, ALevelStillBeingTypedCountsAndIsReadAgainForTheNextScan)
     EXPECT_EQ(app().similarContext(), engine);
 }
 
+TEST_F(Scan, ASecondPressBeforeTheScanShowsStartsNothing)
+{
+    dropFolders({pictureFolder(dir, "distinct", 0, 20)});
+    int firstPictureReports = 0;
+    QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
+        firstPictureReports += tips.endsWith(QLatin1String(" in 1 images...")) ? 1 : 0;
+    });
+    // Two clicks handled in one go, before the engine's start report arrives.
+    QSignalSpy done(&app(), &AppDelegate::isScaningChanged);
+    ui().startButton->click();
+    ui().startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 2, kScanTimeoutMs);
+    // A scan started afterwards is the second and last one to report.
+    ui().startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 4, kScanTimeoutMs);
+    EXPECT_EQ(firstPictureReports, 2);
+    EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
+TEST(ScanAtQuit, QuittingDuringAScanEndsItBeforeTheWindowGoes)
+{
+    Identity identity;
+    ts::TempDir dir;
+    RecordingBrowser browser;
+    RecordingAlerts alerts;
+    auto layout = std::make_unique<MainWindowLayout>(browser, alerts);
+    AppDelegate &app = layout->appDelegate();
+    app.dragFolders({pictureFolder(dir, "many", 300, 0)});
+    int reports = 0;
+    // Counts the reports the scan still makes once the controller is gone.
+    const QMetaObject::Connection counting =
+        QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged,
+                         [&](const QString &tips) { reports += tips.endsWith(QLatin1String("images...")) ? 1 : 0; });
+    app.startScan(nullptr);
+    QTRY_VERIFY(reports >= 3);
+    const std::weak_ptr<EngSimilarContext> engine = app.similarContext();
+
+    layout.reset();
+    const int reportsAtQuit = reports;
+    QTRY_VERIFY_WITH_TIMEOUT(engine.expired(), kScanTimeoutMs);
+    QObject::disconnect(counting);
+    EXPECT_EQ(reports, reportsAtQuit);
+    EXPECT_TRUE(browser.calls.empty());
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
 TEST_F(Scan, OverlayFollowsTheWindowSize)
 {
     dropFolders({pictureFolder(dir, "pictures", 2, 0)});
