@@ -14,9 +14,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QMainWindow>
@@ -117,12 +117,6 @@ void AppDelegate::addFoldersFromURLs(const QList<QUrl> &urls)
         if (const std::optional<QString> path = platform::pathFromFileUrl(url.toEncoded()))
             _foldersControllers->addObject(*path);
     }
-}
-
-void AppDelegate::addFoldersFromPaths(const QStringList &paths)
-{
-    for (const QString &path : paths)
-        _foldersControllers->addObject(path);
 }
 
 void AppDelegate::dragFolders(const QStringList &folders)

@@ -53,7 +53,6 @@ public:
     void setFolderListView(DupFolderListView *view) { _folderListView = view; }
     void setFolderBrowserView(DupFolderBrowserView *view) { _folderBrowserView = view; }
     void setFoldersControllers(FolderArrayController *controller);
-    QWidget *window() const { return _window; }
 
     bool recursive() const { return _recursive; }
     void setRecursive(bool recursive);
@@ -76,7 +75,6 @@ public:
     void insertObject_inFoldersAtIndex(const QString &folder, std::uint64_t index) override;
 
     void addFoldersFromURLs(const QList<QUrl> &urls);
-    void addFoldersFromPaths(const QStringList &paths);
     // Ignored while a scan runs.
     void dragFolders(const QStringList &folders);
     void reloadData();
