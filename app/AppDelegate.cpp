@@ -1,0 +1,384 @@
+#include "AppDelegate.h"
+
+#include "AlertPresenter.h"
+#include "DupScanProcessViewCtrl.h"
+#include "FolderArrayController.h"
+#include "SimilarImagesBrowsing.h"
+#include "ViewFade.h"
+
+#include "engine/EngSimilarContext.h"
+#include "platform/DesktopServices.h"
+#include "platform/FileUrl.h"
+#include "views/DupFolderBrowserView.h"
+#include "views/DupFolderListView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+const QString kContactPageKey = QStringLiteral("contactPage");
+const QString kDefaultContactPage = QStringLiteral("https://github.com/dupfinder/dupfinder/issues");
+const QString kHelpResource = QStringLiteral(":/help/help.pdf");
+const QString kHelpFileName = QStringLiteral("help.pdf");
+
+} // namespace
+
+AppDelegate::AppDelegate(SimilarImagesBrowsing &browser, AlertPresenter &alerts, QObject *parent)
+    : QObject(parent), _browser(browser), _alerts(alerts), _overlayFade(new ViewFade(this))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    stopScanAndWait();
+}
+
+// The program is ending. A scan's workers wait on this thread for every
+// progress report, so the scan must end while the event loop still runs.
+void AppDelegate::stopScanAndWait()
+{
+    if (!_scanRunning)
+        return;
+    _quitting = true;
+    _context->setTerminalFind(true);
+    while (_scanRunning)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void AppDelegate::setFoldersControllers(FolderArrayController *controller)
+{
+    _foldersControllers = controller;
+    connect(controller, &FolderArrayController::selectionIndexesChanged, this, &AppDelegate::revalidateMenuItems);
+}
+
+// ------------------------------------------------------------ properties
+
+void AppDelegate::setRecursive(bool recursive)
+{
+    if (recursive == _recursive)
+        return;
+    _recursive = recursive;
+    emit recursiveChanged(recursive);
+}
+
+void AppDelegate::setIsScaning(bool scanning)
+{
+    if (scanning == _isScaning)
+        return;
+    _isScaning = scanning;
+    emit isScaningChanged(scanning);
+    revalidateMenuItems();
+}
+
+void AppDelegate::setSimilarLevel(double level)
+{
+    if (level == _similarLevel)
+        return;
+    _similarLevel = level;
+    emit similarLevelChanged(level);
+}
+
+void AppDelegate::setNilValueForKey(const QString &key)
+{
+    if (key == QLatin1String("similarLevel"))
+        return;
+    qWarning("AppDelegate: no empty value allowed for %s", qPrintable(key));
+}
+
+void AppDelegate::setShowRecursive(bool)
+{
+    emit showRecursiveChanged();
+}
+
+// ----------------------------------------------------------- folder list
+
+void AppDelegate::insertObject_inFoldersAtIndex(const QString &folder, std::uint64_t index)
+{
+    if (folder.isNull())
+        return;
+    _importFolders.insert(qsizetype(index), folder);
+}
+
+void AppDelegate::addFoldersFromURLs(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (const std::optional<QString> path = platform::pathFromFileUrl(url.toEncoded()))
+            _foldersControllers->addObject(*path);
+    }
+}
+
+void AppDelegate::dragFolders(const QStringList &folders)
+{
+    if (_isScaning)
+        return;
+    _foldersControllers->addObjects(folders);
+    reloadData();
+}
+
+void AppDelegate::removeSelected(QObject *)
+{
+    _foldersControllers->removeObjectsAtArrangedObjectIndexes(_foldersControllers->selectionIndexes());
+    reloadData();
+}
+
+void AppDelegate::cleanFolders(QObject *)
+{
+    _foldersControllers->removeObjectsAtArrangedObjectIndexes(platform::IndexSet::withRange(0, countOfFolders()));
+    reloadData();
+}
+
+void AppDelegate::importFoldersFromFinder(QObject *)
+{
+    auto *panel = new QFileDialog(_window);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    panel->setWindowTitle(tr("Add Folders"));
+    connect(panel, &QFileDialog::accepted, this, [this, panel] {
+        addFoldersFromURLs(panel->selectedUrls());
+        reloadData();
+    });
+    panel->open(); // a sheet on the main window: returns at once
+}
+
+void AppDelegate::reloadData()
+{
+    _folderListView->setNeedsDisplay();
+    _folderBrowserView->reloadData();
+    setShowRecursive(true);
+    revalidateMenuItems();
+}
+
+std::optional<QString> AppDelegate::folderAt(std::int64_t index) const
+{
+    if (index < 0 || std::uint64_t(index) >= countOfFolders())
+        return std::nullopt;
+    return objectInFoldersAtIndex(std::uint64_t(index));
+}
+
+// ---------------------------------------------------------- folder views
+
+std::optional<QString> AppDelegate::folderListView_atIndex(const DupFolderListView *, std::int64_t index)
+{
+    return folderAt(index);
+}
+
+void AppDelegate::folderListView_dropFolders(DupFolderListView *, const QStringList &folders)
+{
+    dragFolders(folders);
+}
+
+std::optional<QString> AppDelegate::folderBrowserView_atIndex(const DupFolderBrowserView *, std::int64_t index)
+{
+    return folderAt(index);
+}
+
+void AppDelegate::folderBrowserView_dropFolders(DupFolderBrowserView *, const QStringList &folders)
+{
+    dragFolders(folders);
+}
+
+platform::IndexSet AppDelegate::folderBrowserViewSelection(const DupFolderBrowserView *)
+{
+    return _foldersControllers->selectionIndexes();
+}
+
+void AppDelegate::folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView *, const platform::IndexSet &selection)
+{
+    _foldersControllers->setSelectionIndexes(selection);
+}
+
+// ------------------------------------------------------------------ scan
+
+std::shared_ptr<EngSimilarContext> AppDelegate::similarContext()
+{
+    if (!_context) {
+        _context = std::make_shared<EngSimilarContext>();
+        _context->setDelegate(this);
+    }
+    _context->setSimilarLevel(_similarLevel);
+    return _context;
+}
+
+void AppDelegate::startScan(QObject *)
+{
+    // Until the start report lays the overlay over the button, a second
+    // press could start a second scan on the same engine.
+    if (_scanRunning)
+        return;
+    // Ends an edit in progress, so a level still being typed counts.
+    if (QWidget *focus = _window->focusWidget())
+        focus->clearFocus();
+    DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
+    overlay.setCancelProcess(false);
+    overlay.setProcessTips(QStringLiteral("Waiting..."));
+    _scanRunning = true;
+    similarContext()->findSimilarImagesAtFolders_withProcess_recursive(
+        folders(), [this](const std::shared_ptr<EngSimilarResult> &result) { scanProgress(*result); }, _recursive);
+}
+
+void AppDelegate::scanProgress(const EngSimilarResult &result)
+{
+    DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
+    overlay.setProcessTips(QStringLiteral("%1 similar images were found in %2 images...")
+                               .arg(result.numberOfSimilarImages())
+                               .arg(result.numberOfTotalImages()));
+    if (overlay.cancelProcess())
+        similarContext()->setTerminalFind(true);
+}
+
+void AppDelegate::similarContextStartFindProcess(EngSimilarContext *)
+{
+    if (_quitting)
+        return;
+    setIsScaning(true);
+    showOverlay();
+}
+
+void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const std::shared_ptr<EngSimilarResult> &result)
+{
+    _scanRunning = false;
+    if (_quitting)
+        return;
+    removeOverlay();
+    setIsScaning(false);
+    const EngSimilarResult::Groups groups = result->arrayOfSimilarImages();
+    const bool found = std::any_of(groups.begin(), groups.end(),
+                                   [](const auto &group) { return group->numberOfImages() > 1; });
+    if (found) {
+        _browser.browserSimilarImages(groups);
+        _window->hide();
+        return;
+    }
+    _alerts.runInformationalAlert(_window, QStringLiteral("No similar image were found."),
+                                  QStringLiteral("%1 images were scaned, no similar image were found.")
+                                      .arg(result->numberOfTotalImages()));
+}
+
+QWidget *AppDelegate::contentView() const
+{
+    auto *mainWindow = qobject_cast<QMainWindow *>(_window);
+    return mainWindow ? mainWindow->centralWidget() : nullptr;
+}
+
+void AppDelegate::showOverlay()
+{
+    QWidget *overlay = DupScanProcessViewCtrl::shareProcessViewCtrl().view();
+    QWidget *content = contentView();
+    if (content) {
+        overlay->setParent(content);
+        content->installEventFilter(this);
+    }
+    overlay->setGeometry(content ? content->rect() : QRect());
+    _overlayFade->fadeIn(overlay);
+    // Keyboard input goes to the overlay, not to the controls it covers.
+    overlay->setFocus();
+}
+
+void AppDelegate::removeOverlay()
+{
+    _overlayFade->fadeOut(DupScanProcessViewCtrl::shareProcessViewCtrl().view());
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == contentView())
+        DupScanProcessViewCtrl::shareProcessViewCtrl().view()->setGeometry(contentView()->rect());
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::showFolderBrowser()
+{
+    _window->show();
+    _window->raise();
+    _window->activateWindow();
+}
+
+// ------------------------------------------------------------ help, contact
+
+void AppDelegate::showHelp(QObject *)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString path = QDir(folder).filePath(kHelpFileName);
+    // Copied once: an existing copy is left as it is.
+    if (!QFile::exists(path) && QDir().mkpath(folder) && QFile::copy(kHelpResource, path))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    platform::DesktopServices::instance().openFile(path);
+}
+
+void AppDelegate::contactUS(QObject *)
+{
+    const QString page = QSettings().value(kContactPageKey, kDefaultContactPage).toString();
+    platform::DesktopServices::instance().openWebPage(QUrl(page));
+}
+
+// ------------------------------------------------------- menu validation
+
+void AppDelegate::connectMenuItem(QAction *item, Action action)
+{
+    _menuItems.emplace_back(item, action);
+    connect(item, &QAction::triggered, this, [this, item, action] { (this->*action)(item); });
+    item->setEnabled(validateAction(action));
+}
+
+bool AppDelegate::validateMenuItem(const QAction *item) const
+{
+    const auto entry = std::find_if(_menuItems.begin(), _menuItems.end(),
+                                    [item](const auto &candidate) { return candidate.first == item; });
+    return entry != _menuItems.end() && validateAction(entry->second);
+}
+
+bool AppDelegate::mainWindowIsKey() const
+{
+    return _window && QApplication::activeWindow() == _window;
+}
+
+bool AppDelegate::validateAction(Action action) const
+{
+    if (action == &AppDelegate::contactUS)
+        return true;
+    if (!mainWindowIsKey())
+        return false;
+    if (action == &AppDelegate::importFoldersFromFinder)
+        return !_isScaning;
+    if (action == &AppDelegate::removeSelected)
+        return !_isScaning && !_foldersControllers->selectionIndexes().empty();
+    if (action == &AppDelegate::cleanFolders)
+        return !_isScaning && countOfFolders() != 0;
+    return true;
+}
+
+void AppDelegate::revalidateMenuItems()
+{
+    for (const auto &[item, action] : _menuItems) {
+        if (item)
+            item->setEnabled(validateAction(action));
+    }
+}
+
+// ---------------------------------------------------------------- launch
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    _folderListView->setDelegate(this);
+    _folderBrowserView->setDelegate(this);
+    setRecursive(false);
+    setSimilarLevel(EngSimilarContext::kDefaultSimilarLevel);
+    _folderListView->setAcceptDrops(true);
+    _folderBrowserView->setAcceptDrops(true);
+    // The key window decides which items are available.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppDelegate::revalidateMenuItems);
+    QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "app/FolderArrayContent.h"
+
+#include "engine/EngSimilarContextDelegate.h"
+#include "engine/EngSimilarResult.h"
+#include "views/DupFolderBrowserViewDelegate.h"
+#include "views/DupFolderListViewDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class AlertPresenter;
+class DupFolderBrowserView;
+class DupFolderListView;
+class EngSimilarContext;
+class FolderArrayController;
+class QAction;
+class QWidget;
+class SimilarImagesBrowsing;
+class ViewFade;
+
+// The application controller: keeps the folders chosen for scanning and the
+// scan settings, runs scans on its one similarity engine with the progress
+// overlay over the main window, and hands the groups found to the results
+// browser, or tells the user that nothing was found. It answers the two
+// folder views and validates the menu items it serves.
+class AppDelegate : public QObject,
+                    public FolderArrayContent,
+                    public DupFolderListViewDelegate,
+                    public DupFolderBrowserViewDelegate,
+                    public EngSimilarContextDelegate {
+    Q_OBJECT
+    Q_PROPERTY(bool recursive READ recursive WRITE setRecursive NOTIFY recursiveChanged)
+    Q_PROPERTY(bool isScaning READ isScaning WRITE setIsScaning NOTIFY isScaningChanged)
+    Q_PROPERTY(double similarLevel READ similarLevel WRITE setSimilarLevel NOTIFY similarLevelChanged)
+    Q_PROPERTY(bool showRecursive READ showRecursive WRITE setShowRecursive NOTIFY showRecursiveChanged)
+public:
+    // An action a menu item sends, with the item as its sender.
+    using Action = void (AppDelegate::*)(QObject *sender);
+
+    // Neither is owned; both outlive the controller.
+    AppDelegate(SimilarImagesBrowsing &browser, AlertPresenter &alerts, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Outlets, not owned.
+    void setWindow(QWidget *window) { _window = window; }
+    void setFolderListView(DupFolderListView *view) { _folderListView = view; }
+    void setFolderBrowserView(DupFolderBrowserView *view) { _folderBrowserView = view; }
+    void setFoldersControllers(FolderArrayController *controller);
+
+    bool recursive() const { return _recursive; }
+    void setRecursive(bool recursive);
+    bool isScaning() const { return _isScaning; }
+    void setIsScaning(bool scanning);
+    double similarLevel() const { return _similarLevel; }
+    void setSimilarLevel(double level);
+    // A bound control delivered an empty value for `key`: the similarity
+    // level keeps its value.
+    void setNilValueForKey(const QString &key);
+    bool showRecursive() const { return countOfFolders() > 0; }
+    // Stores nothing: tells observers to read showRecursive() again.
+    void setShowRecursive(bool);
+
+    // The folder list.
+    QStringList folders() const override { return _importFolders; }
+    void setFolders(const QStringList &folders) override { _importFolders = folders; }
+    std::uint64_t countOfFolders() const override { return std::uint64_t(_importFolders.size()); }
+    QString objectInFoldersAtIndex(std::uint64_t index) const { return _importFolders.at(qsizetype(index)); }
+    void insertObject_inFoldersAtIndex(const QString &folder, std::uint64_t index) override;
+
+    void addFoldersFromURLs(const QList<QUrl> &urls);
+    // Ignored while a scan runs.
+    void dragFolders(const QStringList &folders);
+    void reloadData();
+
+    // Made on first use; carries the current similarity level on every call.
+    std::shared_ptr<EngSimilarContext> similarContext();
+
+    // Brings the main window back when the results browser closes.
+    void showFolderBrowser();
+
+    // Makes `item` send `action` here when triggered, enabled as
+    // validateMenuItem() says.
+    void connectMenuItem(QAction *item, Action action);
+    bool validateMenuItem(const QAction *item) const;
+    bool validateAction(Action action) const;
+    // Asks validateMenuItem() again for every connected item.
+    void revalidateMenuItems();
+
+    // Closing the main window quits; hiding it does not.
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
+    void applicationDidFinishLaunching();
+
+    // Menu and button actions.
+    void importFoldersFromFinder(QObject *sender);
+    void removeSelected(QObject *sender);
+    void cleanFolders(QObject *sender);
+    void startScan(QObject *sender);
+    void showHelp(QObject *sender);
+    void contactUS(QObject *sender);
+
+    // Folder views.
+    std::uint64_t numberOfFoldersListView(const DupFolderListView *) override { return countOfFolders(); }
+    std::optional<QString> folderListView_atIndex(const DupFolderListView *, std::int64_t index) override;
+    void folderListView_dropFolders(DupFolderListView *, const QStringList &folders) override;
+    std::uint64_t numberOfFoldersForBrowser(const DupFolderBrowserView *) override { return countOfFolders(); }
+    std::optional<QString> folderBrowserView_atIndex(const DupFolderBrowserView *, std::int64_t index) override;
+    void folderBrowserView_dropFolders(DupFolderBrowserView *, const QStringList &folders) override;
+    platform::IndexSet folderBrowserViewSelection(const DupFolderBrowserView *) override;
+    void folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView *, const platform::IndexSet &) override;
+
+    // Engine reports, on the GUI thread.
+    void similarContextStartFindProcess(EngSimilarContext *) override;
+    void similarContext_completeWithResult(EngSimilarContext *,
+                                           const std::shared_ptr<EngSimilarResult> &result) override;
+
+signals:
+    void recursiveChanged(bool recursive);
+    void isScaningChanged(bool scanning);
+    void similarLevelChanged(double level);
+    void showRecursiveChanged();
+
+protected:
+    // Keeps the progress overlay over the whole window content.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::optional<QString> folderAt(std::int64_t index) const;
+    void stopScanAndWait();
+    void scanProgress(const EngSimilarResult &result);
+    bool mainWindowIsKey() const;
+    QWidget *contentView() const;
+    void showOverlay();
+    void removeOverlay();
+
+    SimilarImagesBrowsing &_browser;
+    AlertPresenter &_alerts;
+
+    QStringList _importFolders;
+    std::shared_ptr<EngSimilarContext> _context;
+    // From startScan() to the completion report, which may come before or
+    // after the start report.
+    bool _scanRunning = false;
+    bool _quitting = false;
+    bool _recursive = false;
+    bool _isScaning = false;
+    double _similarLevel = 0;
+
+    QWidget *_window = nullptr;
+    DupFolderListView *_folderListView = nullptr;
+    DupFolderBrowserView *_folderBrowserView = nullptr;
+    FolderArrayController *_foldersControllers = nullptr;
+
+    std::vector<std::pair<QPointer<QAction>, Action>> _menuItems;
+    ViewFade *_overlayFade;
+};

@@ -1,0 +1,16 @@
+#include "ApplicationIdentity.h"
+
+#include <QApplication>
+#include <QIcon>
+
+void setApplicationIdentity()
+{
+    // Settings in ~/.config/dupfinder/dupfinder.conf, the help copy under ~/.cache/dupfinder/.
+    QApplication::setOrganizationName(QStringLiteral("dupfinder"));
+    QApplication::setApplicationName(QStringLiteral("dupfinder"));
+    QApplication::setApplicationDisplayName(QStringLiteral("DupFinder"));
+    QApplication::setApplicationVersion(QStringLiteral(DUP_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("dupfinder"));
+    // The installed theme icon first, so the desktop and the windows agree.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("dupfinder"), QIcon(QStringLiteral(":/dupfinder.svg"))));
+}

@@ -1,0 +1,80 @@
+#include "MainWindowLayout.h"
+
+#include "AlertPresenter.h"
+#include "DupSimilarImagesBrowserWndCtrl.h"
+#include "SimilarityLevelBinding.h"
+
+#include "ui_MainWindow.h"
+
+namespace {
+
+MessageBoxAlertPresenter &desktopAlerts()
+{
+    static MessageBoxAlertPresenter alerts;
+    return alerts;
+}
+
+} // namespace
+
+MainWindowLayout::MainWindowLayout()
+    : MainWindowLayout(DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl(), desktopAlerts())
+{
+}
+
+MainWindowLayout::MainWindowLayout(SimilarImagesBrowsing &browser, AlertPresenter &alerts)
+    : _window(std::make_unique<QMainWindow>()), _ui(std::make_unique<Ui::MainWindow>()),
+      _appDelegate(browser, alerts)
+{
+    _ui->setupUi(_window.get());
+    _ui->folderStrip->setDocumentView(_ui->folderBrowserView);
+    connectOutlets();
+    connectMenuItems();
+    bindControls();
+    _appDelegate.applicationDidFinishLaunching();
+}
+
+MainWindowLayout::~MainWindowLayout() = default;
+
+void MainWindowLayout::connectOutlets()
+{
+    _foldersControllers.setContent(&_appDelegate);
+    _appDelegate.setWindow(_window.get());
+    _appDelegate.setFolderListView(_ui->folderListView);
+    _appDelegate.setFolderBrowserView(_ui->folderBrowserView);
+    _appDelegate.setFoldersControllers(&_foldersControllers);
+}
+
+void MainWindowLayout::connectMenuItems()
+{
+    _appDelegate.connectMenuItem(_ui->actionImportFolders, &AppDelegate::importFoldersFromFinder);
+    _appDelegate.connectMenuItem(_ui->actionRemoveSelected, &AppDelegate::removeSelected);
+    _appDelegate.connectMenuItem(_ui->actionCleanFolders, &AppDelegate::cleanFolders);
+    _appDelegate.connectMenuItem(_ui->actionShowHelp, &AppDelegate::showHelp);
+    _appDelegate.connectMenuItem(_ui->actionContactUs, &AppDelegate::contactUS);
+    QObject::connect(_ui->actionQuit, &QAction::triggered, _window.get(), &QWidget::close);
+    for (QMenu *menu : {_ui->fileMenu, _ui->helpMenu})
+        QObject::connect(menu, &QMenu::aboutToShow, &_appDelegate, &AppDelegate::revalidateMenuItems);
+    QPushButton *start = _ui->startButton;
+    QObject::connect(start, &QPushButton::clicked, &_appDelegate, [this, start] { _appDelegate.startScan(start); });
+}
+
+void MainWindowLayout::bindControls()
+{
+    QCheckBox *recursive = _ui->recursiveSwitch;
+    QObject::connect(recursive, &QCheckBox::toggled, &_appDelegate, &AppDelegate::setRecursive);
+    QObject::connect(&_appDelegate, &AppDelegate::recursiveChanged, recursive, &QCheckBox::setChecked);
+    // The strip takes the place of the drop hint once there are folders.
+    const auto followFolders = [this, recursive] {
+        recursive->setEnabled(_appDelegate.showRecursive());
+        _ui->folderStrip->setVisible(_appDelegate.showRecursive());
+    };
+    QObject::connect(&_appDelegate, &AppDelegate::showRecursiveChanged, recursive, followFolders);
+    followFolders();
+
+    // The overlay covers the button during a scan, but its mnemonic still reaches it.
+    QPushButton *start = _ui->startButton;
+    QObject::connect(&_appDelegate, &AppDelegate::isScaningChanged, start,
+                     [start](bool scanning) { start->setEnabled(!scanning); });
+
+    new SimilarityLevelBinding(_appDelegate, _ui->levelSlider, _ui->levelField);
+}

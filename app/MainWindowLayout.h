@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "app/FolderArrayController.h"
+
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+class QMainWindow;
+
+// The main window as its layout describes it, with what the layout makes
+// besides: the application controller and the folder list's array
+// controller. Connects the outlets, the menu items and the bindings, then
+// tells the controller that the application has finished launching.
+class MainWindowLayout {
+public:
+    // Neither is owned; both outlive the layout.
+    MainWindowLayout(SimilarImagesBrowsing &browser, AlertPresenter &alerts);
+    // With the results browser and the desktop's alerts.
+    MainWindowLayout();
+    ~MainWindowLayout();
+    MainWindowLayout(const MainWindowLayout &) = delete;
+    MainWindowLayout &operator=(const MainWindowLayout &) = delete;
+
+    QMainWindow &window() { return *_window; }
+    const Ui::MainWindow &ui() const { return *_ui; }
+    AppDelegate &appDelegate() { return _appDelegate; }
+    FolderArrayController &foldersControllers() { return _foldersControllers; }
+
+private:
+    void connectOutlets();
+    void connectMenuItems();
+    void bindControls();
+
+    std::unique_ptr<QMainWindow> _window;
+    std::unique_ptr<Ui::MainWindow> _ui;
+    FolderArrayController _foldersControllers;
+    AppDelegate _appDelegate;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/EngSimilarResult.h"
+
+// The window that takes over a scan's groups when some group holds two
+// pictures or more. The application controller knows it only through this,
+// so the browser can change, and tests can see what it was handed.
+class SimilarImagesBrowsing {
+public:
+    virtual ~SimilarImagesBrowsing() = default;
+
+    // Every group of the result, single pictures included: the browser keeps
+    // the ones it shows. It opens its window.
+    virtual void browserSimilarImages(const EngSimilarResult::Groups &groups) = 0;
+};

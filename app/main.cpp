@@ -1,0 +1,14 @@
+#include "ApplicationIdentity.h"
+#include "MainWindowLayout.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    setApplicationIdentity();
+    MainWindowLayout layout;
+    layout.window().show();
+    return application.exec();
+}

@@ -1,0 +1,168 @@
+// The folder list as the user fills and empties it, and the controls bound
+// to the controller's properties.
+#include "AppFixture.h"
+
+#include "app/FolderArrayController.h"
+#include "engine/EngSimilarContext.h"
+#include "views/DupFolderBrowserView.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+
+#include <cmath>
+#include <map>
+
+namespace apptest {
+namespace {
+
+class FolderList : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        for (const char *name : {"a", "b", "c"}) {
+            std::filesystem::create_directories(std::filesystem::path(dir.path()) / name);
+            folder[name] = QString::fromStdString(dir.file(name));
+        }
+    }
+
+    void clickTile(int index)
+    {
+        DupFolderBrowserView &strip = *ui().folderBrowserView;
+        const platform::Rect tile = strip.rectForFolderAtIndex(index);
+        ts::click(strip, {tile.minX() + tile.width() / 2, tile.minY() + tile.height() / 2});
+    }
+
+    std::map<std::string, QString> folder;
+};
+
+TEST_F(FolderList, StartsEmptyWithTheLaunchSettings)
+{
+    EXPECT_TRUE(app().folders().isEmpty());
+    EXPECT_FALSE(app().recursive());
+    EXPECT_FALSE(ui().recursiveSwitch->isChecked());
+    EXPECT_FALSE(ui().recursiveSwitch->isEnabled());
+    // Exactly the widened single-precision value, not the two decimals shown.
+    EXPECT_EQ(app().similarLevel(), EngSimilarContext::kDefaultSimilarLevel);
+    EXPECT_EQ(ui().levelField->text(), QStringLiteral("0.70"));
+    EXPECT_EQ(ui().levelSlider->value(), 70);
+}
+
+TEST_F(FolderList, DropsAppendInDragOrderAndKeepRepeats)
+{
+    QSignalSpy reread(&app(), &AppDelegate::showRecursiveChanged);
+    EXPECT_TRUE(dropFolders({folder["a"], folder["b"]}).dropAccepted);
+    ts::dragAndDrop(*ui().folderBrowserView, *ts::uriList({QUrl::fromLocalFile(folder["a"]).toEncoded()}));
+
+    EXPECT_EQ(app().folders(), (QStringList{folder["a"], folder["b"], folder["a"]}));
+    EXPECT_EQ(ui().folderBrowserView->numberOfFloders(), 3u);
+    EXPECT_EQ(reread.count(), 2);
+    EXPECT_TRUE(app().showRecursive());
+    EXPECT_TRUE(ui().recursiveSwitch->isEnabled());
+}
+
+TEST_F(FolderList, DropsWhileScanningAreIgnored)
+{
+    app().setIsScaning(true);
+    QSignalSpy reread(&app(), &AppDelegate::showRecursiveChanged);
+    dropFolders({folder["a"]});
+    EXPECT_TRUE(app().folders().isEmpty());
+    EXPECT_EQ(reread.count(), 0);
+    app().setIsScaning(false);
+}
+
+TEST_F(FolderList, DeleteRemovesTheSelectedTilesOnly)
+{
+    dropFolders({folder["a"], folder["b"], folder["c"]});
+    clickTile(1);
+    ASSERT_EQ(layout.foldersControllers().selectionIndexes(), (platform::IndexSet{1}));
+
+    QTest::keyClick(&window(), Qt::Key_Delete);
+    EXPECT_EQ(app().folders(), (QStringList{folder["a"], folder["c"]}));
+    EXPECT_TRUE(layout.foldersControllers().selectionIndexes().empty());
+    EXPECT_EQ(ui().folderBrowserView->numberOfFloders(), 2u);
+}
+
+TEST_F(FolderList, SelectionFollowsTheFoldersThatRemain)
+{
+    dropFolders({folder["a"], folder["b"], folder["c"]});
+    layout.foldersControllers().setSelectionIndexes({0, 2});
+    layout.foldersControllers().removeObjectsAtArrangedObjectIndexes({0, 1});
+    EXPECT_EQ(app().folders(), (QStringList{folder["c"]}));
+    EXPECT_EQ(layout.foldersControllers().selectionIndexes(), (platform::IndexSet{0}));
+}
+
+TEST_F(FolderList, RemovingTheLastFolderDisablesTheSubfolderSwitch)
+{
+    dropFolders({folder["a"]});
+    clickTile(0);
+    QSignalSpy reread(&app(), &AppDelegate::showRecursiveChanged);
+    QTest::keyClick(&window(), Qt::Key_Delete);
+
+    EXPECT_TRUE(app().folders().isEmpty());
+    EXPECT_EQ(reread.count(), 1);
+    EXPECT_FALSE(app().showRecursive());
+    EXPECT_FALSE(ui().recursiveSwitch->isEnabled());
+}
+
+TEST_F(FolderList, ClearEmptiesTheList)
+{
+    dropFolders({folder["a"], folder["b"]});
+    QTest::keyClick(&window(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(app().folders().isEmpty());
+    EXPECT_FALSE(ui().recursiveSwitch->isEnabled());
+}
+
+TEST_F(FolderList, SubfolderSwitchAndPropertyFollowEachOther)
+{
+    dropFolders({folder["a"]});
+    QTest::mouseClick(ui().recursiveSwitch, Qt::LeftButton);
+    EXPECT_TRUE(app().recursive());
+    app().setRecursive(false);
+    EXPECT_FALSE(ui().recursiveSwitch->isChecked());
+}
+
+TEST_F(FolderList, SliderSetsTheLevelInHundredths)
+{
+    ui().levelSlider->setFocus();
+    QTest::keyClick(ui().levelSlider, Qt::Key_PageUp);
+    EXPECT_DOUBLE_EQ(app().similarLevel(), 0.75);
+    EXPECT_EQ(ui().levelField->text(), QStringLiteral("0.75"));
+}
+
+struct LevelEdit {
+    const char *name;
+    const char *typed;
+    double level;
+    const char *shown;
+};
+
+class LevelField : public FolderList, public ::testing::WithParamInterface<LevelEdit> {};
+
+TEST_P(LevelField, ReturnCommitsTheTypedLevel)
+{
+    QLineEdit *field = ui().levelField;
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, QString::fromLatin1(GetParam().typed));
+    QTest::keyClick(field, Qt::Key_Return);
+
+    EXPECT_DOUBLE_EQ(app().similarLevel(), GetParam().level);
+    EXPECT_EQ(field->text(), QString::fromLatin1(GetParam().shown));
+    EXPECT_EQ(ui().levelSlider->value(), int(std::lround(GetParam().level * 100)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, LevelField,
+    ::testing::Values(LevelEdit{"InRange", "0.9", 0.9, "0.90"},
+                      LevelEdit{"Zero", "0", 0, "0.00"},
+                      LevelEdit{"EmptiedKeepsTheLevel", "", EngSimilarContext::kDefaultSimilarLevel, "0.70"},
+                      LevelEdit{"AboveOneIsClamped", "1.5", 1, "1.00"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace apptest

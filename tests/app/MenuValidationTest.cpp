@@ -1,0 +1,76 @@
+// Which menu items are available, by key window and by the controller's state.
+#include "AppFixture.h"
+
+#include "app/FolderArrayController.h"
+
+#include <QAction>
+
+namespace apptest {
+namespace {
+
+enum class Key { MainWindow, OtherWindow };
+
+struct MenuCase {
+    const char *name;
+    const char *item; // object name in the main window layout
+    Key key;
+    bool scanning;
+    int folders;
+    bool selected;
+    bool enabled;
+};
+
+class MenuValidation : public AppFixture, public ::testing::WithParamInterface<MenuCase> {
+protected:
+    QWidget otherWindow;
+};
+
+TEST_P(MenuValidation, ItemEnabledAsTheKeyWindowAndStateSay)
+{
+    const MenuCase &c = GetParam();
+    for (int i = 0; i < c.folders; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        std::filesystem::create_directories(dir.file(name));
+        dropFolders({QString::fromStdString(dir.file(name))});
+    }
+    if (c.selected)
+        layout.foldersControllers().setSelectionIndexes({0});
+    app().setIsScaning(c.scanning);
+    if (c.key == Key::OtherWindow) {
+        ts::showAndWait(otherWindow);
+        otherWindow.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&otherWindow));
+    }
+
+    const auto *item = window().findChild<QAction *>(QString::fromLatin1(c.item));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->isEnabled(), c.enabled);
+    EXPECT_EQ(app().validateMenuItem(item), c.enabled);
+    app().setIsScaning(false);
+}
+
+constexpr auto Main = Key::MainWindow;
+constexpr auto Other = Key::OtherWindow;
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, MenuValidation,
+    ::testing::Values(
+        MenuCase{"ImportWhenIdle", "actionImportFolders", Main, false, 0, false, true},
+        MenuCase{"ImportWhileScanning", "actionImportFolders", Main, true, 0, false, false},
+        MenuCase{"RemoveWithASelection", "actionRemoveSelected", Main, false, 2, true, true},
+        MenuCase{"RemoveWithoutSelection", "actionRemoveSelected", Main, false, 2, false, false},
+        MenuCase{"RemoveWhileScanning", "actionRemoveSelected", Main, true, 2, true, false},
+        MenuCase{"ClearWithFolders", "actionCleanFolders", Main, false, 1, false, true},
+        MenuCase{"ClearWithoutFolders", "actionCleanFolders", Main, false, 0, false, false},
+        MenuCase{"ClearWhileScanning", "actionCleanFolders", Main, true, 1, false, false},
+        MenuCase{"HelpEvenWhileScanning", "actionShowHelp", Main, true, 0, false, true},
+        MenuCase{"ContactEvenWhileScanning", "actionContactUs", Main, true, 0, false, true},
+        MenuCase{"ContactFromAnotherWindow", "actionContactUs", Other, false, 0, false, true},
+        MenuCase{"NoHelpFromAnotherWindow", "actionShowHelp", Other, false, 0, false, false},
+        MenuCase{"NoImportFromAnotherWindow", "actionImportFolders", Other, false, 0, false, false},
+        MenuCase{"NoRemoveFromAnotherWindow", "actionRemoveSelected", Other, false, 2, true, false},
+        MenuCase{"NoClearFromAnotherWindow", "actionCleanFolders", Other, false, 1, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace apptest

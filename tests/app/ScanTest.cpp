@@ -1,0 +1,247 @@
+// A scan from the start button to the browser or the alert, watched through
+// the overlay's text, and cancelled from the overlay.
+#include "AppFixture.h"
+
+#include "app/DupScanProcessViewCtrl.h"
+#include "engine/EngSimilarContext.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <functional>
+#include <numeric>
+
+namespace apptest {
+namespace {
+
+constexpr int kScanTimeoutMs = 60000;
+
+DupScanProcessViewCtrl &overlay()
+{
+    return DupScanProcessViewCtrl::shareProcessViewCtrl();
+}
+
+QPushButton *cancelButton()
+{
+    return overlay().view()->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+}
+
+std::uint64_t picturesIn(const EngSimilarResult::Groups &groups)
+{
+    return std::accumulate(groups.begin(), groups.end(), std::uint64_t(0),
+                           [](std::uint64_t sum, const auto &group) { return sum + group->numberOfImages(); });
+}
+
+class Scan : public AppFixture {
+protected:
+    // Every text the overlay showed, repeats left out.
+    QStringList tipsShown;
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        tipsConnection = QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged,
+                                          [this](const QString &tips) {
+                                              if (tipsShown.isEmpty() || tipsShown.last() != tips)
+                                                  tipsShown.append(tips);
+                                          });
+    }
+    void TearDown() override { QObject::disconnect(tipsConnection); }
+
+    void startAndWait()
+    {
+        QSignalSpy done(&app(), &AppDelegate::isScaningChanged);
+        QTest::mouseClick(ui().startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 2, kScanTimeoutMs);
+    }
+
+    QMetaObject::Connection tipsConnection;
+};
+
+TEST_F(Scan, FindingAGroupHandsEveryGroupToTheBrowserAndHidesTheWindow)
+{
+    dropFolders({pictureFolder(dir, "pictures", 3, 1)});
+    bool overlayCovered = false;
+    QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&] {
+        if (app().isScaning() && overlay().processTips().endsWith(QLatin1String("images...")))
+            overlayCovered = overlay().view()->isVisible() && overlay().view()->geometry() == ui().contentView->rect();
+    });
+    QSignalSpy scanning(&app(), &AppDelegate::isScaningChanged);
+    startAndWait();
+
+    EXPECT_EQ(scanning.at(0).at(0).toBool(), true);
+    EXPECT_EQ(scanning.at(1).at(0).toBool(), false);
+    EXPECT_TRUE(overlayCovered);
+    ASSERT_EQ(tipsShown.size(), 5);
+    EXPECT_EQ(tipsShown[0], QStringLiteral("Waiting..."));
+    // How many were similar by then depends on the order the folder lists its files.
+    for (int examined = 1; examined <= 4; ++examined)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-2] similar images were found in %1 images\\.\\.\\.$")
+                                           .arg(examined))
+                        .match(tipsShown[examined])
+                        .hasMatch())
+            << tipsShown[examined].toStdString();
+    EXPECT_EQ(tipsShown[4], QStringLiteral("2 similar images were found in 4 images..."));
+    ASSERT_EQ(browser.calls.size(), 1u);
+    const EngSimilarResult::Groups &groups = browser.calls[0];
+    EXPECT_EQ(groups.size(), 2u); // the three copies, and the picture alone
+    EXPECT_EQ(picturesIn(groups), 4u);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_FALSE(window().isVisible());
+    QTRY_VERIFY(!overlay().view()->isVisible());
+}
+
+TEST_F(Scan, FindingNothingAlertsWithTheCountAndKeepsTheWindow)
+{
+    dropFolders({pictureFolder(dir, "distinct", 0, 3)});
+    startAndWait();
+
+    EXPECT_TRUE(browser.calls.empty());
+    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar image were found.",
+                                                 "3 images were scaned, no similar image were found."}}));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(tipsShown.last(), QStringLiteral("0 similar images were found in 3 images..."));
+}
+
+TEST_F(Scan, AnEmptyFolderListAlertsWithNoPictures)
+{
+    startAndWait();
+    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar image were found.",
+                                                 "0 images were scaned, no similar image were found."}}));
+}
+
+TEST_F(Scan, ALevelStillBeingTypedCountsAndIsReadAgainForTheNextScan)
+{
+    startAndWait();
+    const std::shared_ptr<EngSimilarContext> engine = app().similarContext();
+    EXPECT_EQ(engine->similarLevel(), EngSimilarContext::kDefaultSimilarLevel);
+
+    QLineEdit *field = ui().levelField;
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("0.85"));
+    ASSERT_TRUE(field->hasFocus());
+    // As a keyboard shortcut would: the focus stays in the field.
+    QSignalSpy done(&app(), &AppDelegate::isScaningChanged);
+    app().startScan(nullptr);
+    EXPECT_DOUBLE_EQ(engine->similarLevel(), 0.85);
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 2, kScanTimeoutMs);
+    EXPECT_EQ(app().similarContext(), engine);
+}
+
+TEST_F(Scan, ASecondPressBeforeTheScanShowsStartsNothing)
+{
+    dropFolders({pictureFolder(dir, "distinct", 0, 20)});
+    int firstPictureReports = 0;
+    QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
+        firstPictureReports += tips.endsWith(QLatin1String(" in 1 images...")) ? 1 : 0;
+    });
+    // Two clicks handled in one go, before the engine's start report arrives.
+    QSignalSpy done(&app(), &AppDelegate::isScaningChanged);
+    ui().startButton->click();
+    ui().startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 2, kScanTimeoutMs);
+    // A scan started afterwards is the second and last one to report.
+    ui().startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 4, kScanTimeoutMs);
+    EXPECT_EQ(firstPictureReports, 2);
+    EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
+TEST(ScanAtQuit, QuittingDuringAScanEndsItBeforeTheWindowGoes)
+{
+    Identity identity;
+    ts::TempDir dir;
+    RecordingBrowser browser;
+    RecordingAlerts alerts;
+    auto layout = std::make_unique<MainWindowLayout>(browser, alerts);
+    AppDelegate &app = layout->appDelegate();
+    app.dragFolders({pictureFolder(dir, "many", 300, 0)});
+    int reports = 0;
+    // Counts the reports the scan still makes once the controller is gone.
+    const QMetaObject::Connection counting =
+        QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged,
+                         [&](const QString &tips) { reports += tips.endsWith(QLatin1String("images...")) ? 1 : 0; });
+    app.startScan(nullptr);
+    QTRY_VERIFY(reports >= 3);
+    const std::weak_ptr<EngSimilarContext> engine = app.similarContext();
+
+    layout.reset();
+    const int reportsAtQuit = reports;
+    QTRY_VERIFY_WITH_TIMEOUT(engine.expired(), kScanTimeoutMs);
+    QObject::disconnect(counting);
+    EXPECT_EQ(reports, reportsAtQuit);
+    EXPECT_TRUE(browser.calls.empty());
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(Scan, OverlayFollowsTheWindowSize)
+{
+    dropFolders({pictureFolder(dir, "pictures", 2, 0)});
+    const QSize before = ui().contentView->size();
+    QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
+        if (tips.endsWith(QLatin1String("images...")))
+            window().resize(window().width() + 100, window().height() + 60);
+    });
+    startAndWait();
+    QTRY_VERIFY(ui().contentView->size() != before);
+    QTRY_COMPARE(overlay().view()->geometry(), ui().contentView->rect());
+}
+
+// Cancel pressed on the overlay after `atReport` progress reports (0: as
+// soon as the overlay appears, before any picture was examined).
+struct CancelCase {
+    const char *name;
+    int atReport;
+};
+
+class ScanCancel : public Scan, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(ScanCancel, StopsWithinOnePictureAndHandlesThePartialResult)
+{
+    constexpr int kPictures = 300;
+    dropFolders({pictureFolder(dir, "many", kPictures, 0)});
+    int reports = 0;
+    const auto pressCancel = [] { QTest::mouseClick(cancelButton(), Qt::LeftButton); };
+    QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
+        if (tips.endsWith(QLatin1String("images...")) && ++reports == GetParam().atReport)
+            pressCancel();
+    });
+    struct OnShow : QObject {
+        std::function<void()> action;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                action();
+            return false;
+        }
+    } onShow;
+    if (GetParam().atReport == 0) {
+        onShow.action = pressCancel;
+        overlay().view()->installEventFilter(&onShow);
+    }
+    startAndWait();
+    overlay().view()->removeEventFilter(&onShow);
+
+    EXPECT_TRUE(overlay().cancelProcess());
+    EXPECT_LE(reports, GetParam().atReport + 1);
+    const qsizetype examined = reports;
+    if (examined >= 2) {
+        ASSERT_EQ(browser.calls.size(), 1u);
+        EXPECT_EQ(picturesIn(browser.calls[0]), std::uint64_t(examined));
+    } else {
+        EXPECT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].informativeText,
+                  QStringLiteral("%1 images were scaned, no similar image were found.").arg(examined));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ScanCancel,
+                         ::testing::Values(CancelCase{"BeforeTheFirstPicture", 0},
+                                           CancelCase{"AfterThreePictures", 3}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace apptest
