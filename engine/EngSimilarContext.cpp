@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 EngSimilarContext::EngSimilarContext()
@@ -164,10 +165,20 @@ bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSign
         || group.avgDistanceForFeature_withContext_fixForTexts(image, &_context, _fixForTexts) < threshold();
 }
 
+std::vector<std::size_t> EngSimilarContext::groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image)
+{
+    if (_indexedGrouping)
+        return result.groupIndex().candidateGroups(image, _similarLevel, threshold(), _fixForTexts);
+    std::vector<std::size_t> every(result.numberOfGroups());
+    std::iota(every.rbegin(), every.rend(), std::size_t{0});
+    return every;
+}
+
 void EngSimilarContext::collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
                                                                    std::shared_ptr<EngImageSignature> image)
 {
-    for (std::size_t index = result->numberOfGroups(); index-- > 0;) {
+    // Newest first: the first group that accepts takes the picture.
+    for (std::size_t index : groupsToAsk(*result, *image)) {
         const std::shared_ptr<EngSimilarImages> group = result->groupAtIndex(index);
         if (groupAccepts(*group, *image)) {
             image->setFlagSelected(true);

@@ -116,9 +116,16 @@ public:
     void setLookAhead(int depth) { _lookAhead = depth; }
     static int defaultLookAhead();
 
+    // Whether the grouping rule asks only the groups its index finds could
+    // accept (the default), or every group. Both decide alike; asking every
+    // group is the plain reference.
+    bool indexedGrouping() const { return _indexedGrouping; }
+    void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
+
 private:
     bool fillFromFile(const QString &path, PuzzleCvec_ *signature, PuzzleHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
+    std::vector<std::size_t> groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image);
 
     PuzzleContext_ _context;
     double _similarLevel = kDefaultSimilarLevel;
@@ -137,4 +144,5 @@ private:
     std::atomic<bool> _terminalFind{false};
     EngSimilarContextDelegate *_delegate = nullptr;
     int _lookAhead = defaultLookAhead();
+    bool _indexedGrouping = true;
 };

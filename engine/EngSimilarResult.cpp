@@ -23,6 +23,10 @@ void EngSimilarResult::addSimilarImages(std::shared_ptr<EngSimilarImages> group)
     const std::uint64_t count = group->numberOfImages();
     {
         std::lock_guard guard(_lock);
+        const std::size_t position = _arrSimilarImages.size();
+        _positionOfGroup[group.get()] = position;
+        for (std::uint64_t i = 0; i < count; ++i)
+            _groupIndex.addMember(position, *group->imageAtIndex(i));
         _arrSimilarImages.push_back(std::move(group));
     }
     if (count > 1)
@@ -33,6 +37,10 @@ void EngSimilarResult::addSimilarImages(std::shared_ptr<EngSimilarImages> group)
 void EngSimilarResult::addImageSignature_toSimilarImages(std::shared_ptr<EngImageSignature> image,
                                                          const std::shared_ptr<EngSimilarImages> &group)
 {
+    {
+        std::lock_guard guard(_lock);
+        _groupIndex.addMember(_positionOfGroup.at(group.get()), *image);
+    }
     group->addImageSignature(std::move(image));
     ++_numberOfSimilarImages;
     ++_numberOfTotalImages;

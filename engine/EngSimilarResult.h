@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/EngGroupIndex.h"
 #include "engine/EngSimilarImages.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 // One scan's groups, in the order they were made, and its two counters.
@@ -26,9 +28,16 @@ public:
     // Every picture placed in a group.
     std::uint64_t numberOfTotalImages() const { return _numberOfTotalImages.load(); }
 
+    // Every picture added, by the position of its group: what the grouping
+    // rule asks to find the groups that could accept a new picture. Changed
+    // and read on the grouping queue only.
+    const EngGroupIndex &groupIndex() const { return _groupIndex; }
+
 private:
     mutable std::mutex _lock;
     Groups _arrSimilarImages;
+    std::unordered_map<const EngSimilarImages *, std::size_t> _positionOfGroup;
+    EngGroupIndex _groupIndex;
     // Written on the grouping queue, read by the progress callback meanwhile.
     std::atomic<std::uint64_t> _numberOfSimilarImages{0};
     std::atomic<std::uint64_t> _numberOfTotalImages{0};

@@ -1,0 +1,132 @@
+// The grouping index must change nothing the grouping rule decides: the same
+// groups, members, order, check marks and counters as asking every group.
+
+#include "engine/EngSimilarContext.h"
+#include "tests/engine/ScanFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int kWidth = 48;
+constexpr int kHeight = 36;
+
+// A population of small pictures with planted families: near copies (noise,
+// brightness shifts), histogram look-alikes (mirror images, shuffled
+// blocks) and unrelated pictures, in a seeded random order.
+class Population {
+public:
+    Population(const ts::TempDir &dir, EngSimilarContext &context, unsigned seed, int families)
+    {
+        std::mt19937 random(seed);
+        std::vector<std::pair<std::string, ts::PixelFunction>> pictures;
+        for (int family = 0; family < families; ++family) {
+            const ts::PixelFunction base = ts::blocks(seed * 1000 + family, 6);
+            const std::string stem = "f" + std::to_string(family);
+            pictures.emplace_back(stem + "-base", base);
+            switch (family % 4) {
+            case 0: // near copies
+                for (int copy = 0; copy < 3; ++copy)
+                    pictures.emplace_back(stem + "-noise" + std::to_string(copy), noisy(base, seed + family * 7 + copy, 6));
+                break;
+            case 1: // brighter and darker
+                pictures.emplace_back(stem + "-bright", shifted(base, 12));
+                pictures.emplace_back(stem + "-dark", shifted(base, -9));
+                break;
+            case 2: // same colours, other places
+                pictures.emplace_back(stem + "-mirror", ts::mirrored(base, kWidth));
+                pictures.emplace_back(stem + "-shuffle", [base](int x, int y) { return base(kWidth - 1 - x, kHeight - 1 - y); });
+                break;
+            default: // unrelated only
+                break;
+            }
+        }
+        std::shuffle(pictures.begin(), pictures.end(), random);
+        for (const auto &[name, pixel] : pictures) {
+            const std::string path = dir.file(name + ".png");
+            ts::writePicture(path, kWidth, kHeight, ts::Format::Png, pixel);
+            records.push_back(EngImageSignature::initWithPathFile_withContext(qpath(path), context.context()));
+        }
+    }
+
+    std::vector<std::shared_ptr<EngImageSignature>> records;
+
+private:
+    static ts::PixelFunction noisy(const ts::PixelFunction &base, unsigned seed, int amount)
+    {
+        return [base, seed, amount](int x, int y) {
+            const ts::Rgb c = base(x, y);
+            const int n = static_cast<int>((seed * 2654435761u + static_cast<unsigned>(x * 31 + y)) % static_cast<unsigned>(2 * amount + 1)) - amount;
+            const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+            return ts::Rgb{clamp(c.r + n), clamp(c.g - n), clamp(c.b + n / 2)};
+        };
+    }
+    static ts::PixelFunction shifted(const ts::PixelFunction &base, int amount)
+    {
+        return [base, amount](int x, int y) {
+            const ts::Rgb c = base(x, y);
+            const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+            return ts::Rgb{clamp(c.r + amount), clamp(c.g + amount), clamp(c.b + amount)};
+        };
+    }
+};
+
+struct Grouped {
+    std::vector<QStringList> groups;
+    std::uint64_t similar = 0, total = 0;
+    friend bool operator==(const Grouped &, const Grouped &) = default;
+};
+
+Grouped group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngImageSignature>> &records, bool indexed)
+{
+    context.setIndexedGrouping(indexed);
+    auto result = std::make_shared<EngSimilarResult>();
+    for (const auto &record : records) {
+        record->setFlagSelected(false);
+        context.collectionSimilarResult_withImageSignature(result, record);
+    }
+    return Grouped{describe(*result), result->numberOfSimilarImages(), result->numberOfTotalImages()};
+}
+
+class GroupIndex : public ::testing::TestWithParam<double> {
+protected:
+    void SetUp() override { context.setContextOptions(); }
+
+    EngSimilarContext context;
+    ts::TempDir dir;
+};
+
+TEST_P(GroupIndex, DecidesExactlyAsAskingEveryGroup)
+{
+    context.setSimilarLevel(GetParam());
+    const Population population(dir, context, 5, 60);
+    const Grouped plain = group(context, population.records, false);
+    const Grouped indexed = group(context, population.records, true);
+    EXPECT_EQ(indexed, plain);
+    EXPECT_LT(plain.groups.size(), population.records.size()); // families did join
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GroupIndex, ::testing::Values(0.0, 0.5, EngSimilarContext::kDefaultSimilarLevel, 0.9, 1.0));
+
+TEST(GroupIndexPruning, AsksFewGroupsAboutAnUnrelatedPicture)
+{
+    EngSimilarContext context;
+    context.setContextOptions();
+    ts::TempDir dir;
+    const Population population(dir, context, 9, 120); // a quarter of the families are lone pictures
+    auto result = std::make_shared<EngSimilarResult>();
+    for (const auto &record : population.records)
+        context.collectionSimilarResult_withImageSignature(result, record);
+    const std::string path = dir.file("stranger.png");
+    ts::writePicture(path, kWidth, kHeight, ts::Format::Png, ts::blocks(777777, 5));
+    const auto stranger = EngImageSignature::initWithPathFile_withContext(qpath(path), context.context());
+    const auto asked = result->groupIndex().candidateGroups(*stranger, context.similarLevel(), context.threshold(),
+                                                            context.fixForTexts());
+    EXPECT_LT(asked.size() * 10, result->numberOfGroups()) << asked.size() << " of " << result->numberOfGroups();
+}
+
+} // namespace
