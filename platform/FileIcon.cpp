@@ -127,9 +127,12 @@ FileIcon FileIcon::forFile(const QString &path)
     const QMimeDatabase database;
     const QString name = FileSystem::lastPathComponent(path);
     QFile file;
-    const QMimeType type = openRegularFile(path, file) ? database.mimeTypeForFileNameAndData(name, &file)
-                                                       : database.mimeTypeForFileNameAndData(name, QByteArray());
-    return FileIcon(namesFor(type));
+    if (openRegularFile(path, file))
+        return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, &file)));
+    // A folder has no content to tell its type by.
+    if (FileSystem::kind(path) == FileSystem::Kind::Directory)
+        return FileIcon(namesFor(database.mimeTypeForName(QStringLiteral("inode/directory"))));
+    return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, QByteArray())));
 }
 
 QString FileIcon::iconName() const

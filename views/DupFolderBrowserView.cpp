@@ -2,10 +2,10 @@
 
 #include "views/DupFolderBrowserViewDelegate.h"
 #include "views/DupScrollView.h"
-#include "views/PathText.h"
 
 #include "platform/Canvas.h"
 #include "platform/DesktopServices.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderDrop.h"
 #include "platform/NamedColors.h"
 
@@ -167,7 +167,7 @@ void DupFolderBrowserView::drawRect(platform::Canvas &canvas, const platform::Re
         const QIcon folderIcon = platform::DesktopServices::instance().iconForFile(*path);
         if (!folderIcon.isNull())
             canvas.drawIcon(folderIcon, icon.integral());
-        const QString name = lastPathComponent(*path);
+        const QString name = platform::FileSystem::lastPathComponent(*path);
         if (!name.isEmpty())
             canvas.drawText(name, caption, attributesForFolderCaption());
     }
