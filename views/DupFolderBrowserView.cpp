@@ -2,6 +2,7 @@
 
 #include "views/DupFolderBrowserViewDelegate.h"
 #include "views/DupScrollView.h"
+#include "views/ListSelection.h"
 
 #include "platform/Canvas.h"
 #include "platform/DesktopServices.h"
@@ -194,16 +195,10 @@ platform::IndexSet DupFolderBrowserView::selectionAfterClick(platform::IndexSet 
         selection.clear();
     if (!tile)
         return selection;
-    const std::size_t i = *tile;
-    if (!event.shift || selection.empty()) {
-        selection.add(i);
-        return selection;
-    }
-    const std::size_t last = *selection.last();
-    if (last < i)
-        selection.addRange(last + 1, i - last);
-    else if (last > i)
-        selection.addRange(i, last - i);
+    if (event.shift)
+        extendSelectionTo(selection, *tile);
+    else
+        selection.add(*tile);
     return selection;
 }
 
