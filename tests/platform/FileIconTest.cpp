@@ -93,7 +93,7 @@ TEST_F(FileIconTest, WorkerThreadsMakeIconsTogether)
 }
 
 // The test runs without an icon theme, as on a bare machine: every icon falls
-// back to the drawn document, which must still show something.
+// back to a drawn document or folder, which must still show something.
 TEST_F(FileIconTest, AlwaysDrawsAnIcon)
 {
     ts::testApplication<QGuiApplication>();
@@ -104,6 +104,10 @@ TEST_F(FileIconTest, AlwaysDrawsAnIcon)
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "a transparent margin";
         EXPECT_EQ(qAlpha(image.pixel(16, 16)), 255) << "an opaque sheet";
     }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("album")));
+    const QImage folder = FileIcon::forFile(path("album")).image(QSize(32, 32));
+    EXPECT_EQ(qAlpha(folder.pixel(16, 16)), 255);
+    EXPECT_NE(folder, FileIcon().image(QSize(32, 32))) << "a folder is drawn as a folder";
 }
 
 } // namespace
