@@ -39,9 +39,16 @@ QPointF Canvas::toDevice(Point point) const
     return QPointF(point.x, _height - point.y);
 }
 
-void Canvas::fillRect(const Rect &rect, const QColor &color)
+void Canvas::fillRect(const Rect &rect, const QColor &color, Blend blend)
 {
+    if (blend == Blend::SourceOver) {
+        _painter.fillRect(toDevice(rect), color);
+        return;
+    }
+    _painter.save();
+    _painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     _painter.fillRect(toDevice(rect), color);
+    _painter.restore();
 }
 
 void Canvas::fillRoundedRect(const Rect &rect, double radius, const QColor &color)

@@ -26,7 +26,11 @@ public:
     // Draws through `painter` onto a surface `height` units tall.
     Canvas(QPainter &painter, double height);
 
-    void fillRect(const Rect &rect, const QColor &color);
+    // Source-atop paints only where the surface already has colour, keeping
+    // the surface's opacity; on an opaque surface it is ordinary blending.
+    enum class Blend { SourceOver, SourceAtop };
+
+    void fillRect(const Rect &rect, const QColor &color, Blend blend = Blend::SourceOver);
     void fillRoundedRect(const Rect &rect, double radius, const QColor &color);
 
     // One unit wide. Lines run through the middle of the unit square above

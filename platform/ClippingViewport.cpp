@@ -36,11 +36,14 @@ void ClippingViewport::documentFrameDidChange()
     scrollToPoint(_origin);
 }
 
+// The document is offered the viewport's size, as a view that grows and
+// shrinks with its window would be; the self-sizing views take what their
+// content needs instead. Re-placing the document keeps the scroll origin
+// inside it.
 void ClippingViewport::resizeEvent(QResizeEvent *)
 {
-    // Re-placing the document keeps the scroll origin inside it.
     if (_document)
-        _document->setFrameSize(_document->bounds().size);
+        _document->setFrameSize({double(width()), double(height())});
 }
 
 Point ClippingViewport::clamped(Point origin) const

@@ -32,7 +32,7 @@ public:
     void documentFrameDidChange();
 
 protected:
-    // Gives the document the chance to size itself to the new viewport.
+    // Asks the document to take the viewport's new size.
     void resizeEvent(QResizeEvent *event) override;
 
 private:

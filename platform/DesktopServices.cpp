@@ -1,5 +1,6 @@
 #include "DesktopServices.h"
 
+#include "platform/FileIcon.h"
 #include "platform/FileUrl.h"
 #include "platform/Log.h"
 
@@ -7,8 +8,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QFileIconProvider>
-#include <QFileInfo>
 
 namespace platform {
 
@@ -84,8 +83,7 @@ void DesktopServices::revealFile(const QString &path)
 
 QIcon DesktopServices::iconForFile(const QString &path)
 {
-    static QFileIconProvider provider;
-    return provider.icon(QFileInfo(path));
+    return FileIcon::forFile(path).icon();
 }
 
 } // namespace platform

@@ -28,24 +28,58 @@ struct FileIcon::Names {
 
 namespace {
 
-// A sheet of paper with its top right corner folded, in the toolkit's greys,
-// drawn at any size.
-class DocumentIconEngine : public QIconEngine {
+// What is drawn when the desktop has no icon for a type: a sheet of paper
+// with its top right corner folded, or a folder, in the toolkit's greys, at
+// any size.
+class DrawnIconEngine : public QIconEngine {
 public:
+    enum class Shape { Document, Folder };
+
+    explicit DrawnIconEngine(Shape shape) : _shape(shape) {}
+
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        constexpr qreal kLineWidthPerUnit = 1.0 / 32;
+        const qreal side = qMin(rect.width(), rect.height());
+        const qreal lineWidth = qMax<qreal>(1.0, side * kLineWidthPerUnit);
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor::fromRgbF(1.0 / 3, 1.0 / 3, 1.0 / 3), lineWidth, Qt::SolidLine, Qt::RoundCap,
+                             Qt::RoundJoin));
+        if (_shape == Shape::Folder)
+            paintFolder(*painter, QRectF(rect), side - lineWidth);
+        else
+            paintDocument(*painter, QRectF(rect), side - lineWidth);
+        painter->restore();
+    }
+
+    // The default pixmap starts uninitialised; the drawing needs a clear margin.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, image.rect(), mode, state);
+        painter.end();
+        return QPixmap::fromImage(std::move(image));
+    }
+
+    QIconEngine *clone() const override { return new DrawnIconEngine(_shape); }
+
+private:
+    static QRectF centred(const QRectF &rect, qreal width, qreal height)
+    {
+        return {rect.x() + (rect.width() - width) / 2, rect.y() + (rect.height() - height) / 2, width, height};
+    }
+
+    static void paintDocument(QPainter &painter, const QRectF &rect, qreal height)
     {
         // Proportions of a sheet of paper, and of its fold to its width.
         constexpr qreal kSheetAspect = 0.75;
         constexpr qreal kFoldRatio = 0.3;
-        constexpr qreal kLineWidthPerUnit = 1.0 / 32;
-
-        const qreal side = qMin(rect.width(), rect.height());
-        const qreal lineWidth = qMax<qreal>(1.0, side * kLineWidthPerUnit);
-        const qreal height = side - lineWidth;
-        const qreal width = height * kSheetAspect;
-        const QRectF sheet(rect.x() + (rect.width() - width) / 2, rect.y() + (rect.height() - height) / 2, width,
-                           height);
-        const qreal fold = width * kFoldRatio;
+        const QRectF sheet = centred(rect, height * kSheetAspect, height);
+        const qreal fold = sheet.width() * kFoldRatio;
 
         QPainterPath outline;
         outline.moveTo(sheet.topLeft());
@@ -60,29 +94,38 @@ public:
         corner.lineTo(sheet.right() - fold, sheet.top() + fold);
         corner.lineTo(sheet.right(), sheet.top() + fold);
 
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(QColor::fromRgbF(1.0 / 3, 1.0 / 3, 1.0 / 3), lineWidth, Qt::SolidLine, Qt::RoundCap,
-                             Qt::RoundJoin));
-        painter->setBrush(Qt::white);
-        painter->drawPath(outline);
-        painter->setBrush(QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3));
-        painter->drawPath(corner);
-        painter->restore();
+        painter.setBrush(Qt::white);
+        painter.drawPath(outline);
+        painter.setBrush(QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3));
+        painter.drawPath(corner);
     }
 
-    // The default pixmap starts uninitialised; the sheet needs a clear margin.
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    // A grey back with a tab at its top left, and a white front before it.
+    static void paintFolder(QPainter &painter, const QRectF &rect, qreal width)
     {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        paint(&painter, image.rect(), mode, state);
-        painter.end();
-        return QPixmap::fromImage(std::move(image));
+        constexpr qreal kFolderAspect = 0.75;
+        constexpr qreal kTabWidthRatio = 0.4;
+        constexpr qreal kTabHeightRatio = 0.15;
+        const QRectF folder = centred(rect, width, width * kFolderAspect);
+        const qreal tabWidth = folder.width() * kTabWidthRatio;
+        const qreal tabHeight = folder.height() * kTabHeightRatio;
+
+        QPainterPath back;
+        back.moveTo(folder.topLeft());
+        back.lineTo(folder.left() + tabWidth, folder.top());
+        back.lineTo(folder.left() + tabWidth + tabHeight, folder.top() + tabHeight);
+        back.lineTo(folder.right(), folder.top() + tabHeight);
+        back.lineTo(folder.bottomRight());
+        back.lineTo(folder.bottomLeft());
+        back.closeSubpath();
+
+        painter.setBrush(QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3));
+        painter.drawPath(back);
+        painter.setBrush(Qt::white);
+        painter.drawRect(folder.adjusted(0, 2 * tabHeight, 0, 0));
     }
 
-    QIconEngine *clone() const override { return new DocumentIconEngine; }
+    Shape _shape;
 };
 
 // Opens a regular file through its own bytes; a fifo or a device is never read.
@@ -106,7 +149,8 @@ QIcon resolve(const FileIcon &fileIcon)
         if (!name.isEmpty() && QIcon::hasThemeIcon(name))
             return QIcon::fromTheme(name);
     }
-    return QIcon(new DocumentIconEngine);
+    const bool folder = fileIcon.genericIconName() == QLatin1String("folder");
+    return QIcon(new DrawnIconEngine(folder ? DrawnIconEngine::Shape::Folder : DrawnIconEngine::Shape::Document));
 }
 
 } // namespace
@@ -127,9 +171,12 @@ FileIcon FileIcon::forFile(const QString &path)
     const QMimeDatabase database;
     const QString name = FileSystem::lastPathComponent(path);
     QFile file;
-    const QMimeType type = openRegularFile(path, file) ? database.mimeTypeForFileNameAndData(name, &file)
-                                                       : database.mimeTypeForFileNameAndData(name, QByteArray());
-    return FileIcon(namesFor(type));
+    if (openRegularFile(path, file))
+        return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, &file)));
+    // A folder has no content to tell its type by.
+    if (FileSystem::kind(path) == FileSystem::Kind::Directory)
+        return FileIcon(namesFor(database.mimeTypeForName(QStringLiteral("inode/directory"))));
+    return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, QByteArray())));
 }
 
 QString FileIcon::iconName() const

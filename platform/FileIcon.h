@@ -10,8 +10,8 @@ class QMimeType;
 namespace platform {
 
 // A file's icon as the file manager shows it: the icon of the file's type
-// (by name and content), else the type's generic icon, else a plain document
-// drawn here, so there always is an icon.
+// (by name and content; a folder is a folder), else the type's generic icon,
+// else a plain document or folder drawn here, so there always is an icon.
 //
 // The value is a single pointer to names shared by every file of the same
 // type, so records made by the hundred thousand on worker threads stay small;

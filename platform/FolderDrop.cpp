@@ -1,12 +1,11 @@
 #include "FolderDrop.h"
 
+#include "platform/FileSystem.h"
 #include "platform/FileUrl.h"
-#include "platform/Path.h"
 
 #include <QMimeData>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -16,8 +15,8 @@ const QString kUriListType = QStringLiteral("text/uri-list");
 
 bool isFolder(const QString &path)
 {
-    struct stat status {};
-    return ::stat(pathToBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    bool isDirectory = false;
+    return FileSystem::exists(path, &isDirectory) && isDirectory;
 }
 
 } // namespace

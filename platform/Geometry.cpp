@@ -52,4 +52,12 @@ Rect aspectFit(Size picture, const Rect &box)
     return {{box.minX() + (box.width() - width) * 0.5, box.minY()}, {width, box.height()}};
 }
 
+Rect aspectFitCenteringSmall(Size picture, const Rect &box)
+{
+    if (picture.height > box.height() || picture.width > box.width())
+        return aspectFit(picture, box);
+    return {{box.minX() + (box.width() - picture.width) * 0.5, box.minY() + (box.height() - picture.height) * 0.5},
+            picture};
+}
+
 } // namespace platform

@@ -56,4 +56,9 @@ struct Rect {
 // reduced. A picture whose area is practically zero gets the whole box.
 Rect aspectFit(Size picture, const Rect &box);
 
+// As aspectFit, except that a picture no larger than the box along either
+// axis keeps its natural size, centred in the box: small artwork stays crisp
+// rather than being blown up.
+Rect aspectFitCenteringSmall(Size picture, const Rect &box);
+
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 namespace platform {
 
@@ -22,6 +23,9 @@ struct TextAttributes {
     // The system font at fontSize units. Sizes are pixel sizes, not printer's
     // points: the boxes the text goes into are measured in the same units.
     QFont font() const;
+
+    // How wide the text is on one line in this font, before any truncation.
+    double widthOfText(const QString &text) const;
 };
 
 } // namespace platform

@@ -1,10 +1,10 @@
 #include "DupBookmarkView.h"
 
 #include "views/DupBookmarkViewDelegate.h"
-#include "views/PathText.h"
 
 #include "platform/Canvas.h"
 #include "platform/DesktopServices.h"
+#include "platform/FileSystem.h"
 #include "platform/LinePath.h"
 #include "platform/NamedColors.h"
 #include "platform/NamedImage.h"
@@ -25,6 +25,13 @@ constexpr double kIconSide = 19;
 constexpr double kTitleWidth = 150;
 constexpr double kSpacing = 4;
 constexpr double kFontSize = 12;
+
+// Menus would take "&" for a shortcut mark.
+QString menuItemTitle(const QString &fileName)
+{
+    QString title = fileName;
+    return title.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
 
 } // namespace
 
@@ -50,7 +57,8 @@ void DupBookmarkView::fillMenu()
     }
     _popupMenu->clear();
     for (qsizetype k = 0; k < _itemsForSelected.size(); ++k) {
-        QAction *item = _popupMenu->addAction(menuItemTitle(lastPathComponent(_itemsForSelected[k])));
+        const QString name = platform::FileSystem::lastPathComponent(_itemsForSelected[k]);
+        QAction *item = _popupMenu->addAction(menuItemTitle(name));
         item->setData(qlonglong(k));
     }
 }
@@ -165,7 +173,8 @@ void DupBookmarkView::drawSlot(platform::Canvas &canvas, bool first)
             const platform::Size size{double(natural.width()), double(natural.height())};
             canvas.drawIcon(icon, fitSize_toRect(size, rectForIcon(first)).integral());
         }
-        canvas.drawText(lastPathComponent(*path), rectForTitle(first).integral(), attributesForBookmark());
+        canvas.drawText(platform::FileSystem::lastPathComponent(*path), rectForTitle(first).integral(),
+                        attributesForBookmark());
     } else {
         canvas.drawText(kNoSelectionText, rectForIconAndTitle(first).integral(), attributesForBookmark());
     }

@@ -2,10 +2,11 @@
 
 #include "views/DupFolderBrowserViewDelegate.h"
 #include "views/DupScrollView.h"
-#include "views/PathText.h"
+#include "views/ListSelection.h"
 
 #include "platform/Canvas.h"
 #include "platform/DesktopServices.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderDrop.h"
 #include "platform/NamedColors.h"
 
@@ -167,7 +168,7 @@ void DupFolderBrowserView::drawRect(platform::Canvas &canvas, const platform::Re
         const QIcon folderIcon = platform::DesktopServices::instance().iconForFile(*path);
         if (!folderIcon.isNull())
             canvas.drawIcon(folderIcon, icon.integral());
-        const QString name = lastPathComponent(*path);
+        const QString name = platform::FileSystem::lastPathComponent(*path);
         if (!name.isEmpty())
             canvas.drawText(name, caption, attributesForFolderCaption());
     }
@@ -194,16 +195,10 @@ platform::IndexSet DupFolderBrowserView::selectionAfterClick(platform::IndexSet 
         selection.clear();
     if (!tile)
         return selection;
-    const std::size_t i = *tile;
-    if (!event.shift || selection.empty()) {
-        selection.add(i);
-        return selection;
-    }
-    const std::size_t last = *selection.last();
-    if (last < i)
-        selection.addRange(last + 1, i - last);
-    else if (last > i)
-        selection.addRange(i, last - i);
+    if (event.shift)
+        extendSelectionTo(selection, *tile);
+    else
+        selection.add(*tile);
     return selection;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace ts = testsupport;
@@ -18,9 +19,9 @@ namespace {
 
 constexpr int kSide = 40;
 
-QImage draw(const std::function<void(platform::Canvas &)> &paint)
+QImage draw(const std::function<void(platform::Canvas &)> &paint, int width = kSide)
 {
-    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width, kSide, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     platform::Canvas canvas(painter, kSide);
@@ -82,5 +83,35 @@ INSTANTIATE_TEST_SUITE_P(LineBreaks, CanvasText,
                                            TextCase{"TruncateMiddle",
                                                     platform::TextAttributes::LineBreak::TruncateMiddle}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Canvas, SourceAtopPaintsOnlyOverWhatIsThere)
+{
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    platform::Canvas canvas(painter, kSide);
+    canvas.fillRect({{0, 0}, {10, 10}}, Qt::black);
+    canvas.fillRect({{0, 0}, {20, 20}}, QColor::fromRgbF(1, 1, 1, 0.2), platform::Canvas::Blend::SourceAtop);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(5, kSide - 5), QColor(51, 51, 51));
+    EXPECT_EQ(qAlpha(image.pixel(15, kSide - 15)), 0);
+}
+
+// The width tells where a one-line text ends: a box that wide holds it whole.
+TEST(Canvas, TextFitsABoxOfItsMeasuredWidth)
+{
+    const platform::TextAttributes attributes{13, Qt::black, Qt::AlignLeft,
+                                              platform::TextAttributes::LineBreak::TruncateMiddle};
+    const QString text = QStringLiteral("IMG_1234.jpg");
+    const double width = attributes.widthOfText(text);
+    constexpr int kWide = 200;
+    ASSERT_LT(width, kWide);
+    const auto drawInto = [&](double boxWidth) {
+        return draw([&](platform::Canvas &c) { c.drawText(text, {{0, 10}, {boxWidth, 16}}, attributes); }, kWide);
+    };
+    EXPECT_EQ(drawInto(std::ceil(width)), drawInto(kWide));
+    EXPECT_NE(drawInto(std::ceil(width) - 3), drawInto(kWide)) << "a narrower box truncates it";
+    EXPECT_LT(attributes.widthOfText(QStringLiteral("IMG")), width);
+}
 
 } // namespace

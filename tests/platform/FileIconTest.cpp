@@ -5,6 +5,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestApplication.h"
 
+#include <QDir>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -32,31 +33,44 @@ protected:
     }
 };
 
+enum class Content { Nothing, Png, Folder };
+
 struct TypeCase {
     const char *name;
     QByteArray fileName;
-    bool pngContent;
+    Content content;
     const char *iconName;
     const char *genericIconName;
 };
 
-class FileIconTypes : public FileIconTest, public ::testing::WithParamInterface<TypeCase> {};
+class FileIconTypes : public FileIconTest, public ::testing::WithParamInterface<TypeCase> {
+protected:
+    QString make(const TypeCase &c) const
+    {
+        if (c.content == Content::Png)
+            return writePng(c.fileName);
+        if (c.content == Content::Folder) {
+            EXPECT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(c.fileName)));
+        }
+        return path(c.fileName);
+    }
+};
 
 TEST_P(FileIconTypes, NamesTheIconOfTheFilesType)
 {
     const TypeCase &c = GetParam();
-    const QString file = c.pngContent ? writePng(c.fileName) : path(c.fileName);
-    const FileIcon icon = FileIcon::forFile(file);
+    const FileIcon icon = FileIcon::forFile(make(c));
     EXPECT_EQ(icon.iconName(), c.iconName);
     EXPECT_EQ(icon.genericIconName(), c.genericIconName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileIconTypes,
-    ::testing::Values(TypeCase{"ByName", "a.png", true, "image-png", "image-x-generic"},
-                      TypeCase{"ByContentWithoutExtension", "picture", true, "image-png", "image-x-generic"},
-                      TypeCase{"NotUtf8NameByContent", "caf\xe9", true, "image-png", "image-x-generic"},
-                      TypeCase{"MissingFileByName", "gone.jpg", false, "image-jpeg", "image-x-generic"}),
+    ::testing::Values(TypeCase{"ByName", "a.png", Content::Png, "image-png", "image-x-generic"},
+                      TypeCase{"ByContentWithoutExtension", "picture", Content::Png, "image-png", "image-x-generic"},
+                      TypeCase{"NotUtf8NameByContent", "caf\xe9", Content::Png, "image-png", "image-x-generic"},
+                      TypeCase{"MissingFileByName", "gone.jpg", Content::Nothing, "image-jpeg", "image-x-generic"},
+                      TypeCase{"FolderWhateverItsName", "album.jpg", Content::Folder, "inode-directory", "folder"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FileIconTest, FilesOfOneTypeShareOneValue)
@@ -79,7 +93,7 @@ TEST_F(FileIconTest, WorkerThreadsMakeIconsTogether)
 }
 
 // The test runs without an icon theme, as on a bare machine: every icon falls
-// back to the drawn document, which must still show something.
+// back to a drawn document or folder, which must still show something.
 TEST_F(FileIconTest, AlwaysDrawsAnIcon)
 {
     ts::testApplication<QGuiApplication>();
@@ -90,6 +104,10 @@ TEST_F(FileIconTest, AlwaysDrawsAnIcon)
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "a transparent margin";
         EXPECT_EQ(qAlpha(image.pixel(16, 16)), 255) << "an opaque sheet";
     }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("album")));
+    const QImage folder = FileIcon::forFile(path("album")).image(QSize(32, 32));
+    EXPECT_EQ(qAlpha(folder.pixel(16, 16)), 255);
+    EXPECT_NE(folder, FileIcon().image(QSize(32, 32))) << "a folder is drawn as a folder";
 }
 
 } // namespace

@@ -127,4 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"TinyAreaGetsWholeBox", {0.001, 0.05}, {{1, 2}, {30, 40}}, {{1, 2}, {30, 40}}}),
     rowName);
 
+class AspectFitCenteringSmall : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(AspectFitCenteringSmall, SmallPicturesKeepTheirSizeOthersFit)
+{
+    EXPECT_EQ(platform::aspectFitCenteringSmall(GetParam().picture, GetParam().box), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, AspectFitCenteringSmall,
+    ::testing::Values(FitCase{"SmallerIsCentred", {10, 6}, {{0, 0}, {16, 16}}, {{3, 5}, {10, 6}}},
+                      FitCase{"SameSizeFillsTheBox", {16, 16}, {{2, 2}, {16, 16}}, {{2, 2}, {16, 16}}},
+                      FitCase{"WiderIsReduced", {32, 8}, {{0, 0}, {16, 16}}, {{0, 6}, {16, 4}}},
+                      FitCase{"TallerIsReduced", {8, 32}, {{0, 0}, {16, 16}}, {{6, 0}, {4, 16}}},
+                      FitCase{"ZeroSizeSitsInTheMiddle", {0, 0}, {{0, 0}, {16, 10}}, {{8, 5}, {0, 0}}}),
+    rowName);
+
 } // namespace

@@ -166,6 +166,14 @@ TEST_F(Viewport, SmallDocumentSitsAtTheLowerLeft)
     EXPECT_EQ(document->pos(), QPoint(0, 60));
 }
 
+TEST_F(Viewport, OffersTheDocumentItsNewSize)
+{
+    document->setFrameSize({300, 400});
+    ts::showAndWait(viewport);
+    viewport.resize(120, 90);
+    EXPECT_EQ(document->bounds(), (Rect{{0, 0}, {120, 90}}));
+}
+
 TEST(ViewOutsideViewport, VisibleRectIsTheBoundsAndParentBoundsAreZeroWithoutParent)
 {
     platform::View view;

@@ -3,11 +3,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Fixture data for the views demo, written into a folder of the caller's.
 struct DemoPictures {
     QStringList folders;
-    // One group of similar pictures, for the bookmark strip and compare view.
-    QStringList group;
+    // Groups of similar pictures, as a scan would find them; the first is a
+    // seaside scene with its copies and edits.
+    std::vector<QStringList> groups;
 
     static DemoPictures writeInto(const QString &root);
 };

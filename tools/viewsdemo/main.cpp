@@ -1,8 +1,10 @@
 // Shows the custom views on fixture data, to look at them and try them out.
 //
-//   viewsdemo [--empty] [--screenshot FILE]
+//   viewsdemo [--empty] [--icons] [--screenshot FILE]
 //
-// --empty starts with no folders, so the drop area shows its hint;
+// --empty starts with no folders and no groups, so the drop area and the
+// group list show their hints;
+// --icons switches the picture list to its icon mode once on screen;
 // --screenshot saves the window as a picture once it is on screen, and quits.
 
 #include "DemoPictures.h"
@@ -20,10 +22,11 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption empty(QStringLiteral("empty"), QStringLiteral("Start with no folders."));
+    const QCommandLineOption empty(QStringLiteral("empty"), QStringLiteral("Start with no folders and no groups."));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save the window to <file> and quit."), QStringLiteral("file"));
-    parser.addOptions({empty, screenshot});
+    const QCommandLineOption icons(QStringLiteral("icons"), QStringLiteral("Show the pictures as icons."));
+    parser.addOptions({empty, icons, screenshot});
     parser.process(application);
 
     QTemporaryDir fixtures;
@@ -32,12 +35,14 @@ int main(int argc, char **argv)
         return 1;
     }
     DemoWindow window(DemoPictures::writeInto(fixtures.path()), !parser.isSet(empty));
-    window.resize(1200, 700);
+    window.resize(1500, 800);
     window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    if (parser.isSet(icons))
+        window.showPicturesAsIcons();
 
     if (!parser.isSet(screenshot))
         return application.exec();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
     return window.grab().save(parser.value(screenshot)) ? 0 : 1;
 }

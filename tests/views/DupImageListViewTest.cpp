@@ -1,0 +1,523 @@
+#include "views/DupImageListView.h"
+#include "views/DupImageListViewDelegate.h"
+#include "views/DupScrollView.h"
+
+#include "platform/ClippingViewport.h"
+
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/ViewInput.h"
+#include "tests/views/PictureRecords.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ts = testsupport;
+using platform::IndexSet;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+class RecordingImageListDelegate : public DupImageListViewDelegate {
+public:
+    std::vector<std::shared_ptr<EngImageSignature>> pictures;
+    IndexSet selection;
+    std::int32_t sortType = DupImageListView::SortNone;
+    bool ascending = false;
+
+    std::vector<IndexSet> selections;
+    std::vector<std::int32_t> sortTypes;
+    int checkedChanges = 0;
+
+    std::uint64_t numberOfImages(const DupImageListView *) override { return pictures.size(); }
+    std::shared_ptr<EngImageSignature> imageListView_signatureAtIndex(const DupImageListView *,
+                                                                     std::uint64_t index) override
+    {
+        return index < pictures.size() ? pictures[index] : nullptr;
+    }
+    IndexSet imageListViewSelection(const DupImageListView *) override { return selection; }
+    void imageListView_setSelection(DupImageListView *, const IndexSet &indexes) override
+    {
+        selection = indexes;
+        selections.push_back(indexes);
+    }
+    std::int32_t imageListViewSortType_ascending(const DupImageListView *, bool *direction) override
+    {
+        *direction = ascending;
+        return sortType;
+    }
+    void imageListView_setSortType(DupImageListView *, std::int32_t type) override { sortTypes.push_back(type); }
+    void imageListViewCheckedStateChanged(DupImageListView *) override { ++checkedChanges; }
+};
+
+Point centreOf(const Rect &r)
+{
+    return {r.minX() + r.width() / 2, r.minY() + r.height() / 2};
+}
+
+enum class Mode { Detail, Icon };
+
+class DupImageListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        viewport.resize(600, 300);
+        view = new DupImageListView;
+        view->setDelegate(&delegate);
+        viewport.setDocumentView(view);
+    }
+
+    void load(int count)
+    {
+        delegate.pictures = records.makeMany(count);
+        view->reloadData();
+    }
+
+    void showIn(Mode mode)
+    {
+        ts::showAndWait(viewport);
+        if (mode == Mode::Icon) {
+            ts::click(*view, centreOf(view->rectForIconListMode()));
+            ASSERT_EQ(view->listMode(), DupImageListView::IconListMode);
+        }
+    }
+
+    bool shown(DupScrollView *scroller) const { return scroller->superview() == view; }
+
+    // A point of the item away from its check box and reveal button.
+    Point plainSpotOf(std::uint64_t item) const
+    {
+        return centreOf(view->listMode() == DupImageListView::DetailListMode ? view->rectForItemResolutionAtIndex(item)
+                                                                             : view->rectForItemAtIndex(item));
+    }
+
+    std::vector<bool> checkMarks() const
+    {
+        std::vector<bool> marks;
+        for (const auto &picture : delegate.pictures)
+            marks.push_back(picture->flagSelected());
+        return marks;
+    }
+
+    ts::RecordingDesktop desktop;
+    viewstest::PictureRecords records;
+    RecordingImageListDelegate delegate;
+    platform::ClippingViewport viewport;
+    DupImageListView *view = nullptr;
+};
+
+// ------------------------------------------------------------ geometry
+
+TEST_F(DupImageListViewTest, RowsAndHeaderShareTheirColumns)
+{
+    load(5);
+    EXPECT_EQ(view->listMode(), DupImageListView::DetailListMode);
+    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 300}}));
+
+    EXPECT_EQ(view->rectForDetailItemAtIndex(0), (Rect{{0, 260}, {600, 20}}));
+    EXPECT_EQ(view->rectForItemAtIndex(2), (Rect{{0, 220}, {600, 20}}));
+    EXPECT_EQ(view->rectForItemCheckAtIndex(2), (Rect{{10, 222}, {16, 16}}));
+    EXPECT_EQ(view->rectForItemCaptionAtIndex(2), (Rect{{32, 220}, {370, 20}}));
+    EXPECT_EQ(view->rectForItemResolutionAtIndex(2), (Rect{{402, 220}, {120, 20}}));
+    EXPECT_EQ(view->rectForItemSizeAtIndex(2), (Rect{{522, 220}, {70, 20}}));
+    EXPECT_EQ(view->rectForItemIconAtIndex(2), Rect{});
+
+    EXPECT_EQ(view->rectForHeadList(), (Rect{{0, 280}, {600, 20}}));
+    EXPECT_EQ(view->rectForHeadCheck(), (Rect{{10, 282}, {16, 16}}));
+    EXPECT_EQ(view->rectForHeadCaption(), (Rect{{32, 280}, {370, 20}}));
+    EXPECT_EQ(view->rectForHeadResolution(), (Rect{{402, 280}, {120, 20}}));
+    EXPECT_EQ(view->rectForHeadSize(), (Rect{{522, 280}, {70, 20}}));
+
+    EXPECT_EQ(view->rectForIconListMode(), (Rect{{538, 16}, {23, 23}}));
+    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 16}, {23, 23}}));
+}
+
+TEST_F(DupImageListViewTest, HeaderAndModeButtonsFloatWithTheVisibleArea)
+{
+    load(30); // 620 units of rows and header
+    view->scrollPoint({0, 100});
+    EXPECT_EQ(view->rectForHeadList(), (Rect{{0, 380}, {600, 20}}));
+    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 116}, {23, 23}}));
+    EXPECT_EQ(view->rectForDetailItemAtIndex(0), (Rect{{0, 580}, {600, 20}}));
+}
+
+TEST_F(DupImageListViewTest, TilesAreSquaresAsHighAsTheViewInsetByEight)
+{
+    viewport.resize(600, 200);
+    load(5);
+    showIn(Mode::Icon);
+    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {1000, 200}}));
+    EXPECT_EQ(view->rectForItemAtIndex(1), (Rect{{208, 8}, {184, 184}}));
+    EXPECT_EQ(view->rectForItemCheckAtIndex(1), (Rect{{210, 10}, {17, 17}}));
+    EXPECT_EQ(view->rectForItemCaptionAtIndex(1), (Rect{{231, 10}, {159, 17}}));
+    EXPECT_EQ(view->rectForItemIconAtIndex(1), (Rect{{210, 31}, {180, 159}}));
+    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(QString(), 1), (Rect{{212, 172}, {16, 16}}));
+    EXPECT_EQ(view->rectForItemResolutionAtIndex(1), Rect{});
+    EXPECT_EQ(view->rectForItemSizeAtIndex(1), Rect{});
+}
+
+TEST_F(DupImageListViewTest, EyeFollowsAShortPathAndEndsTheCaptionOfALongOne)
+{
+    delegate.pictures = {records.make("short.png"), records.make(std::string(80, 'x') + "/long.png")};
+    view->reloadData();
+    const Rect caption = view->rectForItemCaptionAtIndex(0);
+
+    const QString shortPath = delegate.pictures[0]->pathfile();
+    const double width = DupImageListView::attributeForText_highlight(Qt::AlignLeft, true).widthOfText(shortPath);
+    ASSERT_LT(width, caption.width() - caption.height());
+    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(shortPath, 0), (Rect{{32 + width + 2, 262}, {16, 16}}));
+
+    const QString longPath = delegate.pictures[1]->pathfile();
+    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(longPath, 1), (Rect{{32 + 370 - 20 + 2, 242}, {16, 16}}));
+}
+
+// ------------------------------------------------------------ size and scrollers
+
+TEST_F(DupImageListViewTest, NoPicturesFillTheViewportWithAnUncheckedHeader)
+{
+    load(0);
+    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 300}}));
+    EXPECT_FALSE(view->needVScroll());
+    EXPECT_EQ(view->stateForHeadCheck(), DupImageListView::NoneChecked);
+
+    const QImage image = ts::render(*view, Qt::black);
+    EXPECT_EQ(image.pixelColor(ts::pixelAt(*view, {300, 285})), QColor(Qt::white)) << "the header band";
+    EXPECT_EQ(image.pixelColor(ts::pixelAt(*view, {300, 150})), QColor(85, 85, 85)) << "dark grey below";
+}
+
+TEST_F(DupImageListViewTest, LongListShowsItsTopWithTheScrollerUnderTheHeader)
+{
+    load(20); // 420 units in a 300-unit viewport
+    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 420}}));
+    DupScrollView *scroller = view->VScrollView();
+    ASSERT_TRUE(shown(scroller));
+    EXPECT_EQ(view->visibleRect(), (Rect{{0, 120}, {600, 300}}));
+    EXPECT_DOUBLE_EQ(scroller->position(), 120);
+    EXPECT_DOUBLE_EQ(scroller->totalSize(), 420);
+    EXPECT_DOUBLE_EQ(scroller->visibleSize(), 300);
+    EXPECT_EQ(scroller->frame(), (Rect{{590, 120}, {10, 280}}));
+}
+
+TEST_F(DupImageListViewTest, ReloadKeepsTheScrollPositionAndShortListRemovesTheScroller)
+{
+    load(20);
+    view->scrollPoint({0, 50});
+    load(21);
+    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 50);
+    EXPECT_DOUBLE_EQ(view->VScrollView()->position(), 50);
+    load(14); // 300 units: fits exactly
+    EXPECT_FALSE(shown(view->VScrollView()));
+    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 300}}));
+}
+
+TEST_F(DupImageListViewTest, IconModeScrollsAlongTheBottomAndDropsTheVerticalScroller)
+{
+    load(20);
+    showIn(Mode::Icon);
+    EXPECT_FALSE(shown(view->VScrollView()));
+    ASSERT_TRUE(shown(view->HScrollView()));
+    EXPECT_EQ(view->bounds().height(), 300);
+    EXPECT_DOUBLE_EQ(view->HScrollView()->position(), 0);
+    EXPECT_EQ(view->HScrollView()->frame(), (Rect{{0, 0}, {600, 10}}));
+
+    ts::click(*view, centreOf(view->rectForDetailListMode()));
+    EXPECT_EQ(view->listMode(), DupImageListView::DetailListMode);
+    EXPECT_FALSE(shown(view->HScrollView()));
+    EXPECT_TRUE(shown(view->VScrollView()));
+}
+
+TEST_F(DupImageListViewTest, WheelScrollsTheRowsAndTheScrollerFollows)
+{
+    load(20);
+    showIn(Mode::Detail);
+    const auto wheel = [this](int pixels) {
+        const QPointF at(300, 150);
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(0, pixels), QPoint(0, pixels * 3), Qt::NoButton,
+                          Qt::NoModifier, Qt::ScrollUpdate, false);
+        QApplication::sendEvent(view, &event);
+    };
+    wheel(-40); // towards the later rows
+    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 80);
+    EXPECT_DOUBLE_EQ(view->VScrollView()->position(), 80);
+    EXPECT_EQ(view->VScrollView()->frame(), (Rect{{590, 80}, {10, 280}}));
+    wheel(500); // past the top
+    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 120);
+}
+
+TEST_F(DupImageListViewTest, WheelDoesNothingToTheTiles)
+{
+    load(20);
+    showIn(Mode::Icon);
+    const QPointF at(300, 150);
+    QWheelEvent event(at, view->mapToGlobal(at), QPoint(-30, -30), QPoint(), Qt::NoButton, Qt::NoModifier,
+                      Qt::ScrollUpdate, false);
+    QApplication::sendEvent(view, &event);
+    EXPECT_EQ(view->visibleRect(), (Rect{{0, 0}, {600, 300}}));
+}
+
+TEST_F(DupImageListViewTest, DraggingTheKnobScrollsTheRows)
+{
+    load(20);
+    showIn(Mode::Detail);
+    DupScrollView *scroller = view->VScrollView();
+    const Point grip = centreOf(scroller->rectForKnob());
+    // 260 units of scroller for 420 of content: 26 units move 42.
+    ts::drag(*scroller, grip, {grip.x, grip.y - 26});
+    EXPECT_NEAR(view->visibleRect().minY(), 78, 1);
+    EXPECT_DOUBLE_EQ(scroller->frame().minY(), view->visibleRect().minY());
+}
+
+// ------------------------------------------------------------ clicks
+
+enum class Spot { Row, BelowTheRows, Tile, GapAfterTile };
+
+struct SelectionCase {
+    const char *name;
+    Mode mode;
+    IndexSet before;
+    Spot spot;
+    std::uint64_t item;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<IndexSet> sent;
+};
+
+class DupImageListViewSelection : public DupImageListViewTest,
+                                  public ::testing::WithParamInterface<SelectionCase> {
+protected:
+    Point pointAt(Spot spot, std::uint64_t item) const
+    {
+        const Rect r = view->rectForItemAtIndex(item);
+        switch (spot) {
+        case Spot::Row:
+        case Spot::Tile: return plainSpotOf(item);
+        case Spot::BelowTheRows: return {300, 30};
+        case Spot::GapAfterTile: break;
+        }
+        return {r.maxX() + 4, r.minY() + r.height() / 2};
+    }
+};
+
+TEST_P(DupImageListViewSelection, ClickSendsTheNewSelectionOrNothing)
+{
+    const SelectionCase &c = GetParam();
+    load(6);
+    showIn(c.mode);
+    delegate.selection = c.before;
+    ts::click(*view, pointAt(c.spot, c.item), c.modifiers);
+    EXPECT_EQ(delegate.selections, c.sent);
+    EXPECT_TRUE(desktop.opened.empty() && desktop.revealed.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, DupImageListViewSelection,
+    ::testing::Values(
+        SelectionCase{"PlainClickSelectsTheRowAlone", Mode::Detail, {1, 3}, Spot::Row, 2, {}, {{2}}},
+        SelectionCase{"PlainClickOnASelectedRowChangesNothing", Mode::Detail, {1, 2, 3}, Spot::Row, 2, {}, {}},
+        SelectionCase{"CtrlOnASelectedRowKeepsIt", Mode::Detail, {0, 3}, Spot::Row, 3, Qt::ControlModifier, {}},
+        SelectionCase{"ShiftOnASelectedRowKeepsAll", Mode::Detail, {0, 3}, Spot::Row, 0, Qt::ShiftModifier, {}},
+        SelectionCase{"ShiftExtendsDownToTheClick", Mode::Detail, {1}, Spot::Row, 4, Qt::ShiftModifier,
+                      {{1, 2, 3, 4}}},
+        SelectionCase{"ShiftExtendsUpToTheLast", Mode::Detail, {2, 5}, Spot::Row, 0, Qt::ShiftModifier,
+                      {{0, 1, 2, 3, 4, 5}}},
+        SelectionCase{"ShiftWithNothingSelected", Mode::Detail, {}, Spot::Row, 3, Qt::ShiftModifier, {{3}}},
+        SelectionCase{"CtrlAddsTheRow", Mode::Detail, {0}, Spot::Row, 3, Qt::ControlModifier, {{0, 3}}},
+        SelectionCase{"ShiftWinsOverCtrl", Mode::Detail, {1}, Spot::Row, 3, Qt::ShiftModifier | Qt::ControlModifier,
+                      {{1, 2, 3}}},
+        SelectionCase{"BelowTheLastRowClears", Mode::Detail, {1}, Spot::BelowTheRows, 0, Qt::ControlModifier, {{}}},
+        SelectionCase{"TileClickSelectsTheTile", Mode::Icon, {0}, Spot::Tile, 1, {}, {{1}}},
+        SelectionCase{"GapBetweenTilesClears", Mode::Icon, {0}, Spot::GapAfterTile, 0, {}, {{}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class DupImageListViewItemButtons : public DupImageListViewTest, public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(DupImageListViewItemButtons, CheckBoxTogglesTheMarkWithoutSelecting)
+{
+    load(3);
+    showIn(GetParam());
+    ts::click(*view, centreOf(view->rectForItemCheckAtIndex(1)));
+    EXPECT_EQ(checkMarks(), (std::vector<bool>{false, true, false}));
+    ts::click(*view, centreOf(view->rectForItemCheckAtIndex(1)));
+    EXPECT_EQ(checkMarks(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(delegate.checkedChanges, 2);
+    EXPECT_TRUE(delegate.selections.empty());
+}
+
+TEST_P(DupImageListViewItemButtons, EyeRevealsTheFileWithoutSelecting)
+{
+    load(3);
+    showIn(GetParam());
+    const QString path = delegate.pictures[1]->pathfile();
+    ts::click(*view, centreOf(view->rectForItemCaption_finderAtIndex(path, 1)));
+    EXPECT_EQ(desktop.revealed, QStringList{path});
+    EXPECT_TRUE(delegate.selections.empty());
+    EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_P(DupImageListViewItemButtons, DoubleClickOpensTheFileAlsoWhenSelectedAlready)
+{
+    load(3);
+    showIn(GetParam());
+    delegate.selection = {1};
+    ts::doubleClick(*view, plainSpotOf(1));
+    EXPECT_EQ(desktop.opened, QStringList{delegate.pictures[1]->pathfile()});
+    EXPECT_TRUE(delegate.selections.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DupImageListViewItemButtons, ::testing::Values(Mode::Detail, Mode::Icon),
+                         [](const auto &info) { return info.param == Mode::Detail ? "Detail" : "Icon"; });
+
+struct HeadCheckCase {
+    const char *name;
+    std::vector<bool> before;
+    DupImageListView::HeadCheckState state;
+    std::vector<bool> after;
+};
+
+class DupImageListViewHeadCheck : public DupImageListViewTest, public ::testing::WithParamInterface<HeadCheckCase> {};
+
+TEST_P(DupImageListViewHeadCheck, ChecksAllUnlessAllAreCheckedAndAlwaysNotifies)
+{
+    const HeadCheckCase &c = GetParam();
+    load(int(c.before.size()));
+    for (std::size_t i = 0; i < c.before.size(); ++i)
+        delegate.pictures[i]->setFlagSelected(c.before[i]);
+    EXPECT_EQ(view->stateForHeadCheck(), c.state);
+    showIn(Mode::Detail);
+    ts::click(*view, centreOf(view->rectForHeadCheck()));
+    EXPECT_EQ(checkMarks(), c.after);
+    EXPECT_EQ(delegate.checkedChanges, 1);
+    EXPECT_TRUE(delegate.selections.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DupImageListViewHeadCheck,
+    ::testing::Values(
+        HeadCheckCase{"NoPictures", {}, DupImageListView::NoneChecked, {}},
+        HeadCheckCase{"NoneChecked", {false, false, false}, DupImageListView::NoneChecked, {true, true, true}},
+        HeadCheckCase{"SomeChecked", {true, false, true}, DupImageListView::SomeChecked, {true, true, true}},
+        HeadCheckCase{"AllChecked", {true, true, true}, DupImageListView::AllChecked, {false, false, false}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DupImageListViewTest, ColumnTitlesAskForTheirSortAndTheHeaderMarginFallsThrough)
+{
+    load(3);
+    showIn(Mode::Detail);
+    delegate.selection = {1};
+    ts::click(*view, centreOf(view->rectForHeadCaption()));
+    ts::click(*view, centreOf(view->rectForHeadSize()));
+    ts::click(*view, centreOf(view->rectForHeadResolution()));
+    ts::click(*view, {2, 290}); // left of the check box: no row lies under it
+    EXPECT_EQ(delegate.sortTypes, (std::vector<std::int32_t>{DupImageListView::SortByPathFile,
+                                                             DupImageListView::SortBySize,
+                                                             DupImageListView::SortByResolution}));
+    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{}});
+}
+
+TEST_F(DupImageListViewTest, ButtonOfTheShownModeIsAClickOnTheContent)
+{
+    load(3);
+    showIn(Mode::Icon);
+    delegate.selection = {0};
+    ASSERT_EQ(view->pointAtItem(centreOf(view->rectForIconListMode())), 1);
+    ts::click(*view, centreOf(view->rectForIconListMode()));
+    EXPECT_EQ(view->listMode(), DupImageListView::IconListMode);
+    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{1}}); // the tile under the button
+}
+
+// ------------------------------------------------------------ keys
+
+struct ArrowCase {
+    const char *name;
+    Mode mode;
+    Qt::Key key;
+    IndexSet before;
+    std::vector<IndexSet> sent;
+};
+
+class DupImageListViewArrows : public DupImageListViewTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(DupImageListViewArrows, MoveToTheSingleNeighbourWithoutScrolling)
+{
+    const ArrowCase &c = GetParam();
+    load(5);
+    showIn(c.mode);
+    delegate.selection = c.before;
+    const Rect visible = view->visibleRect();
+    QTest::keyClick(view, c.key);
+    EXPECT_EQ(delegate.selections, c.sent);
+    EXPECT_EQ(view->visibleRect(), visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DupImageListViewArrows,
+    ::testing::Values(ArrowCase{"UpFromTheFirstOfSeveral", Mode::Detail, Qt::Key_Up, {2, 3}, {{1}}},
+                      ArrowCase{"DownFromTheLastOfSeveral", Mode::Detail, Qt::Key_Down, {1, 3}, {{4}}},
+                      ArrowCase{"UpAtTheFirstRowStays", Mode::Detail, Qt::Key_Up, {0}, {{0}}},
+                      ArrowCase{"DownAtTheLastRowStays", Mode::Detail, Qt::Key_Down, {4}, {{4}}},
+                      ArrowCase{"NothingSelected", Mode::Detail, Qt::Key_Down, {}, {}},
+                      ArrowCase{"LeftIgnoredInDetail", Mode::Detail, Qt::Key_Left, {2}, {}},
+                      ArrowCase{"UpIgnoredInIcons", Mode::Icon, Qt::Key_Up, {2}, {}},
+                      ArrowCase{"RightToTheNextTile", Mode::Icon, Qt::Key_Right, {2}, {{3}}},
+                      ArrowCase{"LeftAtTheFirstTileStays", Mode::Icon, Qt::Key_Left, {0}, {{0}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ drawing
+
+TEST_F(DupImageListViewTest, EveryRowIsDrawnWhetherVisibleOrNot)
+{
+    load(20);
+    ASSERT_FALSE(view->visibleRect().intersects(view->rectForItemAtIndex(19)));
+    const QImage image = ts::render(*view, Qt::black);
+    EXPECT_GT(ts::pixelsDifferingFrom(image, ts::pixelsOf(*view, view->rectForItemCheckAtIndex(19)), QColor(85, 85, 85)),
+              0);
+}
+
+TEST_F(DupImageListViewTest, SelectedRowIsLighter)
+{
+    load(3);
+    delegate.selection = {1};
+    const QImage image = ts::render(*view, Qt::black);
+    // In the left margin of each row, where nothing else is drawn: white at
+    // 0.2 over dark grey.
+    EXPECT_EQ(image.pixelColor(ts::pixelAt(*view, {2, view->rectForItemAtIndex(0).minY() + 10})),
+              QColor(85, 85, 85));
+    const QColor selected = image.pixelColor(ts::pixelAt(*view, {2, view->rectForItemAtIndex(1).minY() + 10}));
+    EXPECT_NEAR(selected.red(), 119, 1);
+    EXPECT_EQ(selected.red(), selected.blue());
+}
+
+struct ChevronCase {
+    const char *name;
+    std::int32_t sortType;
+    int columnWithChevron; // 0 caption, 1 resolution, 2 size, -1 none
+};
+
+class DupImageListViewChevron : public DupImageListViewTest, public ::testing::WithParamInterface<ChevronCase> {};
+
+TEST_P(DupImageListViewChevron, OnlyTheSortColumnShowsOne)
+{
+    load(2);
+    delegate.sortType = GetParam().sortType;
+    const QImage image = ts::render(*view, Qt::black);
+    const Rect columns[] = {view->rectForHeadCaption(), view->rectForHeadResolution(), view->rectForHeadSize()};
+    for (int k = 0; k < 3; ++k) {
+        const Rect &c = columns[k];
+        const Rect chevronSquare = Rect{{c.maxX() - c.height(), c.minY()}, {c.height(), c.height()}}.insetBy(3);
+        const int inked = ts::pixelsDifferingFrom(image, ts::pixelsOf(*view, chevronSquare), Qt::white);
+        EXPECT_EQ(inked > 0, k == GetParam().columnWithChevron) << "column " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SortTypes, DupImageListViewChevron,
+                         ::testing::Values(ChevronCase{"Size", DupImageListView::SortBySize, 2},
+                                           ChevronCase{"PathFile", DupImageListView::SortByPathFile, 0},
+                                           ChevronCase{"Resolution", DupImageListView::SortByResolution, 1},
+                                           ChevronCase{"Unsorted", DupImageListView::SortNone, -1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// Picture records as the engine makes them, from small pictures the test
+// writes into its own temporary folder.
+
+#include "engine/EngImageSignature.h"
+#include "engine/EngSimilarContext.h"
+#include "engine/EngSimilarImages.h"
+
+#include "tests/support/PictureFiles.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace viewstest {
+
+class PictureRecords {
+public:
+    PictureRecords() { _context.setContextOptions(); }
+
+    // A distinct picture at `name` (folders made as needed), `width` wide.
+    std::shared_ptr<EngImageSignature> make(const std::string &name, int width = 16, int height = 12)
+    {
+        const std::filesystem::path path = std::filesystem::path(_folder.path()) / name;
+        std::filesystem::create_directories(path.parent_path());
+        testsupport::writePicture(path.string(), width, height, testsupport::Format::Png,
+                                  testsupport::blocks(++_seed, 4));
+        return EngImageSignature::initWithPathFile_withContext(QString::fromStdString(path.string()),
+                                                               _context.context());
+    }
+
+    // "p0.png", "p1.png", ...; picture i is 10 * (i + 1) units wide.
+    std::vector<std::shared_ptr<EngImageSignature>> makeMany(int count)
+    {
+        std::vector<std::shared_ptr<EngImageSignature>> pictures;
+        for (int i = 0; i < count; ++i)
+            pictures.push_back(make("p" + std::to_string(i) + ".png", 10 * (i + 1)));
+        return pictures;
+    }
+
+    // A group of the pictures, with every addition landed.
+    static std::shared_ptr<EngSimilarImages> groupOf(const std::vector<std::shared_ptr<EngImageSignature>> &pictures)
+    {
+        auto group = EngSimilarImages::initWithImage(pictures.front());
+        group->addImageSignatures({pictures.begin() + 1, pictures.end()});
+        group->numberOfImages();
+        return group;
+    }
+
+private:
+    testsupport::TempDir _folder;
+    EngSimilarContext _context;
+    unsigned _seed = 0;
+};
+
+} // namespace viewstest

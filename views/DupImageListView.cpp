@@ -1,0 +1,742 @@
+#include "DupImageListView.h"
+
+#include "views/DupImageListViewDelegate.h"
+#include "views/DupScrollView.h"
+#include "views/ListSelection.h"
+
+#include "engine/EngImageSignature.h"
+
+#include "platform/Canvas.h"
+#include "platform/DesktopServices.h"
+#include "platform/LinePath.h"
+#include "platform/NamedColors.h"
+
+#include <algorithm>
+#include <cmath>
+
+using platform::Rect;
+
+namespace {
+
+const QString kCaptionTitle = QStringLiteral("Path file");
+const QString kResolutionTitle = QStringLiteral("Resolution");
+const QString kSizeTitle = QStringLiteral("Size");
+const QString kCheckedImage = QStringLiteral("checked");
+const QString kUncheckedImage = QStringLiteral("unchecked");
+const QString kMixCheckedImage = QStringLiteral("mixchecked");
+const QString kRevealImage = QStringLiteral("eye");
+
+// The header band and every row are this high.
+constexpr double kRowHeight = 20;
+// Column layout of the header and the rows: a margin at both ends, the check
+// box, a gap, the caption taking what is left, then two fixed columns.
+constexpr double kColumnMargin = 8;
+constexpr double kCheckGap = 4;
+constexpr double kResolutionWidth = 120;
+constexpr double kSizeWidth = 70;
+constexpr double kBoxInset = 2;
+// A tile is inset from its square; its bottom strip holds the check box and
+// the file name; the reveal button sits in the thumbnail's corner.
+constexpr double kTileInset = 8;
+constexpr double kTileStrip = 21;
+constexpr double kTileRevealSide = 20;
+constexpr double kModeButtonSide = 23;
+constexpr double kModeButtonMargin = 16;
+constexpr double kGlyphInset = 4;
+constexpr double kGlyphGap = 4;
+constexpr double kScrollerThickness = 10;
+constexpr double kFontSize = 13;
+constexpr double kHighlightAlpha = 0.2;
+constexpr double kCornerRadius = 2;
+
+// The parts of the header band or of a row, which line up.
+Rect checkBoxIn(const Rect &band)
+{
+    return Rect{{band.minX() + kColumnMargin, band.minY()}, {band.height(), band.height()}}.insetBy(kBoxInset);
+}
+
+Rect captionColumnIn(const Rect &band)
+{
+    const double fixed = 2 * kColumnMargin + kCheckGap + band.height() + kSizeWidth + kResolutionWidth;
+    return {{band.minX() + kColumnMargin + band.height() + kCheckGap, band.minY()},
+            {band.width() - fixed, band.height()}};
+}
+
+Rect resolutionColumnIn(const Rect &band)
+{
+    return {{band.maxX() - kColumnMargin - kSizeWidth - kResolutionWidth, band.minY()},
+            {kResolutionWidth, band.height()}};
+}
+
+Rect sizeColumnIn(const Rect &band)
+{
+    return {{band.maxX() - kColumnMargin - kSizeWidth, band.minY()}, {kSizeWidth, band.height()}};
+}
+
+// The part of a tile above its bottom strip.
+Rect aboveStripOf(const Rect &tile)
+{
+    return {{tile.minX(), tile.minY() + kTileStrip}, {tile.width(), tile.height() - kTileStrip}};
+}
+
+// Whether the path, followed by a square reveal button, fits in the caption.
+bool pathFitsBeforeReveal(const QString &path, const Rect &caption)
+{
+    const double width = DupImageListView::attributeForText_highlight(Qt::AlignLeft, true).widthOfText(path);
+    return width <= caption.width() - caption.height();
+}
+
+void drawNamedImage(platform::Canvas &canvas, const QString &name, const Rect &box, bool centerWhenSmall)
+{
+    const platform::NamedImage image = platform::NamedImage::named(name);
+    if (!image.isNull())
+        canvas.drawImage(image, DupImageListView::fitSize_inRect_centerWhenSmall(image.size(), box, centerWhenSmall)
+                                    .integral());
+}
+
+const QString &checkImageFor(const EngImageSignature &picture)
+{
+    return picture.flagSelected() ? kCheckedImage : kUncheckedImage;
+}
+
+} // namespace
+
+DupImageListView::DupImageListView(QWidget *parent) : View(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+// ------------------------------------------------------------ delegate
+
+std::uint64_t DupImageListView::numberOfImages() const
+{
+    return delegateOrDefault().numberOfImages(this);
+}
+
+std::shared_ptr<EngImageSignature> DupImageListView::imageSignatureAtIndex(std::uint64_t index) const
+{
+    return delegateOrDefault().imageListView_signatureAtIndex(this, index);
+}
+
+platform::IndexSet DupImageListView::selection() const
+{
+    return delegateOrDefault().imageListViewSelection(this);
+}
+
+void DupImageListView::setSelectionAtIndexset(const platform::IndexSet &selection)
+{
+    delegateOrDefault().imageListView_setSelection(this, selection);
+}
+
+std::int32_t DupImageListView::sortTypeAscending(bool *ascending) const
+{
+    return delegateOrDefault().imageListViewSortType_ascending(this, ascending);
+}
+
+void DupImageListView::setSortType(std::int32_t type)
+{
+    delegateOrDefault().imageListView_setSortType(this, type);
+}
+
+void DupImageListView::notifyCheckedStateChanged()
+{
+    delegateOrDefault().imageListViewCheckedStateChanged(this);
+}
+
+DupImageListViewDelegate &DupImageListView::delegateOrDefault() const
+{
+    static DupImageListViewDelegate fallback;
+    return _delegate ? *_delegate : fallback;
+}
+
+// ------------------------------------------------------------ size
+
+void DupImageListView::reloadData()
+{
+    setFrameSize({});
+    setNeedsDisplay();
+}
+
+void DupImageListView::setFrameSize(const platform::Size &)
+{
+    View::setFrameSize(sizeOfContents());
+    configureScroll();
+}
+
+platform::Size DupImageListView::sizeOfContents() const
+{
+    return {widthOfContents(), heightOfContents()};
+}
+
+double DupImageListView::widthOfContents() const
+{
+    const double viewport = parentBounds().width();
+    if (isDetailMode())
+        return viewport;
+    return std::max(viewport, double(numberOfImages()) * bounds().height());
+}
+
+double DupImageListView::heightOfContents() const
+{
+    const double viewport = parentBounds().height();
+    if (!isDetailMode())
+        return viewport;
+    return std::max(viewport, kRowHeight * double(numberOfImages()) + kRowHeight);
+}
+
+void DupImageListView::setListMode(std::int32_t mode)
+{
+    _listMode = mode;
+    reloadData();
+}
+
+// ------------------------------------------------------------ check marks
+
+DupImageListView::HeadCheckState DupImageListView::stateForHeadCheck() const
+{
+    const std::uint64_t count = numberOfImages();
+    std::uint64_t checked = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto picture = imageSignatureAtIndex(i);
+        if (picture && picture->flagSelected())
+            ++checked;
+    }
+    if (checked == 0)
+        return NoneChecked;
+    return checked == count ? AllChecked : SomeChecked;
+}
+
+platform::NamedImage DupImageListView::imageForHeadCheck() const
+{
+    switch (stateForHeadCheck()) {
+    case AllChecked: return platform::NamedImage::named(kCheckedImage);
+    case SomeChecked: return platform::NamedImage::named(kMixCheckedImage);
+    case NoneChecked: break;
+    }
+    return platform::NamedImage::named(kUncheckedImage);
+}
+
+void DupImageListView::checkedAllItems(bool checked)
+{
+    // The count is asked again for every picture.
+    for (std::uint64_t i = 0; i < numberOfImages(); ++i) {
+        if (const auto picture = imageSignatureAtIndex(i))
+            picture->setFlagSelected(checked);
+    }
+}
+
+// ------------------------------------------------------------ geometry
+
+platform::TextAttributes DupImageListView::attributeForText_highlight(Qt::Alignment alignment, bool highlight)
+{
+    return {kFontSize, highlight ? platform::colors::white() : platform::colors::darkGray(), alignment,
+            platform::TextAttributes::LineBreak::TruncateMiddle};
+}
+
+Rect DupImageListView::fitSize_inRect_centerWhenSmall(platform::Size size, const Rect &rect, bool centerWhenSmall)
+{
+    return centerWhenSmall ? platform::aspectFitCenteringSmall(size, rect) : platform::aspectFit(size, rect);
+}
+
+Rect DupImageListView::rectForHeadList() const
+{
+    const Rect v = visibleRect();
+    return {{v.minX(), v.maxY() - kRowHeight}, {v.width(), kRowHeight}};
+}
+
+Rect DupImageListView::rectForHeadCheck() const
+{
+    return checkBoxIn(rectForHeadList());
+}
+
+Rect DupImageListView::rectForHeadCaption() const
+{
+    return captionColumnIn(rectForHeadList());
+}
+
+Rect DupImageListView::rectForHeadResolution() const
+{
+    return resolutionColumnIn(rectForHeadList());
+}
+
+Rect DupImageListView::rectForHeadSize() const
+{
+    return sizeColumnIn(rectForHeadList());
+}
+
+Rect DupImageListView::rectForDetailItemAtIndex(std::uint64_t index) const
+{
+    const Rect b = bounds();
+    return {{b.minX(), b.maxY() - kRowHeight - kRowHeight * double(index + 1)}, {b.width(), kRowHeight}};
+}
+
+Rect DupImageListView::rectForIconItemAtIndex(std::uint64_t index) const
+{
+    const Rect b = bounds();
+    const double side = b.height();
+    return Rect{{b.minX() + double(index) * side, b.minY()}, {side, side}}.insetBy(kTileInset);
+}
+
+Rect DupImageListView::rectForItemAtIndex(std::uint64_t index) const
+{
+    return isDetailMode() ? rectForDetailItemAtIndex(index) : rectForIconItemAtIndex(index);
+}
+
+Rect DupImageListView::rectForItemCheckAtIndex(std::uint64_t index) const
+{
+    if (isDetailMode())
+        return checkBoxIn(rectForDetailItemAtIndex(index));
+    const Rect tile = rectForIconItemAtIndex(index);
+    return Rect{tile.origin, {kTileStrip, kTileStrip}}.insetBy(kBoxInset);
+}
+
+Rect DupImageListView::rectForItemCaptionAtIndex(std::uint64_t index) const
+{
+    if (isDetailMode())
+        return captionColumnIn(rectForDetailItemAtIndex(index));
+    const Rect tile = rectForIconItemAtIndex(index);
+    return Rect{{tile.minX() + kTileStrip, tile.minY()}, {tile.width() - kTileStrip, kTileStrip}}.insetBy(kBoxInset);
+}
+
+Rect DupImageListView::rectForItemResolutionAtIndex(std::uint64_t index) const
+{
+    return isDetailMode() ? resolutionColumnIn(rectForDetailItemAtIndex(index)) : Rect{};
+}
+
+Rect DupImageListView::rectForItemSizeAtIndex(std::uint64_t index) const
+{
+    return isDetailMode() ? sizeColumnIn(rectForDetailItemAtIndex(index)) : Rect{};
+}
+
+Rect DupImageListView::rectForItemIconAtIndex(std::uint64_t index) const
+{
+    return isDetailMode() ? Rect{} : aboveStripOf(rectForIconItemAtIndex(index)).insetBy(kBoxInset);
+}
+
+Rect DupImageListView::rectForItemCaption_finderAtIndex(const QString &path, std::uint64_t index) const
+{
+    if (!isDetailMode()) {
+        const Rect thumbnail = rectForItemIconAtIndex(index);
+        return Rect{{thumbnail.minX(), thumbnail.maxY() - kTileRevealSide}, {kTileRevealSide, kTileRevealSide}}
+            .insetBy(kBoxInset);
+    }
+    const Rect caption = rectForItemCaptionAtIndex(index);
+    const double x = pathFitsBeforeReveal(path, caption)
+                         ? caption.minX() + attributeForText_highlight(Qt::AlignLeft, true).widthOfText(path)
+                         : caption.maxX() - caption.height();
+    return Rect{{x, caption.minY()}, {caption.height(), caption.height()}}.insetBy(kBoxInset);
+}
+
+Rect DupImageListView::rectForIconListMode() const
+{
+    const Rect v = visibleRect();
+    return {{v.maxX() - 2 * kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonMargin},
+            {kModeButtonSide, kModeButtonSide}};
+}
+
+Rect DupImageListView::rectForDetailListMode() const
+{
+    const Rect v = visibleRect();
+    return {{v.maxX() - kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonMargin},
+            {kModeButtonSide, kModeButtonSide}};
+}
+
+std::int64_t DupImageListView::pointAtItem(platform::Point point) const
+{
+    const std::uint64_t count = numberOfImages();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (rectForItemAtIndex(i).contains(point))
+            return std::int64_t(i);
+    }
+    return -1;
+}
+
+// ------------------------------------------------------------ drawing
+
+void DupImageListView::drawRect(platform::Canvas &canvas, const Rect &dirtyRect)
+{
+    canvas.fillRect(dirtyRect, platform::colors::darkGray());
+    if (isDetailMode())
+        drawDetailListMode(canvas);
+    else
+        drawIconListMode(canvas);
+    drawModeButtons(canvas);
+}
+
+void DupImageListView::drawModeButtons(platform::Canvas &canvas)
+{
+    const Rect current = isDetailMode() ? rectForDetailListMode() : rectForIconListMode();
+    canvas.fillRoundedRect(current, kCornerRadius, platform::colors::whiteHighlight(kHighlightAlpha));
+    drawIconListModeInRect(canvas, rectForIconListMode().insetBy(kGlyphInset));
+    drawDetailListModeInRect(canvas, rectForDetailListMode().insetBy(kGlyphInset));
+}
+
+// A 2 x 2 grid of squares.
+void DupImageListView::drawIconListModeInRect(platform::Canvas &canvas, const Rect &r)
+{
+    const platform::Size side{(r.width() - kGlyphGap) * 0.5, (r.height() - kGlyphGap) * 0.5};
+    platform::LinePath squares;
+    for (const double x : {r.minX(), r.maxX() - side.width}) {
+        for (const double y : {r.minY(), r.maxY() - side.height}) {
+            const Rect square = Rect{{x, y}, side}.integral();
+            squares.moveTo(square.origin);
+            squares.lineTo({square.maxX(), square.minY()});
+            squares.lineTo({square.maxX(), square.maxY()});
+            squares.lineTo({square.minX(), square.maxY()});
+            squares.lineTo(square.origin);
+        }
+    }
+    canvas.stroke(squares, platform::colors::black());
+}
+
+// Four lines, as rows of a list.
+void DupImageListView::drawDetailListModeInRect(platform::Canvas &canvas, const Rect &r)
+{
+    platform::LinePath lines;
+    for (const double y : {r.minY(), r.minY() + r.height() / 3, r.minY() + 2 * r.height() / 3, r.maxY()}) {
+        lines.moveTo({std::floor(r.minX()), std::floor(y)});
+        lines.lineTo({std::floor(r.maxX()), std::floor(y)});
+    }
+    canvas.stroke(lines, platform::colors::black());
+}
+
+// Every row is drawn, whether it is in sight or not; the header is drawn
+// last, over any rows scrolled under it.
+void DupImageListView::drawDetailListMode(platform::Canvas &canvas)
+{
+    const platform::IndexSet selected = selection();
+    const std::uint64_t count = numberOfImages();
+    for (std::uint64_t i = 0; i < count; ++i)
+        drawDetailItemAtIndex_selected(canvas, i, selected.contains(i));
+    drawHeader(canvas);
+}
+
+void DupImageListView::drawHeader(platform::Canvas &canvas)
+{
+    const Rect band = rectForHeadList();
+    canvas.fillRect(band, platform::colors::white());
+    const platform::NamedImage check = imageForHeadCheck();
+    if (!check.isNull())
+        canvas.drawImage(check, fitSize_inRect_centerWhenSmall(check.size(), rectForHeadCheck(), true).integral());
+
+    bool ascending = false;
+    const std::int32_t sortType = sortTypeAscending(&ascending);
+
+    const Rect caption = rectForHeadCaption();
+    const Rect resolution = rectForHeadResolution();
+    platform::LinePath separators;
+    for (const double x : {caption.maxX(), resolution.maxX()}) {
+        separators.moveTo({std::floor(x), std::floor(band.minY())});
+        separators.lineTo({std::floor(x), std::floor(band.maxY())});
+    }
+    separators.moveTo({std::floor(band.minX()), std::floor(band.minY())});
+    separators.lineTo({std::floor(band.maxX()), std::floor(band.minY())});
+
+    drawColumnTitle(canvas, kCaptionTitle, caption, Qt::AlignLeft, sortType == SortByPathFile, ascending);
+    drawColumnTitle(canvas, kResolutionTitle, resolution, Qt::AlignHCenter, sortType == SortByResolution, ascending);
+    drawColumnTitle(canvas, kSizeTitle, rectForHeadSize(), Qt::AlignHCenter, sortType == SortBySize, ascending);
+    canvas.stroke(separators, platform::colors::lightGray());
+}
+
+// The sort column shows its chevron at its right end, and its title keeps
+// clear of it.
+void DupImageListView::drawColumnTitle(platform::Canvas &canvas, const QString &title, Rect column,
+                                       Qt::Alignment alignment, bool sortColumn, bool ascending)
+{
+    if (sortColumn) {
+        const Rect chevron{{column.maxX() - column.height(), column.minY()}, {column.height(), column.height()}};
+        drawSortIconInRect_ascending(canvas, chevron.insetBy(kBoxInset), ascending);
+        column.size.width -= column.height();
+    }
+    canvas.drawText(title, column, attributeForText_highlight(alignment, false));
+}
+
+void DupImageListView::drawSortIconInRect_ascending(platform::Canvas &canvas, const Rect &r, bool ascending)
+{
+    const double low = r.minY() + r.height() / 3;
+    const double high = r.minY() + 2 * r.height() / 3;
+    const double ends = ascending ? low : high;
+    const double middle = ascending ? high : low;
+    platform::LinePath chevron;
+    chevron.moveTo({std::floor(r.minX()), std::floor(ends)});
+    chevron.lineTo({std::floor(r.minX() + r.width() / 2), std::floor(middle)});
+    chevron.lineTo({std::floor(r.maxX()), std::floor(ends)});
+    canvas.stroke(chevron, platform::colors::gray());
+}
+
+void DupImageListView::drawDetailItemAtIndex_selected(platform::Canvas &canvas, std::uint64_t index, bool selected)
+{
+    if (selected)
+        canvas.fillRect(rectForDetailItemAtIndex(index), platform::colors::whiteHighlight(kHighlightAlpha),
+                        platform::Canvas::Blend::SourceAtop);
+    const auto picture = imageSignatureAtIndex(index);
+    if (!picture)
+        return;
+    drawNamedImage(canvas, checkImageFor(*picture), rectForItemCheckAtIndex(index), true);
+
+    const QString &path = picture->pathfile();
+    Rect caption = rectForItemCaptionAtIndex(index);
+    if (!platform::NamedImage::named(kRevealImage).isNull()) {
+        // A path too long for the caption makes room for the button.
+        if (!pathFitsBeforeReveal(path, caption))
+            caption.size.width -= caption.height();
+        drawNamedImage(canvas, kRevealImage, rectForItemCaption_finderAtIndex(path, index), false);
+    }
+    canvas.drawText(path, caption, attributeForText_highlight(Qt::AlignLeft, true));
+    canvas.drawText(picture->resolutionText(), rectForItemResolutionAtIndex(index),
+                    attributeForText_highlight(Qt::AlignHCenter, true));
+    canvas.drawText(picture->sizeText(), rectForItemSizeAtIndex(index),
+                    attributeForText_highlight(Qt::AlignHCenter, true));
+}
+
+void DupImageListView::drawIconListMode(platform::Canvas &canvas)
+{
+    const platform::IndexSet selected = selection();
+    const std::uint64_t count = numberOfImages();
+    for (std::uint64_t i = 0; i < count; ++i)
+        drawIconItemAtIndex_selected(canvas, i, selected.contains(i));
+}
+
+void DupImageListView::drawIconItemAtIndex_selected(platform::Canvas &canvas, std::uint64_t index, bool selected)
+{
+    if (selected)
+        canvas.fillRoundedRect(aboveStripOf(rectForIconItemAtIndex(index)), kCornerRadius,
+                               platform::colors::whiteHighlight(kHighlightAlpha));
+    const auto picture = imageSignatureAtIndex(index);
+    if (!picture)
+        return;
+    const QImage &thumbnail = picture->contents();
+    if (!thumbnail.isNull()) {
+        const platform::Size size{double(thumbnail.width()), double(thumbnail.height())};
+        canvas.drawImage(thumbnail, fitSize_inRect_centerWhenSmall(size, rectForItemIconAtIndex(index), false)
+                                        .integral());
+    }
+    drawNamedImage(canvas, kRevealImage, rectForItemCaption_finderAtIndex(picture->pathfile(), index), false);
+    drawNamedImage(canvas, checkImageFor(*picture), rectForItemCheckAtIndex(index), false);
+    const QString name = picture->filename();
+    if (!name.isEmpty())
+        canvas.drawText(name, rectForItemCaptionAtIndex(index).integral(),
+                        attributeForText_highlight(Qt::AlignHCenter, true));
+}
+
+// ------------------------------------------------------------ input
+
+void DupImageListView::mouseDown(const platform::MouseEvent &event)
+{
+    if (clickedModeButton(event.location))
+        return;
+    if (isDetailMode() && clickedHeader(event.location))
+        return;
+    const std::int64_t item = pointAtItem(event.location);
+    if (item < 0) {
+        setSelectionAtIndexset({});
+        setNeedsDisplay();
+        return;
+    }
+    clickedItem(std::uint64_t(item), event);
+}
+
+// A click on the button of the mode already shown is a click on the content.
+bool DupImageListView::clickedModeButton(platform::Point p)
+{
+    if (isDetailMode() && rectForIconListMode().contains(p)) {
+        setListMode(IconListMode);
+        return true;
+    }
+    if (!isDetailMode() && rectForDetailListMode().contains(p)) {
+        setListMode(DetailListMode);
+        return true;
+    }
+    return false;
+}
+
+// The view never flips the sort direction itself: the delegate does when
+// the column is already the sort column.
+bool DupImageListView::clickedHeader(platform::Point p)
+{
+    if (rectForHeadCheck().contains(p)) {
+        checkedAllItems(stateForHeadCheck() != AllChecked);
+        notifyCheckedStateChanged();
+    } else if (rectForHeadCaption().contains(p)) {
+        setSortType(SortByPathFile);
+    } else if (rectForHeadSize().contains(p)) {
+        setSortType(SortBySize);
+    } else if (rectForHeadResolution().contains(p)) {
+        setSortType(SortByResolution);
+    } else {
+        return false;
+    }
+    setNeedsDisplay();
+    return true;
+}
+
+void DupImageListView::clickedItem(std::uint64_t index, const platform::MouseEvent &event)
+{
+    const auto picture = imageSignatureAtIndex(index);
+    if (picture && rectForItemCheckAtIndex(index).contains(event.location)) {
+        picture->setFlagSelected(!picture->flagSelected());
+        notifyCheckedStateChanged();
+        setNeedsDisplay();
+        return;
+    }
+    if (picture && rectForItemCaption_finderAtIndex(picture->pathfile(), index).contains(event.location)) {
+        platform::DesktopServices::instance().revealFile(picture->pathfile());
+        return;
+    }
+    if (const auto after = selectionAfterClickOnItem(selection(), index, event)) {
+        setSelectionAtIndexset(*after);
+        setNeedsDisplay();
+    }
+    // The first click of a double click has selected the item already.
+    if (picture && event.clickCount >= 2)
+        platform::DesktopServices::instance().openFile(picture->pathfile());
+}
+
+void DupImageListView::selectNextItemWithArrow(bool towardsStart)
+{
+    const platform::IndexSet selected = selection();
+    if (selected.empty())
+        return;
+    std::uint64_t next = 0;
+    if (towardsStart) {
+        const std::uint64_t first = *selected.first();
+        next = first == 0 ? 0 : first - 1;
+    } else {
+        const std::uint64_t last = *selected.last();
+        next = last + 1 < numberOfImages() ? last + 1 : last;
+    }
+    setSelectionAtIndexset({next});
+    setNeedsDisplay();
+}
+
+void DupImageListView::moveUp()
+{
+    if (isDetailMode())
+        selectNextItemWithArrow(true);
+}
+
+void DupImageListView::moveDown()
+{
+    if (isDetailMode())
+        selectNextItemWithArrow(false);
+}
+
+void DupImageListView::moveLeft()
+{
+    if (!isDetailMode())
+        selectNextItemWithArrow(true);
+}
+
+void DupImageListView::moveRight()
+{
+    if (!isDetailMode())
+        selectNextItemWithArrow(false);
+}
+
+// The row of tiles scrolls only with its scroller.
+void DupImageListView::scrollWheel(const platform::WheelEvent &event)
+{
+    if (!isDetailMode())
+        return;
+    scrollPoint({0, visibleRect().minY() + event.deltaY});
+    DupScrollView *scroller = VScrollView();
+    scroller->setPosition(visibleRect().minY());
+    setNeedsDisplay();
+    scroller->setFrame(rectForVScrollView());
+}
+
+// ------------------------------------------------------------ scrollers
+
+bool DupImageListView::needHScroll() const
+{
+    return !isDetailMode() && double(numberOfImages()) * bounds().height() > parentBounds().width();
+}
+
+bool DupImageListView::needVScroll() const
+{
+    return isDetailMode() && kRowHeight * double(numberOfImages()) + kRowHeight > parentBounds().height();
+}
+
+Rect DupImageListView::rectForHScrollView() const
+{
+    const Rect v = visibleRect();
+    return {v.origin, {v.width(), kScrollerThickness}};
+}
+
+Rect DupImageListView::rectForVScrollView() const
+{
+    const Rect v = visibleRect();
+    return {{v.maxX() - kScrollerThickness, v.minY()}, {kScrollerThickness, v.height() - kRowHeight}};
+}
+
+DupScrollView *DupImageListView::makeScroller(const Rect &frame)
+{
+    auto *scroller = new DupScrollView(frame, this);
+    scroller->removeFromSuperview();
+    scroller->setDelegate(this);
+    return scroller;
+}
+
+DupScrollView *DupImageListView::HScrollView()
+{
+    if (!_hScrollView)
+        _hScrollView = makeScroller(rectForHScrollView());
+    return _hScrollView;
+}
+
+DupScrollView *DupImageListView::VScrollView()
+{
+    if (!_vScrollView)
+        _vScrollView = makeScroller(rectForVScrollView());
+    return _vScrollView;
+}
+
+void DupImageListView::configureScroll()
+{
+    const Rect viewport = parentBounds();
+    if (needHScroll()) {
+        DupScrollView *scroller = HScrollView();
+        scroller->setTotalSize(widthOfContents());
+        scroller->setVisibleSize(viewport.width());
+        if (scroller->superview() == this) {
+            scroller->setPosition(visibleRect().minX());
+        } else {
+            // The content stays where it is.
+            addSubview(scroller);
+            scroller->setPosition(0);
+        }
+        scroller->setFrame(rectForHScrollView());
+    } else if (_hScrollView && _hScrollView->superview() == this) {
+        _hScrollView->removeFromSuperview();
+    }
+
+    if (needVScroll()) {
+        DupScrollView *scroller = VScrollView();
+        scroller->setTotalSize(heightOfContents());
+        scroller->setVisibleSize(viewport.height());
+        if (scroller->superview() == this) {
+            scroller->setPosition(visibleRect().minY());
+        } else {
+            // Shown for the first time: show the top of the list.
+            scroller->setPosition(scroller->totalSize() - scroller->visibleSize());
+            scrollPoint({0, scroller->position()});
+            addSubview(scroller);
+        }
+        scroller->setFrame(rectForVScrollView());
+    } else if (_vScrollView && _vScrollView->superview() == this) {
+        _vScrollView->removeFromSuperview();
+    }
+}
+
+void DupImageListView::scrollViewPositionDidChanged(DupScrollView *scroller)
+{
+    if (scroller == _hScrollView) {
+        scrollPoint({scroller->position(), 0});
+        setNeedsDisplay();
+        scroller->setFrame(rectForHScrollView());
+    } else {
+        scrollPoint({0, scroller->position()});
+        setNeedsDisplay();
+        scroller->setFrame(rectForVScrollView());
+    }
+}
