@@ -11,6 +11,7 @@
 #include "DemoWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QCommandLineParser>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,9 @@
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // As the application does: file and folder icons from GNOME's theme when
+    // no desktop session names one.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption empty(QStringLiteral("empty"), QStringLiteral("Start with no folders and no groups."));
