@@ -1,7 +1,9 @@
 // The grouping rule alone, on records of distinct pictures: how its cost grows
 // with the number of records.
 //
-//   groupbench [SIZE...]      default 5000 10000 20000
+//   groupbench [--plain] [SIZE...]      default 5000 10000 20000
+//
+// --plain asks every group (the reference rule) instead of the index.
 
 #include "engine/EngSimilarContext.h"
 
@@ -62,15 +64,22 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    bool plain = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--plain")
+            plain = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
         sizes = {5000, 10000, 20000};
     auto context = std::make_shared<EngSimilarContext>();
     context->setContextOptions();
+    context->setIndexedGrouping(!plain);
     std::fprintf(stderr, "making %d records ...\n", *std::max_element(sizes.begin(), sizes.end()));
     const auto records = makeRecords(*context, *std::max_element(sizes.begin(), sizes.end()));
 
+    std::printf("%s grouping\n", plain ? "plain" : "indexed");
     std::printf("%8s %8s %12s %16s %18s\n", "records", "groups", "seconds", "groups asked", "asked per second");
     for (int size : sizes) {
         auto result = std::make_shared<EngSimilarResult>();

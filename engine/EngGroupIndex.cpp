@@ -1,8 +1,11 @@
 #include "engine/EngGroupIndex.h"
 
+#include "platform/Dispatch.h"
 #include "src/cvec.h"
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <numeric>
 
 namespace {
@@ -13,9 +16,20 @@ constexpr double kMargin = 1e-9;
 
 constexpr int kPlanes = 3; // positive, negative, strong (magnitude 2)
 constexpr int kBitsPerWord = 64;
-
+constexpr int kPanels = EngGroupIndex::kPanels;
+constexpr int kCoarseBins = EngGroupIndex::kCoarseBins;
+constexpr int kValuesPerCoarseBin = 256 / kCoarseBins;
 constexpr double kValueRange = 255.0;
-constexpr int kValuesPerCoarseBin = 256 / EngGroupIndex::kCoarseBins;
+
+// Kept means are floats: off by at most 255 * 2^-24 each.
+constexpr double kMeanRounding = 2e-5;
+// Kept shares are whole units of 1/65535: off by at most half a unit each.
+constexpr double kShareUnit = 65535.0;
+constexpr int kShareRoundingUnits = 1; // a difference is off by at most one unit
+
+// Below this many members one worker searches alone; above, the members are
+// split among the pool's workers in blocks of this size.
+constexpr std::size_t kMembersPerTask = 8192;
 
 // Sketch positions walk the signature with a stride coprime with its
 // length, so the first words already sample the whole picture and a partial
@@ -35,7 +49,7 @@ std::vector<std::uint32_t> spreadOrder(std::size_t entries)
 // the bits: same sign differs by 1 where magnitudes differ; opposite signs
 // by 2, 3 or 4; a zero against a nonzero by 1 or 2, and a text jump (0
 // against 2) counts 9 instead of 4 when the fix for texts is on.
-inline std::uint64_t wordSquares(const std::uint64_t *a, const std::uint64_t *b, bool fixForTexts)
+[[gnu::always_inline]] inline std::uint64_t wordSquares(const std::uint64_t *a, const std::uint64_t *b, bool fixForTexts)
 {
     const std::uint64_t ap = a[0], an = a[1], as = a[2];
     const std::uint64_t bp = b[0], bn = b[1], bs = b[2];
@@ -51,25 +65,52 @@ inline std::uint64_t wordSquares(const std::uint64_t *a, const std::uint64_t *b,
         + (fixForTexts ? 5 * strongAgainstZero : 0);                       // 9
 }
 
-} // namespace
+// A difference of two rounded values, shrunk by what the rounding can hide.
+inline double atLeast(double difference, double rounding)
+{
+    return std::max(0.0, std::fabs(difference) - rounding);
+}
 
-EngGroupIndex::HistogramSummary EngGroupIndex::summaryOf(const PuzzleHistogram_ &histogram)
+struct HistogramSummary {
+    double means[kPanels];
+    double shares[kPanels][kCoarseBins];
+};
+
+HistogramSummary summaryOf(const PuzzleHistogram_ &histogram)
 {
     HistogramSummary summary{};
     const auto pixels = static_cast<double>(histogram.sizeof_pixels);
     for (int panel = 0; panel < kPanels; ++panel) {
         double weighted = 0;
-        double bins[kCoarseBins] = {};
         for (int value = 0; value < 256; ++value) {
             const double count = histogram.valueCount[panel][value];
             weighted += value * count;
-            bins[value / kValuesPerCoarseBin] += count;
+            summary.shares[panel][value / kValuesPerCoarseBin] += count;
         }
-        summary.mean[panel] = weighted / pixels;
-        for (int bin = 0; bin < kCoarseBins; ++bin)
-            summary.coarse[panel][bin] = bins[bin] / pixels;
+        summary.means[panel] = weighted / pixels;
+        for (double &share : summary.shares[panel])
+            share /= pixels;
     }
     return summary;
+}
+
+} // namespace
+
+// The new picture's side of every comparison, prepared once per search.
+struct EngGroupIndex::Query {
+    Means means;
+    Coarse coarse;
+    std::vector<std::uint64_t> planes;
+    double norm;
+    double histogramLimit; // the panels' summed distance a member must not exceed
+    double threshold;
+    bool fixForTexts;
+};
+
+std::size_t EngGroupIndex::bytesPerMember() const
+{
+    return sizeof(std::uint32_t) + sizeof(double) + sizeof(Means) + sizeof(Coarse)
+        + kPlanes * _words * sizeof(std::uint64_t);
 }
 
 void EngGroupIndex::pack(const PuzzleCvec_ &signature, std::uint64_t *planes) const
@@ -95,65 +136,121 @@ void EngGroupIndex::addMember(std::size_t group, const EngImageSignature &image)
         _words = (_entries + kBitsPerWord - 1) / kBitsPerWord;
         _order = spreadOrder(_entries);
     }
+    const HistogramSummary summary = summaryOf(*image.histogram());
+    Means means{};
+    Coarse coarse{};
+    for (int panel = 0; panel < kPanels; ++panel) {
+        means.values[panel] = static_cast<float>(summary.means[panel]);
+        for (int bin = 0; bin < kCoarseBins; ++bin)
+            coarse.share[panel * kCoarseBins + bin] =
+                static_cast<std::uint16_t>(std::lround(summary.shares[panel][bin] * kShareUnit));
+    }
     _groupOfMember.push_back(static_cast<std::uint32_t>(group));
     _norms.push_back(image.featureNorm());
-    _histograms.push_back(summaryOf(*image.histogram()));
+    _means.push_back(means);
+    _coarse.push_back(coarse);
     _planes.resize(_planes.size() + kPlanes * _words);
     pack(*image.feature(), _planes.data() + _planes.size() - kPlanes * _words);
 }
 
-bool EngGroupIndex::histogramMayBeEqual(const HistogramSummary &picture, std::size_t member, double bound) const
+inline bool EngGroupIndex::histogramMayBeEqual(const Query &query, std::size_t member) const
 {
-    const HistogramSummary &other = _histograms[member];
-    const double limit = kPanels * bound * (1 + kMargin);
-    // The means first: three subtractions settle most pairs.
+    const double limit = query.histogramLimit;
+    // The means first: three subtractions settle many pairs.
     double fromMeans = 0;
     for (int panel = 0; panel < kPanels; ++panel) {
-        const double difference = picture.mean[panel] - other.mean[panel];
+        const double difference = atLeast(double(query.means.values[panel]) - _means[member].values[panel],
+                                           2 * kMeanRounding);
         fromMeans += 2 * difference * difference / (kValueRange * kValueRange);
     }
     if (fromMeans > limit)
         return false;
-    double fromBins = 0;
+    // Then the coarse bins without dividing, in whole share units.
+    const std::uint16_t *mine = query.coarse.share;
+    const std::uint16_t *theirs = _coarse[member].share;
+    double fromSpread = 0;
     for (int panel = 0; panel < kPanels; ++panel) {
-        for (int bin = 0; bin < kCoarseBins; ++bin) {
-            const double p = picture.coarse[panel][bin], q = other.coarse[panel][bin];
-            if (p + q > 0)
-                fromBins += (p - q) * (p - q) / (p + q);
-        }
+        int spread = 0;
+        for (int bin = panel * kCoarseBins; bin < (panel + 1) * kCoarseBins; ++bin)
+            spread += std::max(0, std::abs(int(mine[bin]) - int(theirs[bin])) - 2 * kShareRoundingUnits);
+        const double share = spread / kShareUnit;
+        fromSpread += share * share / 2;
+    }
+    if (fromSpread > limit)
+        return false;
+    // Last the coarse chi-square distance itself.
+    double fromBins = 0;
+    for (int bin = 0; bin < kPanels * kCoarseBins; ++bin) {
+        const double difference = atLeast((int(mine[bin]) - int(theirs[bin])) / kShareUnit,
+                                          2 * kShareRoundingUnits / kShareUnit);
+        const double sum = (int(mine[bin]) + int(theirs[bin]) + 2 * kShareRoundingUnits) / kShareUnit;
+        fromBins += difference * difference / sum;
     }
     return fromBins <= limit;
 }
 
-bool EngGroupIndex::distanceMayBeBelow(const std::uint64_t *picture, double pictureNorm, std::size_t member,
-                                       double threshold, bool fixForTexts) const
+inline bool EngGroupIndex::distanceMayBeBelow(const Query &query, std::size_t member) const
 {
-    const double reach = threshold * (pictureNorm + _norms[member]) * (1 + kMargin);
+    const double reach = query.threshold * (query.norm + _norms[member]) * (1 + kMargin);
     const double limit = reach * reach;
     const std::uint64_t *planes = _planes.data() + member * kPlanes * _words;
     std::uint64_t sum = 0;
     for (std::size_t w = 0; w < _words; ++w) {
-        sum += wordSquares(picture + kPlanes * w, planes + kPlanes * w, fixForTexts);
+        sum += wordSquares(query.planes.data() + kPlanes * w, planes + kPlanes * w, query.fixForTexts);
         if (static_cast<double>(sum) > limit)
             return false;
     }
     return true;
 }
 
+// Built for processors with a population count instruction too: without it
+// every bit count is a library call.
+__attribute__((target_clones("popcnt", "default")))
+void EngGroupIndex::searchMembers(const Query &query, std::size_t first, std::size_t last,
+                                  std::vector<std::size_t> *groups) const
+{
+    for (std::size_t member = first; member < last; ++member) {
+        if (distanceMayBeBelow(query, member) || histogramMayBeEqual(query, member))
+            groups->push_back(_groupOfMember[member]);
+    }
+}
+
 std::vector<std::size_t> EngGroupIndex::candidateGroups(const EngImageSignature &image, double level,
                                                         double threshold, bool fixForTexts) const
 {
     std::vector<std::size_t> groups;
-    if (_groupOfMember.empty())
+    const std::size_t members = _groupOfMember.size();
+    if (members == 0)
         return groups;
-    const double bound = sig_histogram_bound(std::clamp(level, 0.0, 1.0));
-    const HistogramSummary histogram = summaryOf(*image.histogram());
-    std::vector<std::uint64_t> planes(kPlanes * _words);
-    pack(*image.feature(), planes.data());
-    for (std::size_t member = 0; member < _groupOfMember.size(); ++member) {
-        if (histogramMayBeEqual(histogram, member, bound)
-            || distanceMayBeBelow(planes.data(), image.featureNorm(), member, threshold, fixForTexts))
-            groups.push_back(_groupOfMember[member]);
+    Query query;
+    const HistogramSummary summary = summaryOf(*image.histogram());
+    for (int panel = 0; panel < kPanels; ++panel) {
+        query.means.values[panel] = static_cast<float>(summary.means[panel]);
+        for (int bin = 0; bin < kCoarseBins; ++bin)
+            query.coarse.share[panel * kCoarseBins + bin] =
+                static_cast<std::uint16_t>(std::lround(summary.shares[panel][bin] * kShareUnit));
+    }
+    query.planes.resize(kPlanes * _words);
+    pack(*image.feature(), query.planes.data());
+    query.norm = image.featureNorm();
+    query.histogramLimit = kPanels * sig_histogram_bound(std::clamp(level, 0.0, 1.0)) * (1 + kMargin);
+    query.threshold = threshold;
+    query.fixForTexts = fixForTexts;
+
+    if (members <= kMembersPerTask) {
+        searchMembers(query, 0, members, &groups);
+    } else {
+        std::mutex lock;
+        platform::TaskGroup tasks;
+        for (std::size_t first = 0; first < members; first += kMembersPerTask) {
+            tasks.async(platform::QueuePriority::Default, [&, first] {
+                std::vector<std::size_t> found;
+                searchMembers(query, first, std::min(members, first + kMembersPerTask), &found);
+                std::lock_guard guard(lock);
+                groups.insert(groups.end(), found.begin(), found.end());
+            });
+        }
+        tasks.wait();
     }
     std::sort(groups.begin(), groups.end(), std::greater<>());
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());

@@ -16,21 +16,27 @@
 // distance is. A group is passed over only when lower bounds that hold
 // exactly rule out both for every member:
 //
-// - Histograms: each panel's chi-square distance is at least
-//   2 (m(p) - m(q))^2 / 255^2, m being the mean value under the picture's
-//   proportions (by Cauchy-Schwarz, the sum of |p - q| is at most the square
-//   root of twice the chi-square distance), and at least the same distance
-//   taken over coarse bins (merging bins never increases it). The mean and
-//   the coarse proportions are kept per member.
+// - Histograms: by Cauchy-Schwarz the sum of |p - q| over a panel is at most
+//   the square root of twice its chi-square distance. So the distance is at
+//   least 2 (m(p) - m(q))^2 / 255^2, m being the mean value, and at least
+//   half the squared sum of |P - Q| over coarse bins; and it is at least the
+//   chi-square distance over coarse bins, since merging bins never increases
+//   it. Members keep the three means and the coarse proportions, rounded; the
+//   bounds allow for the rounding.
 // - Signatures: the squared difference is summed exactly from packed sign
-//   and magnitude bits, a word at a time, and the member is ruled out as
-//   soon as the partial sum shows its distance cannot be below the threshold.
+//   and magnitude bits, a word at a time, and a member is ruled out as soon
+//   as the partial sum shows its distance cannot be below the threshold.
 //
-// Bounds are compared with a small relative margin, so rounding can never
+// Every bound is compared with a small relative margin, so rounding can never
 // rule out a group the exact rule would accept; groups within the margin are
-// simply asked.
+// simply asked. Members are kept as compact parallel arrays, since every new
+// picture is compared with every member; large indexes are searched on
+// several workers at once.
 class EngGroupIndex {
 public:
+    static constexpr int kPanels = 3;
+    static constexpr int kCoarseBins = 8;
+
     // The member joins the group at that position of the scan's group list.
     void addMember(std::size_t group, const EngImageSignature &image);
 
@@ -40,21 +46,23 @@ public:
 
     std::size_t numberOfMembers() const { return _groupOfMember.size(); }
 
-    static constexpr int kPanels = 3;
-    static constexpr int kCoarseBins = 8;
+    // What one member costs the index, in bytes (for a 840-entry signature).
+    std::size_t bytesPerMember() const;
 
 private:
-    // What the histogram bounds need of a picture's colour counts.
-    struct HistogramSummary {
-        double mean[kPanels];
-        double coarse[kPanels][kCoarseBins];
+    struct Means {
+        float values[kPanels];
     };
+    // Proportions of the pixels in each coarse bin, in units of 1/65535.
+    struct Coarse {
+        std::uint16_t share[kPanels * kCoarseBins];
+    };
+    struct Query;
 
-    static HistogramSummary summaryOf(const PuzzleHistogram_ &histogram);
     void pack(const PuzzleCvec_ &signature, std::uint64_t *planes) const;
-    bool histogramMayBeEqual(const HistogramSummary &picture, std::size_t member, double bound) const;
-    bool distanceMayBeBelow(const std::uint64_t *picture, double pictureNorm, std::size_t member, double threshold,
-                            bool fixForTexts) const;
+    void searchMembers(const Query &query, std::size_t first, std::size_t last, std::vector<std::size_t> *groups) const;
+    [[gnu::always_inline]] inline bool histogramMayBeEqual(const Query &query, std::size_t member) const;
+    [[gnu::always_inline]] inline bool distanceMayBeBelow(const Query &query, std::size_t member) const;
 
     std::size_t _entries = 0; // signature length; fixed by the first member
     std::size_t _words = 0;   // 64-entry words per plane
@@ -62,6 +70,7 @@ private:
 
     std::vector<std::uint32_t> _groupOfMember;
     std::vector<double> _norms;
-    std::vector<HistogramSummary> _histograms;
+    std::vector<Means> _means;
+    std::vector<Coarse> _coarse;
     std::vector<std::uint64_t> _planes; // per member, per word: positive, negative, strong
 };
