@@ -2,6 +2,8 @@
 
 // Pictures for the benchmarks, made once into a folder and reused.
 
+#include <gd.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,11 @@ struct PictureSpec {
     Format format;
     unsigned seed;
 };
+
+// A scene of its own for every seed: a sky-like gradient between two colours
+// with a few coloured shapes and some grain, so that pictures of different
+// seeds differ as unrelated photos do. The caller destroys the image.
+gdImagePtr makeScene(int width, int height, unsigned seed);
 
 // Photo-like content (smooth shapes with grain) so that the encoders and
 // decoders work as hard as on real photos. Skips files already present.

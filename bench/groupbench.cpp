@@ -5,6 +5,7 @@
 //
 // --plain asks every group (the reference rule) instead of the index.
 
+#include "BenchPictures.h"
 #include "engine/EngSimilarContext.h"
 
 #include <QCoreApplication>
@@ -17,26 +18,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kSide = 32;
-constexpr int kBlock = 4;
+constexpr int kWidth = 96;
+constexpr int kHeight = 72;
 
-// A small picture of random coloured blocks: every seed gives another picture.
 void writeDistinctPicture(const std::string &path, unsigned seed)
 {
-    gdImagePtr image = gdImageCreateTrueColor(kSide, kSide);
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> value(0, 255);
-    for (int by = 0; by < kSide; by += kBlock) {
-        for (int bx = 0; bx < kSide; bx += kBlock) {
-            const int colour = gdTrueColor(value(random), value(random), value(random));
-            gdImageFilledRectangle(image, bx, by, bx + kBlock - 1, by + kBlock - 1, colour);
-        }
-    }
+    gdImagePtr image = bench::makeScene(kWidth, kHeight, seed);
     FILE *file = std::fopen(path.c_str(), "wb");
     gdImagePng(image, file);
     std::fclose(file);
@@ -45,7 +36,7 @@ void writeDistinctPicture(const std::string &path, unsigned seed)
 
 std::vector<std::shared_ptr<EngImageSignature>> makeRecords(EngSimilarContext &context, int count)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dupfinder-groupbench";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dupfinder-groupbench-scenes";
     std::filesystem::create_directories(folder);
     std::vector<std::shared_ptr<EngImageSignature>> records;
     for (int i = 0; i < count; ++i) {

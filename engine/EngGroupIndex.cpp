@@ -4,6 +4,7 @@
 #include "src/cvec.h"
 
 #include <algorithm>
+#include <immintrin.h>
 #include <cmath>
 #include <mutex>
 #include <numeric>
@@ -16,6 +17,7 @@ constexpr double kMargin = 1e-9;
 
 constexpr int kPlanes = 3; // positive, negative, strong (magnitude 2)
 constexpr int kBitsPerWord = 64;
+constexpr std::size_t kWordsBeforeFirstTest = 8;
 constexpr int kPanels = EngGroupIndex::kPanels;
 constexpr int kCoarseBins = EngGroupIndex::kCoarseBins;
 constexpr int kValuesPerCoarseBin = 256 / kCoarseBins;
@@ -45,24 +47,68 @@ std::vector<std::uint32_t> spreadOrder(std::size_t entries)
     return order;
 }
 
-// Exact sum of squared entry differences over one word of 64 entries, from
-// the bits: same sign differs by 1 where magnitudes differ; opposite signs
-// by 2, 3 or 4; a zero against a nonzero by 1 or 2, and a text jump (0
-// against 2) counts 9 instead of 4 when the fix for texts is on.
-[[gnu::always_inline]] inline std::uint64_t wordSquares(const std::uint64_t *a, const std::uint64_t *b, bool fixForTexts)
+// The exact sum of squared entry differences over words [first, last) of two
+// sketches, from the bits: same sign differs by 1 where magnitudes differ;
+// opposite signs by 2, 3 or 4; a zero against a nonzero by 1 or 2. A strong
+// entry against a zero weighs 1 + strongAgainstZero: 4, or 9 for a text jump
+// with the fix for texts. Written as one plain loop so that it runs on vector
+// lanes where the processor has them.
+[[gnu::always_inline]] inline std::uint64_t squaresOfWords(const std::uint64_t *a, const std::uint64_t *b,
+                                                           std::size_t words, std::size_t first, std::size_t last,
+                                                           std::uint64_t strongAgainstZero)
 {
-    const std::uint64_t ap = a[0], an = a[1], as = a[2];
-    const std::uint64_t bp = b[0], bn = b[1], bs = b[2];
-    const std::uint64_t sameSign = (ap & bp) | (an & bn);
-    const std::uint64_t opposite = (ap & bn) | (an & bp);
-    const std::uint64_t oneZero = (ap | an) ^ (bp | bn);
-    const auto count = [](std::uint64_t bits) { return static_cast<std::uint64_t>(__builtin_popcountll(bits)); };
-    const std::uint64_t strongAgainstZero = count(oneZero & (as | bs));
-    return count(sameSign & (as ^ bs))                                     // 1
-        + 4 * count(opposite) + 5 * count(opposite & (as ^ bs))            // 4, 9
-        + 12 * count(opposite & as & bs)                                   // 16
-        + count(oneZero) + 3 * strongAgainstZero                           // 1, 4
-        + (fixForTexts ? 5 * strongAgainstZero : 0);                       // 9
+    const std::uint64_t *aPositive = a, *aNegative = a + words, *aStrong = a + 2 * words;
+    const std::uint64_t *bPositive = b, *bNegative = b + words, *bStrong = b + 2 * words;
+    std::uint64_t sum = 0;
+    for (std::size_t w = first; w < last; ++w) {
+        const std::uint64_t ap = aPositive[w], an = aNegative[w], as = aStrong[w];
+        const std::uint64_t bp = bPositive[w], bn = bNegative[w], bs = bStrong[w];
+        const std::uint64_t sameSign = (ap & bp) | (an & bn);
+        const std::uint64_t opposite = (ap & bn) | (an & bp);
+        const std::uint64_t oneZero = (ap | an) ^ (bp | bn);
+        sum += __builtin_popcountll(sameSign & (as ^ bs))                          // 1
+            + 4 * __builtin_popcountll(opposite)                                      // 4
+            + 5 * __builtin_popcountll(opposite & (as ^ bs))                          // 9
+            + 12 * __builtin_popcountll(opposite & as & bs)                           // 16
+            + __builtin_popcountll(oneZero)                                           // 1
+            + strongAgainstZero * __builtin_popcountll(oneZero & (as | bs));          // 4 or 9
+    }
+    return sum;
+}
+
+// The same sum over the first eight words at once, on 512-bit lanes, for
+// processors that count bits there. Words past `head` are left out.
+#define DUP_LANES __attribute__((target("avx512f,avx512dq,avx512vpopcntdq")))
+
+DUP_LANES inline __m512i countTimes(__m512i bits, std::uint64_t factor)
+{
+    return _mm512_mullo_epi64(_mm512_popcnt_epi64(bits), _mm512_set1_epi64(static_cast<long long>(factor)));
+}
+
+DUP_LANES inline std::uint64_t squaresOfEightWordsOnLanes(const std::uint64_t *a, const std::uint64_t *b,
+                                                          std::size_t words, std::size_t head,
+                                                          std::uint64_t strongAgainstZero)
+{
+    const __mmask8 used = static_cast<__mmask8>((1u << head) - 1);
+    const __m512i ap = _mm512_maskz_loadu_epi64(used, a);
+    const __m512i an = _mm512_maskz_loadu_epi64(used, a + words);
+    const __m512i as = _mm512_maskz_loadu_epi64(used, a + 2 * words);
+    const __m512i bp = _mm512_maskz_loadu_epi64(used, b);
+    const __m512i bn = _mm512_maskz_loadu_epi64(used, b + words);
+    const __m512i bs = _mm512_maskz_loadu_epi64(used, b + 2 * words);
+    const __m512i sameSign = _mm512_or_si512(_mm512_and_si512(ap, bp), _mm512_and_si512(an, bn));
+    const __m512i opposite = _mm512_or_si512(_mm512_and_si512(ap, bn), _mm512_and_si512(an, bp));
+    const __m512i oneZero = _mm512_xor_si512(_mm512_or_si512(ap, an), _mm512_or_si512(bp, bn));
+    const __m512i magnitudesDiffer = _mm512_xor_si512(as, bs);
+    __m512i sum = countTimes(_mm512_and_si512(sameSign, magnitudesDiffer), 1);
+    sum = _mm512_add_epi64(sum, countTimes(opposite, 4));
+    sum = _mm512_add_epi64(sum, countTimes(_mm512_and_si512(opposite, magnitudesDiffer), 5));
+    sum = _mm512_add_epi64(sum, countTimes(_mm512_and_si512(opposite, _mm512_and_si512(as, bs)), 12));
+    sum = _mm512_add_epi64(sum, countTimes(oneZero, 1));
+    sum = _mm512_add_epi64(sum, countTimes(_mm512_and_si512(oneZero, _mm512_or_si512(as, bs)), strongAgainstZero));
+    alignas(64) std::uint64_t lanes[8];
+    _mm512_store_si512(lanes, sum);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
 }
 
 // A difference of two rounded values, shrunk by what the rounding can hide.
@@ -104,7 +150,7 @@ struct EngGroupIndex::Query {
     double norm;
     double histogramLimit; // the panels' summed distance a member must not exceed
     double threshold;
-    bool fixForTexts;
+    std::uint64_t strongAgainstZero; // extra weight of 2 against 0: 3, or 8 with the fix for texts
 };
 
 std::size_t EngGroupIndex::bytesPerMember() const
@@ -116,16 +162,17 @@ std::size_t EngGroupIndex::bytesPerMember() const
 void EngGroupIndex::pack(const PuzzleCvec_ &signature, std::uint64_t *planes) const
 {
     std::fill(planes, planes + kPlanes * _words, 0);
+    std::uint64_t *positive = planes, *negative = planes + _words, *strong = planes + 2 * _words;
     for (std::size_t j = 0; j < _entries; ++j) {
         const int entry = signature.vec[_order[j]];
-        std::uint64_t *word = planes + kPlanes * (j / kBitsPerWord);
+        const std::size_t word = j / kBitsPerWord;
         const std::uint64_t bit = std::uint64_t{1} << (j % kBitsPerWord);
         if (entry > 0)
-            word[0] |= bit;
+            positive[word] |= bit;
         if (entry < 0)
-            word[1] |= bit;
+            negative[word] |= bit;
         if (entry == 2 || entry == -2)
-            word[2] |= bit;
+            strong[word] |= bit;
     }
 }
 
@@ -153,19 +200,21 @@ void EngGroupIndex::addMember(std::size_t group, const EngImageSignature &image)
     pack(*image.feature(), _planes.data() + _planes.size() - kPlanes * _words);
 }
 
-inline bool EngGroupIndex::histogramMayBeEqual(const Query &query, std::size_t member) const
+inline bool EngGroupIndex::meansMayBeEqual(const Query &query, std::size_t member) const
 {
-    const double limit = query.histogramLimit;
-    // The means first: three subtractions settle many pairs.
     double fromMeans = 0;
     for (int panel = 0; panel < kPanels; ++panel) {
         const double difference = atLeast(double(query.means.values[panel]) - _means[member].values[panel],
                                            2 * kMeanRounding);
-        fromMeans += 2 * difference * difference / (kValueRange * kValueRange);
+        fromMeans += difference * difference;
     }
-    if (fromMeans > limit)
-        return false;
-    // Then the coarse bins without dividing, in whole share units.
+    return 2 * fromMeans / (kValueRange * kValueRange) <= query.histogramLimit;
+}
+
+inline bool EngGroupIndex::coarseMayBeEqual(const Query &query, std::size_t member) const
+{
+    const double limit = query.histogramLimit;
+    // Without dividing first, in whole share units.
     const std::uint16_t *mine = query.coarse.share;
     const std::uint16_t *theirs = _coarse[member].share;
     double fromSpread = 0;
@@ -178,7 +227,7 @@ inline bool EngGroupIndex::histogramMayBeEqual(const Query &query, std::size_t m
     }
     if (fromSpread > limit)
         return false;
-    // Last the coarse chi-square distance itself.
+    // Then the coarse chi-square distance itself.
     double fromBins = 0;
     for (int bin = 0; bin < kPanels * kCoarseBins; ++bin) {
         const double difference = atLeast((int(mine[bin]) - int(theirs[bin])) / kShareUnit,
@@ -189,30 +238,95 @@ inline bool EngGroupIndex::histogramMayBeEqual(const Query &query, std::size_t m
     return fromBins <= limit;
 }
 
-inline bool EngGroupIndex::distanceMayBeBelow(const Query &query, std::size_t member) const
+template <typename FirstWords>
+inline bool EngGroupIndex::distanceMayBeBelow(const Query &query, std::size_t member, FirstWords firstWords) const
 {
     const double reach = query.threshold * (query.norm + _norms[member]) * (1 + kMargin);
     const double limit = reach * reach;
-    const std::uint64_t *planes = _planes.data() + member * kPlanes * _words;
-    std::uint64_t sum = 0;
-    for (std::size_t w = 0; w < _words; ++w) {
-        sum += wordSquares(query.planes.data() + kPlanes * w, planes + kPlanes * w, query.fixForTexts);
-        if (static_cast<double>(sum) > limit)
-            return false;
-    }
-    return true;
+    const std::uint64_t *mine = query.planes.data();
+    const std::uint64_t *theirs = _planes.data() + member * kPlanes * _words;
+    // The first words in one go, without a test per word; they settle most pairs.
+    const std::size_t head = std::min(_words, kWordsBeforeFirstTest);
+    std::uint64_t sum = firstWords(mine, theirs, _words, head, query.strongAgainstZero);
+    for (std::size_t w = head; w < _words && static_cast<double>(sum) <= limit; ++w)
+        sum += squaresOfWords(mine, theirs, _words, w, w + 1, query.strongAgainstZero);
+    return static_cast<double>(sum) <= limit;
 }
 
-// Built for processors with a population count instruction too: without it
-// every bit count is a library call.
-__attribute__((target_clones("popcnt", "default")))
-void EngGroupIndex::searchMembers(const Query &query, std::size_t first, std::size_t last,
-                                  std::vector<std::size_t> *groups) const
+template <typename FirstWords>
+inline void EngGroupIndex::searchMembers(const Query &query, std::size_t first, std::size_t last,
+                                         std::vector<std::size_t> *groups, FirstWords firstWords) const
 {
     for (std::size_t member = first; member < last; ++member) {
-        if (distanceMayBeBelow(query, member) || histogramMayBeEqual(query, member))
+        // Cheapest first: the means settle the histograms of most pairs.
+        const bool histogramsMayBeEqual = meansMayBeEqual(query, member) && coarseMayBeEqual(query, member);
+        if (histogramsMayBeEqual || distanceMayBeBelow(query, member, firstWords))
             groups->push_back(_groupOfMember[member]);
     }
+}
+
+// The same search built for processors that count bits on vector lanes, for
+// those with a bit count instruction, and for the rest (where every count is
+// a library call); the best the processor runs is chosen once.
+DUP_LANES void EngGroupIndex::searchMembersCountingOnLanes(const Query &query, std::size_t first, std::size_t last,
+                                                  std::vector<std::size_t> *groups) const
+{
+    searchMembers(query, first, last, groups, squaresOfEightWordsOnLanes);
+}
+#undef DUP_LANES
+
+const auto squaresOfFirstWords = [](const std::uint64_t *a, const std::uint64_t *b, std::size_t words,
+                                    std::size_t head, std::uint64_t strongAgainstZero) {
+    return squaresOfWords(a, b, words, 0, head, strongAgainstZero);
+};
+
+__attribute__((target("popcnt")))
+void EngGroupIndex::searchMembersCountingBits(const Query &query, std::size_t first, std::size_t last,
+                                              std::vector<std::size_t> *groups) const
+{
+    searchMembers(query, first, last, groups, squaresOfFirstWords);
+}
+
+void EngGroupIndex::searchMembersPlainly(const Query &query, std::size_t first, std::size_t last,
+                                         std::vector<std::size_t> *groups) const
+{
+    searchMembers(query, first, last, groups, squaresOfFirstWords);
+}
+
+EngGroupIndex::Search EngGroupIndex::searchFor(Kernel kernel)
+{
+    __builtin_cpu_init();
+    switch (kernel) {
+    case Kernel::Lanes:
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
+            && __builtin_cpu_supports("avx512vpopcntdq"))
+            return &EngGroupIndex::searchMembersCountingOnLanes;
+        return nullptr;
+    case Kernel::BitCount:
+        return __builtin_cpu_supports("popcnt") ? &EngGroupIndex::searchMembersCountingBits : nullptr;
+    case Kernel::Plain:
+        return &EngGroupIndex::searchMembersPlainly;
+    }
+    return nullptr;
+}
+
+EngGroupIndex::Search EngGroupIndex::bestSearch()
+{
+    static const Search best = [] {
+        for (Kernel kernel : {Kernel::Lanes, Kernel::BitCount})
+            if (Search search = searchFor(kernel))
+                return search;
+        return searchFor(Kernel::Plain);
+    }();
+    return best;
+}
+
+bool EngGroupIndex::useKernel(Kernel kernel)
+{
+    const Search search = searchFor(kernel);
+    if (search != nullptr)
+        _search = search;
+    return search != nullptr;
 }
 
 std::vector<std::size_t> EngGroupIndex::candidateGroups(const EngImageSignature &image, double level,
@@ -235,17 +349,18 @@ std::vector<std::size_t> EngGroupIndex::candidateGroups(const EngImageSignature 
     query.norm = image.featureNorm();
     query.histogramLimit = kPanels * sig_histogram_bound(std::clamp(level, 0.0, 1.0)) * (1 + kMargin);
     query.threshold = threshold;
-    query.fixForTexts = fixForTexts;
+    constexpr std::uint64_t kStrongAgainstZero = 2 * 2 - 1, kTextJump = 3 * 3 - 1;
+    query.strongAgainstZero = fixForTexts ? kTextJump : kStrongAgainstZero;
 
     if (members <= kMembersPerTask) {
-        searchMembers(query, 0, members, &groups);
+        (this->*_search)(query, 0, members, &groups);
     } else {
         std::mutex lock;
         platform::TaskGroup tasks;
         for (std::size_t first = 0; first < members; first += kMembersPerTask) {
             tasks.async(platform::QueuePriority::Default, [&, first] {
                 std::vector<std::size_t> found;
-                searchMembers(query, first, std::min(members, first + kMembersPerTask), &found);
+                (this->*_search)(query, first, std::min(members, first + kMembersPerTask), &found);
                 std::lock_guard guard(lock);
                 groups.insert(groups.end(), found.begin(), found.end());
             });

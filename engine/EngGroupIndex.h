@@ -46,6 +46,13 @@ public:
 
     std::size_t numberOfMembers() const { return _groupOfMember.size(); }
 
+    // How the signature sums are computed: on 512-bit lanes, with the bit
+    // count instruction, or plainly. The best the processor runs is used;
+    // another may be chosen (tests compare them). False when the processor
+    // cannot run the one asked for.
+    enum class Kernel { Lanes, BitCount, Plain };
+    bool useKernel(Kernel kernel);
+
     // What one member costs the index, in bytes (for a 840-entry signature).
     std::size_t bytesPerMember() const;
 
@@ -60,17 +67,32 @@ private:
     struct Query;
 
     void pack(const PuzzleCvec_ &signature, std::uint64_t *planes) const;
-    void searchMembers(const Query &query, std::size_t first, std::size_t last, std::vector<std::size_t> *groups) const;
-    [[gnu::always_inline]] inline bool histogramMayBeEqual(const Query &query, std::size_t member) const;
-    [[gnu::always_inline]] inline bool distanceMayBeBelow(const Query &query, std::size_t member) const;
+    using Search = void (EngGroupIndex::*)(const Query &, std::size_t, std::size_t, std::vector<std::size_t> *) const;
+    static Search searchFor(Kernel kernel);
+    static Search bestSearch();
+    template <typename FirstWords>
+    [[gnu::always_inline]] inline void searchMembers(const Query &query, std::size_t first, std::size_t last,
+                                                     std::vector<std::size_t> *groups, FirstWords firstWords) const;
+    void searchMembersCountingOnLanes(const Query &query, std::size_t first, std::size_t last,
+                                      std::vector<std::size_t> *groups) const;
+    void searchMembersCountingBits(const Query &query, std::size_t first, std::size_t last,
+                                   std::vector<std::size_t> *groups) const;
+    void searchMembersPlainly(const Query &query, std::size_t first, std::size_t last,
+                              std::vector<std::size_t> *groups) const;
+    [[gnu::always_inline]] inline bool meansMayBeEqual(const Query &query, std::size_t member) const;
+    [[gnu::always_inline]] inline bool coarseMayBeEqual(const Query &query, std::size_t member) const;
+    template <typename FirstWords>
+    [[gnu::always_inline]] inline bool distanceMayBeBelow(const Query &query, std::size_t member,
+                                                          FirstWords firstWords) const;
 
     std::size_t _entries = 0; // signature length; fixed by the first member
     std::size_t _words = 0;   // 64-entry words per plane
     std::vector<std::uint32_t> _order; // sketch position -> signature entry
 
+    Search _search = bestSearch();
     std::vector<std::uint32_t> _groupOfMember;
     std::vector<double> _norms;
     std::vector<Means> _means;
     std::vector<Coarse> _coarse;
-    std::vector<std::uint64_t> _planes; // per member, per word: positive, negative, strong
+    std::vector<std::uint64_t> _planes; // per member: positive, negative and strong words
 };

@@ -78,10 +78,10 @@ void EngSimilarImages::addImageSignature(std::shared_ptr<EngImageSignature> imag
 
 void EngSimilarImages::addImageSignatures(Pictures images)
 {
-    imageProcessQueue().async([this, images = std::move(images)] {
-        std::lock_guard guard(_lock);
-        _imageSignatures.insert(_imageSignatures.end(), images.begin(), images.end());
-        _sortedImageSignatures.reset();
+    imageProcessQueue().async([self = shared_from_this(), images = std::move(images)] {
+        std::lock_guard guard(self->_lock);
+        self->_imageSignatures.insert(self->_imageSignatures.end(), images.begin(), images.end());
+        self->_sortedImageSignatures.reset();
     });
 }
 
@@ -222,8 +222,8 @@ void EngSimilarImages::setAscending(bool ascending)
 
 void EngSimilarImages::cleanCache()
 {
-    imageProcessQueue().async([this] {
-        for (const auto &image : picturesSnapshot())
+    imageProcessQueue().async([self = shared_from_this()] {
+        for (const auto &image : self->picturesSnapshot())
             image->cleanCache();
     });
 }

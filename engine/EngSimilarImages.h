@@ -15,7 +15,7 @@
 // One group of pictures found alike. During a scan the engine asks it whether
 // a new picture belongs to it and appends pictures; afterwards the results
 // views sort, count, check and remove its pictures.
-class EngSimilarImages {
+class EngSimilarImages : public std::enable_shared_from_this<EngSimilarImages> {
 public:
     using Pictures = std::vector<std::shared_ptr<EngImageSignature>>;
 
@@ -25,7 +25,8 @@ public:
     static std::shared_ptr<EngSimilarImages> initWithImage(std::shared_ptr<EngImageSignature> image);
 
     // Additions are queued on the group's queue without waiting; questions
-    // asked through the queue see every addition queued before them.
+    // asked through the queue see every addition queued before them. A queued
+    // task keeps the group alive until it has run.
     void addImageSignature(std::shared_ptr<EngImageSignature> image);
     void addImageSignatures(Pictures images);
     std::uint64_t numberOfImages();

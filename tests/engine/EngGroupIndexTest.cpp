@@ -130,3 +130,31 @@ TEST(GroupIndexPruning, AsksFewGroupsAboutAnUnrelatedPicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GroupIndexKernels, EveryKernelFindsTheSameGroups)
+{
+    EngSimilarContext context;
+    context.setContextOptions();
+    ts::TempDir dir;
+    const Population population(dir, context, 13, 40);
+    EngGroupIndex index;
+    for (std::size_t i = 0; i < population.records.size(); ++i)
+        index.addMember(i, *population.records[i]);
+    const auto search = [&](EngGroupIndex::Kernel kernel) {
+        EXPECT_TRUE(index.useKernel(kernel) || kernel != EngGroupIndex::Kernel::Plain);
+        std::vector<std::vector<std::size_t>> found;
+        for (const auto &record : population.records)
+            found.push_back(index.candidateGroups(*record, 0.7, 0.3, true));
+        return found;
+    };
+    const auto plain = search(EngGroupIndex::Kernel::Plain);
+    for (auto kernel : {EngGroupIndex::Kernel::BitCount, EngGroupIndex::Kernel::Lanes}) {
+        if (!index.useKernel(kernel))
+            continue; // this processor cannot run it
+        EXPECT_EQ(search(kernel), plain);
+    }
+}
+
+} // namespace

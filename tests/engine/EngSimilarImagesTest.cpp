@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <unistd.h>
 
 using namespace enginetest;
@@ -108,6 +109,21 @@ TEST_F(Group, AdditionsQueuedBeforeAQuestionAreSeenByIt)
     for (int i = 0; i < 20; ++i)
         group->addImageSignature(picture("more" + std::to_string(i) + ".png", 16, 16, i));
     EXPECT_EQ(group->numberOfImages(), 21u);
+}
+
+TEST_F(Group, GroupMayBeDroppedWhileAdditionsAreQueued)
+{
+    const auto image = picture("p.png");
+    std::vector<std::weak_ptr<EngSimilarImages>> dropped;
+    for (int i = 0; i < 200; ++i) {
+        auto group = EngSimilarImages::initWithImage(image);
+        group->addImageSignatures({image, image, image});
+        dropped.push_back(group);
+    }
+    // The queued additions keep their groups until they have run.
+    for (const auto &group : dropped)
+        while (!group.expired())
+            std::this_thread::yield();
 }
 
 TEST_F(Group, DistanceQuestions)
