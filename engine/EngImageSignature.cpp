@@ -46,17 +46,22 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
     sig_histogram_clear(context, &record->_histogram);
     record->_context = context;
 
-    // The size comes from the header, which is read before the decode so that
-    // the thumbnail can be made from the decoded pixels.
-    const std::optional<platform::Size> resolution = platform::ImageLoader::pictureSize(path);
+    // The header is read before any decoder runs: its size refuses a picture
+    // over the limits before it costs memory, and sets the thumbnail's size so
+    // that the thumbnail can be made from the decoded pixels.
+    const std::optional<QSize> declared = platform::ImageLoader::declaredSize(path);
+    std::optional<platform::Size> resolution;
+    if (declared && platform::ImageLoader::withinLimits(*declared))
+        resolution = platform::Size{double(declared->width()), double(declared->height())};
     DecodedPicture decoded;
     if (resolution && std::fabs(resolution->width) >= kSmallestWidth)
         decoded.thumbnailSize = thumbnailSizeFor(*resolution);
 
     const QByteArray bytes = platform::pathToBytes(path);
-    if (sig_fill_signature_from_file_visiting(context, &record->_feature, &record->_histogram, bytes.constData(),
-                                              makeThumbnail, &decoded)
-        != 0) {
+    if (declaresOversizedPicture(declared, context)
+        || sig_fill_signature_from_file_visiting(context, &record->_feature, &record->_histogram, bytes.constData(),
+                                                 makeThumbnail, &decoded)
+            != 0) {
         platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));
         return nullptr;
     }
@@ -68,6 +73,13 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
     record->_icon = platform::FileIcon::forFile(path);
     record->_featureNorm = sig_signature_norm(context, &record->_feature);
     return record;
+}
+
+bool EngImageSignature::declaresOversizedPicture(const std::optional<QSize> &declared, const PuzzleContext_ *context)
+{
+    return declared
+        && (static_cast<std::uint32_t>(declared->width()) > context->puzzle_max_width
+            || static_cast<std::uint32_t>(declared->height()) > context->puzzle_max_height);
 }
 
 EngImageSignature::~EngImageSignature()

@@ -5,11 +5,13 @@
 #include "src/cvec.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // One picture file as the engine and the views know it: its signature and
 // colour counts, what the views show of it, and its check mark. Made complete
@@ -23,6 +25,12 @@ public:
     // The context must outlive the record.
     static std::shared_ptr<EngImageSignature> initWithPathFile_withContext(const QString &path,
                                                                            const PuzzleContext_ *context);
+    // Whether the size a picture's header declares is over the context's
+    // limits. Such a picture is refused before any decoder runs, so a small
+    // file that declares a huge picture costs no memory; a file whose size
+    // cannot be told goes to the decoders, which check the limits again.
+    static bool declaresOversizedPicture(const std::optional<QSize> &declared, const PuzzleContext_ *context);
+
     ~EngImageSignature();
     EngImageSignature(const EngImageSignature &) = delete;
     EngImageSignature &operator=(const EngImageSignature &) = delete;
