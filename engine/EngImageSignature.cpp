@@ -45,6 +45,9 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
     sig_signature_init(context, &record->_feature);
     sig_histogram_clear(context, &record->_histogram);
     record->_context = context;
+    // Taken before the file is read, so that a change made while it is read
+    // also shows.
+    record->_nameStamp = platform::FileSystem::nameStamp(path);
 
     // The header is read before any decoder runs: its size refuses a picture
     // over the limits before it costs memory, and sets the thumbnail's size so
@@ -85,6 +88,11 @@ bool EngImageSignature::declaresOversizedPicture(const std::optional<QSize> &dec
 EngImageSignature::~EngImageSignature()
 {
     sig_signature_release(_context, &_feature);
+}
+
+bool EngImageSignature::fileUnchanged() const
+{
+    return _nameStamp && platform::FileSystem::nameStamp(_pathfile) == _nameStamp;
 }
 
 QString EngImageSignature::filename() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileIcon.h"
+#include "platform/FileSystem.h"
 #include "platform/Geometry.h"
 #include "src/cvec.h"
 
@@ -46,6 +47,11 @@ public:
     bool flagSelected() const { return _flagSelected.load(std::memory_order_relaxed); }
     void setFlagSelected(bool selected) { _flagSelected.store(selected, std::memory_order_relaxed); }
 
+    // Whether the path still holds the very file that was signed, unchanged
+    // (a symbolic link counting as itself): only such a file is the one the
+    // user saw and may check for removal.
+    bool fileUnchanged() const;
+
     const PuzzleCvec_ *feature() const { return &_feature; }
     const PuzzleHistogram_ *histogram() const { return &_histogram; }
     // The signature's norm, computed once: distances need it for every pair.
@@ -65,6 +71,7 @@ private:
     platform::Size _resolution;
     platform::FileIcon _icon;
     std::uint64_t _size = 0;
+    std::optional<platform::NameStamp> _nameStamp;
     std::atomic<bool> _flagSelected{false};
     double _featureNorm = 0;
 };
