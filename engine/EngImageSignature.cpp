@@ -61,7 +61,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
         decoded.thumbnailSize = thumbnailSizeFor(*resolution);
 
     const QByteArray bytes = platform::pathToBytes(path);
-    if (declaresOversizedPicture(declared, context)
+    if (declaresOversizedPicture(path, declared, context)
         || sig_fill_signature_from_file_visiting(context, &record->_feature, &record->_histogram, bytes.constData(),
                                                  makeThumbnail, &decoded)
             != 0) {
@@ -78,11 +78,17 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
     return record;
 }
 
-bool EngImageSignature::declaresOversizedPicture(const std::optional<QSize> &declared, const PuzzleContext_ *context)
+bool EngImageSignature::declaresOversizedPicture(const QString &path, const std::optional<QSize> &declared,
+                                                 const PuzzleContext_ *context)
 {
-    return declared
-        && (static_cast<std::uint32_t>(declared->width()) > context->puzzle_max_width
-            || static_cast<std::uint32_t>(declared->height()) > context->puzzle_max_height);
+    std::uint32_t width = 0, height = 0;
+    if (declared) {
+        width = static_cast<std::uint32_t>(declared->width());
+        height = static_cast<std::uint32_t>(declared->height());
+    } else if (sig_declared_size(platform::pathToBytes(path).constData(), &width, &height) != 0) {
+        return false;
+    }
+    return width > context->puzzle_max_width || height > context->puzzle_max_height;
 }
 
 EngImageSignature::~EngImageSignature()

@@ -26,11 +26,14 @@ public:
     // The context must outlive the record.
     static std::shared_ptr<EngImageSignature> initWithPathFile_withContext(const QString &path,
                                                                            const PuzzleContext_ *context);
-    // Whether the size a picture's header declares is over the context's
-    // limits. Such a picture is refused before any decoder runs, so a small
+    // Whether the file declares a picture over the context's limits: by the
+    // size the platform loader read from its header (`declared`) or, when that
+    // loader cannot tell, by the size libgd's most lenient readers would
+    // allocate. Such a file is refused before any decoder runs, so a small
     // file that declares a huge picture costs no memory; a file whose size
-    // cannot be told goes to the decoders, which check the limits again.
-    static bool declaresOversizedPicture(const std::optional<QSize> &declared, const PuzzleContext_ *context);
+    // nothing can tell goes to the decoders, which check the limits again.
+    static bool declaresOversizedPicture(const QString &path, const std::optional<QSize> &declared,
+                                         const PuzzleContext_ *context);
 
     ~EngImageSignature();
     EngImageSignature(const EngImageSignature &) = delete;

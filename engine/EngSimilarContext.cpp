@@ -64,7 +64,7 @@ bool EngSimilarContext::imageVec_his_similarToVec_his(const PuzzleCvec_ *vec1, c
 
 bool EngSimilarContext::fillFromFile(const QString &path, PuzzleCvec_ *signature, PuzzleHistogram_ *histogram)
 {
-    if (!EngImageSignature::declaresOversizedPicture(platform::ImageLoader::declaredSize(path), &_context)
+    if (!EngImageSignature::declaresOversizedPicture(path, platform::ImageLoader::declaredSize(path), &_context)
         && sig_fill_signature_from_file(&_context, signature, histogram, platform::pathToBytes(path).constData()) == 0)
         return true;
     platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));

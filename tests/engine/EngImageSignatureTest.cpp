@@ -2,6 +2,7 @@
 
 #include "engine/EngImageSignature.h"
 #include "engine/EngSimilarContext.h"
+#include "platform/ImageLoader.h"
 #include "platform/Log.h"
 #include "tests/engine/ScanFixture.h"
 
@@ -113,6 +114,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, OversizedRecord,
                                            FormatCase{"gif", ts::Format::Gif}, FormatCase{"tiff", ts::Format::Tiff},
                                            FormatCase{"bmp", ts::Format::Bmp}),
                          [](const auto &info) { return std::string(info.param.extension); });
+
+// Qt's BMP reader refuses this header; libgd's would allocate for it.
+TEST_F(ImageRecord, SizeTheLoaderCannotTellIsReadForLibgdsReaders)
+{
+    const QString path = qpath(dir.file("bomb.bmp"));
+    ASSERT_TRUE(ts::writeDeclaringSize(path.toStdString(), ts::Format::Bmp, 30000, 30000));
+    ASSERT_FALSE(platform::ImageLoader::declaredSize(path));
+    EXPECT_TRUE(EngImageSignature::declaresOversizedPicture(path, std::nullopt, context.context()));
+    EXPECT_FALSE(record(path));
+}
 
 TEST_F(ImageRecord, DeclaredSizeIsCheckedAgainstTheContextsOwnLimits)
 {

@@ -238,9 +238,11 @@ struct ChangeCase {
     std::function<void(const std::string &checked, const std::string &unchecked)> change;
 };
 
+// Larger than the scanned one: a change within the file system's timestamp
+// granularity shows by its size.
 void writeOtherPicture(const std::string &path)
 {
-    ASSERT_TRUE(ts::writeBytes(path, ts::encodedPicture(40, 30, ts::Format::Png, ts::blocks(99, 3))));
+    ASSERT_TRUE(ts::writeBytes(path, ts::encodedPicture(60, 45, ts::Format::Png, ts::blocks(99, 3))));
 }
 
 const ChangeCase kChanges[] = {
