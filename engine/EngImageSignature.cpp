@@ -45,18 +45,26 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
     sig_signature_init(context, &record->_feature);
     sig_histogram_clear(context, &record->_histogram);
     record->_context = context;
+    // Taken before the file is read, so that a change made while it is read
+    // also shows.
+    record->_nameStamp = platform::FileSystem::nameStamp(path);
 
-    // The size comes from the header, which is read before the decode so that
-    // the thumbnail can be made from the decoded pixels.
-    const std::optional<platform::Size> resolution = platform::ImageLoader::pictureSize(path);
+    // The header is read before any decoder runs: its size refuses a picture
+    // over the limits before it costs memory, and sets the thumbnail's size so
+    // that the thumbnail can be made from the decoded pixels.
+    const std::optional<QSize> declared = platform::ImageLoader::declaredSize(path);
+    std::optional<platform::Size> resolution;
+    if (declared && platform::ImageLoader::withinLimits(*declared))
+        resolution = platform::Size{double(declared->width()), double(declared->height())};
     DecodedPicture decoded;
     if (resolution && std::fabs(resolution->width) >= kSmallestWidth)
         decoded.thumbnailSize = thumbnailSizeFor(*resolution);
 
     const QByteArray bytes = platform::pathToBytes(path);
-    if (sig_fill_signature_from_file_visiting(context, &record->_feature, &record->_histogram, bytes.constData(),
-                                              makeThumbnail, &decoded)
-        != 0) {
+    if (declaresOversizedPicture(path, declared, context)
+        || sig_fill_signature_from_file_visiting(context, &record->_feature, &record->_histogram, bytes.constData(),
+                                                 makeThumbnail, &decoded)
+            != 0) {
         platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));
         return nullptr;
     }
@@ -70,9 +78,27 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
     return record;
 }
 
+bool EngImageSignature::declaresOversizedPicture(const QString &path, const std::optional<QSize> &declared,
+                                                 const PuzzleContext_ *context)
+{
+    std::uint32_t width = 0, height = 0;
+    if (declared) {
+        width = static_cast<std::uint32_t>(declared->width());
+        height = static_cast<std::uint32_t>(declared->height());
+    } else if (sig_declared_size(platform::pathToBytes(path).constData(), &width, &height) != 0) {
+        return false;
+    }
+    return width > context->puzzle_max_width || height > context->puzzle_max_height;
+}
+
 EngImageSignature::~EngImageSignature()
 {
     sig_signature_release(_context, &_feature);
+}
+
+bool EngImageSignature::fileUnchanged() const
+{
+    return _nameStamp && platform::FileSystem::nameStamp(_pathfile) == _nameStamp;
 }
 
 QString EngImageSignature::filename() const

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "platform/FileIcon.h"
+#include "platform/FileSystem.h"
 #include "platform/Geometry.h"
 #include "src/cvec.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // One picture file as the engine and the views know it: its signature and
 // colour counts, what the views show of it, and its check mark. Made complete
@@ -23,6 +26,15 @@ public:
     // The context must outlive the record.
     static std::shared_ptr<EngImageSignature> initWithPathFile_withContext(const QString &path,
                                                                            const PuzzleContext_ *context);
+    // Whether the file declares a picture over the context's limits: by the
+    // size the platform loader read from its header (`declared`) or, when that
+    // loader cannot tell, by the size libgd's most lenient readers would
+    // allocate. Such a file is refused before any decoder runs, so a small
+    // file that declares a huge picture costs no memory; a file whose size
+    // nothing can tell goes to the decoders, which check the limits again.
+    static bool declaresOversizedPicture(const QString &path, const std::optional<QSize> &declared,
+                                         const PuzzleContext_ *context);
+
     ~EngImageSignature();
     EngImageSignature(const EngImageSignature &) = delete;
     EngImageSignature &operator=(const EngImageSignature &) = delete;
@@ -37,6 +49,11 @@ public:
     QString resolutionText() const;
     bool flagSelected() const { return _flagSelected.load(std::memory_order_relaxed); }
     void setFlagSelected(bool selected) { _flagSelected.store(selected, std::memory_order_relaxed); }
+
+    // Whether the path still holds the very file that was signed, unchanged
+    // (a symbolic link counting as itself): only such a file is the one the
+    // user saw and may check for removal.
+    bool fileUnchanged() const;
 
     const PuzzleCvec_ *feature() const { return &_feature; }
     const PuzzleHistogram_ *histogram() const { return &_histogram; }
@@ -57,6 +74,7 @@ private:
     platform::Size _resolution;
     platform::FileIcon _icon;
     std::uint64_t _size = 0;
+    std::optional<platform::NameStamp> _nameStamp;
     std::atomic<bool> _flagSelected{false};
     double _featureNorm = 0;
 };

@@ -3,6 +3,7 @@
 #include "engine/EngFolderWalk.h"
 #include "engine/EngRecordLookAhead.h"
 #include "platform/FileSystem.h"
+#include "platform/ImageLoader.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
 #include "src/vector_ops.h"
@@ -64,7 +65,8 @@ bool EngSimilarContext::imageVec_his_similarToVec_his(const PuzzleCvec_ *vec1, c
 
 bool EngSimilarContext::fillFromFile(const QString &path, PuzzleCvec_ *signature, PuzzleHistogram_ *histogram)
 {
-    if (sig_fill_signature_from_file(&_context, signature, histogram, platform::pathToBytes(path).constData()) == 0)
+    if (!EngImageSignature::declaresOversizedPicture(path, platform::ImageLoader::declaredSize(path), &_context)
+        && sig_fill_signature_from_file(&_context, signature, histogram, platform::pathToBytes(path).constData()) == 0)
         return true;
     platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));
     return false;

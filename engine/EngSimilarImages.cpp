@@ -278,9 +278,12 @@ void EngSimilarImages::removeFlagSelected(bool toTrash)
     if (checked.empty())
         return;
 
+    // A file replaced or changed since the scan is not the one the user
+    // checked: it is left where it is, and the picture stays.
     QStringList paths;
     for (const auto &image : checked)
-        paths.append(image->pathfile());
+        if (image->fileUnchanged())
+            paths.append(image->pathfile());
     if (toTrash) {
         platform::Trash::recycle(paths);
     } else {

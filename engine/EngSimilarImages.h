@@ -61,9 +61,10 @@ public:
                                                          const PuzzleContext_ *context, bool fixForTexts);
 
     // Moves the checked pictures' files to the Trash (true) or deletes them
-    // (false), on the calling (background) thread. A picture leaves the group
-    // when its file is gone afterwards; one whose file is still there stays,
-    // still checked, and the failure is logged.
+    // (false), on the calling (background) thread. Only files unchanged since
+    // the scan are touched. A picture leaves the group when its file is gone
+    // afterwards; one whose file is still there (changed, or not removable)
+    // stays, still checked, and the failure is logged.
     void removeFlagSelected(bool toTrash);
 
     platform::SerialQueue &imageProcessQueue();

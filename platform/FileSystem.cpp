@@ -86,6 +86,17 @@ bool FileSystem::nameExists(const QString &path)
     return !nameIsAbsent(pathToBytes(path));
 }
 
+std::optional<NameStamp> FileSystem::nameStamp(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(pathToBytes(path).constData(), &status) != 0)
+        return std::nullopt;
+    constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+    return NameStamp{FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)},
+                     std::uint64_t(status.st_size),
+                     std::int64_t(status.st_mtim.tv_sec) * kNanosecondsPerSecond + status.st_mtim.tv_nsec};
+}
+
 std::optional<FileIdentity> FileSystem::identity(const QString &path)
 {
     const auto status = statFollowingLinks(path);

@@ -16,6 +16,16 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
 };
 
+// A name as it is at one moment, a symbolic link counting as itself: which
+// file it holds, its size and when its contents last changed. Two equal stamps
+// taken at two moments mean the name still holds the same, unchanged file.
+struct NameStamp {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const NameStamp &, const NameStamp &) = default;
+};
+
 // The file-system questions of the folder walk and the picture records, on the
 // paths' own bytes (see Path.h), so names that are not UTF-8 work. Every
 // function is thread-safe.
@@ -37,6 +47,10 @@ public:
     // Whether the name itself is there, a symbolic link counting as itself
     // (dangling or not). Errors other than "no such entry" count as there.
     static bool nameExists(const QString &path);
+
+    // The name's stamp, not following a symbolic link; none when the name is
+    // not there or cannot be examined.
+    static std::optional<NameStamp> nameStamp(const QString &path);
 
     // The identity of what the path leads to, following symbolic links.
     static std::optional<FileIdentity> identity(const QString &path);

@@ -40,17 +40,13 @@ bool openForReading(const QString &path, QFile &file)
     return true;
 }
 
-bool withinLimits(QSize size)
-{
-    return size.isValid() && size.width() <= ImageLoader::kLargestSide
-        && size.height() <= ImageLoader::kLargestSide;
-}
-
-// A reader on an open file whose declared size is known and within the limits.
+// A reader on an open file, with the size its header declares.
 struct CheckedReader {
     QFile file;
     QImageReader reader;
     QSize declared;
+    bool recognised = false;
+    // Recognised and within the limits: safe to decode.
     bool ok = false;
 
     explicit CheckedReader(const QString &path)
@@ -61,11 +57,25 @@ struct CheckedReader {
         reader.setDevice(&file);
         reader.setAutoTransform(false);
         declared = reader.size();
-        ok = reader.canRead() && withinLimits(declared);
+        recognised = reader.canRead() && declared.isValid();
+        ok = recognised && ImageLoader::withinLimits(declared);
     }
 };
 
 } // namespace
+
+std::optional<QSize> ImageLoader::declaredSize(const QString &path)
+{
+    CheckedReader checked(path);
+    if (!checked.recognised)
+        return std::nullopt;
+    return checked.declared;
+}
+
+bool ImageLoader::withinLimits(QSize declared)
+{
+    return declared.isValid() && declared.width() <= kLargestSide && declared.height() <= kLargestSide;
+}
 
 std::optional<Size> ImageLoader::pictureSize(const QString &path)
 {

@@ -19,8 +19,15 @@ public:
     // Matches the largest picture the engine signs.
     static constexpr int kLargestSide = 10000;
 
-    // The picture's size as its header declares it, without decoding pixels;
-    // none when no reader recognises the file or it is over the limits.
+    // The picture's size as its header declares it, whatever it is, without
+    // decoding pixels; none when no reader recognises the file. Code that
+    // decodes by other means checks its own limits against this first.
+    static std::optional<QSize> declaredSize(const QString &path);
+
+    // Whether a picture of that declared size is one this loader decodes.
+    static bool withinLimits(QSize declared);
+
+    // The declared size when it is within the limits, else none.
     static std::optional<Size> pictureSize(const QString &path);
 
     // The decoded picture, reduced to fit within `bound` (keeping its

@@ -16,9 +16,12 @@ struct LeadingBytes {
     gdImagePtr (*reader)(FILE *);
 };
 
+constexpr unsigned char kGifSignature[] = {0x47, 0x49, 0x46, 0x38}; // "GIF8"
+
 // Only these three formats are recognised by content; the order decides.
 constexpr LeadingBytes kLeadingBytes[] = {
-    {{0x47, 0x49, 0x46, 0x38}, 4, gdImageCreateFromGif},
+    {{kGifSignature[0], kGifSignature[1], kGifSignature[2], kGifSignature[3]}, sizeof kGifSignature,
+     gdImageCreateFromGif},
     {{0xFF, 0xD8, 0xFF}, 3, gdImageCreateFromJpeg},
     {{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, 8, gdImageCreateFromPng},
 };
@@ -50,6 +53,27 @@ gdImagePtr load_by_leading_bytes(const char *path)
     std::fclose(file);
     return picture;
 }
+
+std::uint32_t little_endian(const unsigned char *bytes, int length)
+{
+    std::uint32_t value = 0;
+    for (int i = length - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// A BMP's height is negative for rows stored top to bottom.
+std::uint32_t magnitude(std::uint32_t twosComplement)
+{
+    return twosComplement > std::numeric_limits<std::int32_t>::max() ? 0u - twosComplement : twosComplement;
+}
+
+// Offsets of the size fields in the two headers.
+constexpr std::size_t kGifScreenWidth = 6, kGifScreenHeight = 8, kGifScreenEnd = 10;
+constexpr std::size_t kBmpInfoSize = 14, kBmpWidth = 18, kBmpHeight = 22, kBmpInfoEnd = 26;
+// The oldest BMP info header holds 16-bit sizes, one after the other.
+constexpr std::uint32_t kBmpCoreInfoSize = 12;
+constexpr std::size_t kBmpCoreHeight = 20;
 
 bool within_limits(const PuzzleContext_ *context, gdImagePtr picture)
 {
@@ -373,6 +397,31 @@ gdImagePtr sig_load_picture(const PuzzleContext_ *context, const char *path)
         picture = nullptr;
     }
     return picture;
+}
+
+int sig_declared_size(const char *path, std::uint32_t *width, std::uint32_t *height)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return -1;
+    unsigned char head[kBmpInfoEnd];
+    const std::size_t read = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (read >= kGifScreenEnd && std::memcmp(head, kGifSignature, sizeof kGifSignature) == 0) {
+        *width = little_endian(head + kGifScreenWidth, 2);
+        *height = little_endian(head + kGifScreenHeight, 2);
+        return 0;
+    }
+    if (read < kBmpInfoEnd || head[0] != 'B' || head[1] != 'M')
+        return -1;
+    if (little_endian(head + kBmpInfoSize, 4) == kBmpCoreInfoSize) {
+        *width = little_endian(head + kBmpWidth, 2);
+        *height = little_endian(head + kBmpCoreHeight, 2);
+    } else {
+        *width = magnitude(little_endian(head + kBmpWidth, 4));
+        *height = magnitude(little_endian(head + kBmpHeight, 4));
+    }
+    return 0;
 }
 
 int sig_crop_axis(const PuzzleContext_ *context, const PuzzleLumaMap_ *map, PuzzleAxis_ axis,

@@ -44,6 +44,13 @@ void sig_diffvec_release(const PuzzleContext_ *context, PuzzleDiffVec_ *diffvec)
 // the picture exceeds the context's size limits. The caller destroys the image.
 gdImagePtr sig_load_picture(const PuzzleContext_ *context, const char *path);
 
+// The size libgd's GIF or BMP reader allocates for the file before it reads
+// any pixel data, from the fixed fields of the header: a GIF's logical screen
+// (libgd refuses a frame outside it) or a BMP's info header. 0 when the file
+// starts like a GIF or a BMP, -1 otherwise. For files whose size no other
+// reader can tell: these two readers accept headers that others refuse.
+int sig_declared_size(const char *path, std::uint32_t *width, std::uint32_t *height);
+
 // Called with the decoded picture, before its pixels are released, by the
 // visiting variant of the fill below; lets a caller reuse the one decode.
 using PuzzlePictureVisitor_ = void (*)(gdImagePtr picture, void *user);

@@ -2,6 +2,7 @@
 
 #include "engine/EngImageSignature.h"
 #include "engine/EngSimilarContext.h"
+#include "platform/ImageLoader.h"
 #include "platform/Log.h"
 #include "tests/engine/ScanFixture.h"
 
@@ -90,6 +91,47 @@ TEST_F(ImageRecord, PictureAtTheSizeLimitGetsARecord)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->resolutionText(), "10000x10000");
     EXPECT_EQ(image->contents().size(), QSize(120, 120));
+}
+
+struct FormatCase {
+    const char *extension;
+    ts::Format format;
+};
+
+class OversizedRecord : public ImageRecord, public ::testing::WithParamInterface<FormatCase> {};
+
+// The bomb's pixels would take gigabytes: it is refused by its header alone.
+TEST_P(OversizedRecord, DeclaredSizeOverTheLimitIsLoggedOnce)
+{
+    const QString path = qpath(dir.file(std::string("bomb.") + GetParam().extension));
+    ASSERT_TRUE(ts::writeDeclaringSize(path.toStdString(), GetParam().format, 16000, 16000));
+    EXPECT_FALSE(record(path));
+    EXPECT_EQ(log.lines(), QStringList{"Unable to read [" + path + "], please check image"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OversizedRecord,
+                         ::testing::Values(FormatCase{"jpg", ts::Format::Jpeg}, FormatCase{"png", ts::Format::Png},
+                                           FormatCase{"gif", ts::Format::Gif}, FormatCase{"tiff", ts::Format::Tiff},
+                                           FormatCase{"bmp", ts::Format::Bmp}),
+                         [](const auto &info) { return std::string(info.param.extension); });
+
+// Qt's BMP reader refuses this header; libgd's would allocate for it.
+TEST_F(ImageRecord, SizeTheLoaderCannotTellIsReadForLibgdsReaders)
+{
+    const QString path = qpath(dir.file("bomb.bmp"));
+    ASSERT_TRUE(ts::writeDeclaringSize(path.toStdString(), ts::Format::Bmp, 30000, 30000));
+    ASSERT_FALSE(platform::ImageLoader::declaredSize(path));
+    EXPECT_TRUE(EngImageSignature::declaresOversizedPicture(path, std::nullopt, context.context()));
+    EXPECT_FALSE(record(path));
+}
+
+TEST_F(ImageRecord, DeclaredSizeIsCheckedAgainstTheContextsOwnLimits)
+{
+    context.setMaxWidth(100);
+    context.setContextOptions();
+    EXPECT_TRUE(record(writePicture(dir.file("narrow.png"), 100, 20, ts::gradient(100, 20))));
+    EXPECT_FALSE(record(writePicture(dir.file("wide.png"), 101, 20, ts::gradient(101, 20))));
+    EXPECT_EQ(log.lines().size(), 1);
 }
 
 TEST_F(ImageRecord, UnreadablePictureIsLoggedOnce)

@@ -134,6 +134,15 @@ TEST_F(PairDecision, UnreadableFileIsLoggedWithItsPath)
                                         "Unable to read [" + bad + "], please check image"}));
 }
 
+TEST_F(PairDecision, PictureDeclaredOverTheLimitsIsRefusedUnread)
+{
+    const QString good = picture("good.png", 10, 10, ts::solid({1, 1, 1}));
+    const QString bomb = QString::fromStdString(dir.file("bomb.jpg"));
+    ASSERT_TRUE(ts::writeDeclaringSize(bomb.toStdString(), ts::Format::Jpeg, 20000, 20000));
+    EXPECT_FALSE(context.image_similarTo(good, bomb));
+    EXPECT_EQ(log.lines(), QStringList{"Unable to read [" + bomb + "], please check image"});
+}
+
 TEST(PairDecisionFromRecords, DistanceEqualToTheThresholdIsAlike)
 {
     EngSimilarContext context;

@@ -4,6 +4,7 @@
 // report recorded.
 
 #include "engine/EngSimilarContext.h"
+#include "platform/Path.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
@@ -21,9 +22,10 @@ namespace enginetest {
 
 namespace ts = testsupport;
 
+// The path's bytes as the program holds them, names that are not UTF-8 too.
 inline QString qpath(const std::string &path)
 {
-    return QString::fromStdString(path);
+    return platform::pathFromBytes(QByteArray::fromStdString(path));
 }
 
 // Writes a picture, making its folders first.

@@ -106,6 +106,20 @@ TEST_F(FileSystemTest, KindsFollowLinksAndNamesDoNot)
     EXPECT_FALSE(FileSystem::nameExists(path("a.jpg/below")));
 }
 
+TEST_F(FileSystemTest, NameStampIsTheNamesOwnAndFollowsItsContents)
+{
+    const QString file = makeFile("caf\xe9.jpg", "12345");
+    const QString link = makeLink("link", file);
+    const auto stamp = FileSystem::nameStamp(file);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, 5u);
+    EXPECT_EQ(FileSystem::nameStamp(file), stamp);
+    EXPECT_NE(FileSystem::nameStamp(link), stamp);
+    makeFile("caf\xe9.jpg", "123456"); // same file, new contents
+    EXPECT_NE(FileSystem::nameStamp(file), stamp);
+    EXPECT_FALSE(FileSystem::nameStamp(path("missing")));
+}
+
 TEST_F(FileSystemTest, RemovingALinkKeepsItsTarget)
 {
     const QString file = makeFile("caf\xe9.jpg");

@@ -62,6 +62,16 @@ INSTANTIATE_TEST_SUITE_P(AllScanFormats, ImageLoaderFormats,
                                            FormatCase{"bmp", ts::Format::Bmp}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_P(ImageLoaderFormats, TellsTheDeclaredSizeOfABombAndDecodesNothing)
+{
+    const QString path = dir.filePath(QStringLiteral("bomb.") + GetParam().name);
+    // Qt's BMP reader refuses headers that declare over 16384 x 16384 pixels.
+    ASSERT_TRUE(ts::writeDeclaringSize(path.toStdString(), GetParam().format, 16000, 12000));
+    EXPECT_EQ(ImageLoader::declaredSize(path), QSize(16000, 12000));
+    EXPECT_FALSE(ImageLoader::pictureSize(path).has_value());
+    EXPECT_TRUE(ImageLoader::thumbnail(path, 120).isNull());
+}
+
 TEST_F(ImageLoaderTest, TallPictureThumbnailKeepsProportions)
 {
     EXPECT_EQ(ImageLoader::thumbnail(write("tall.png", QSize(300, 400), ts::Format::Png), 120).size(), QSize(120, 160));
@@ -97,6 +107,7 @@ TEST_F(ImageLoaderTest, UnreadableFilesGiveNothing)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a picture at all");
     text.close();
+    EXPECT_FALSE(ImageLoader::declaredSize(text.fileName()).has_value());
     EXPECT_FALSE(ImageLoader::pictureSize(text.fileName()).has_value());
     EXPECT_FALSE(ImageLoader::pictureSize(dir.filePath("missing.png")).has_value());
     EXPECT_TRUE(ImageLoader::thumbnail(dir.path(), 120).isNull());

@@ -392,4 +392,65 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TooTall", [](DiffVec &t) { return t.picture("tall.gif", 1, 10001, ts::solid({5, 5, 5}), ts::Format::Gif); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------- declared size
+
+struct DeclaredCase {
+    const char *name;
+    std::string bytes;
+    int status;
+    std::uint32_t width, height;
+};
+
+std::string declaring(ts::Format format, std::uint32_t width, std::uint32_t height)
+{
+    ts::TempDir scratch;
+    EXPECT_TRUE(ts::writeDeclaringSize(scratch.file("bomb"), format, width, height));
+    return ts::readBytes(scratch.file("bomb"));
+}
+
+class DeclaredSize : public DiffVec, public ::testing::WithParamInterface<DeclaredCase> {};
+
+TEST_P(DeclaredSize, ReadFromTheFixedHeaderFields)
+{
+    const std::string path = dir.file("file");
+    ASSERT_TRUE(ts::writeBytes(path, GetParam().bytes));
+    std::uint32_t width = 0, height = 0;
+    EXPECT_EQ(sig_declared_size(path.c_str(), &width, &height), GetParam().status);
+    if (GetParam().status == 0) {
+        EXPECT_EQ(width, GetParam().width);
+        EXPECT_EQ(height, GetParam().height);
+    }
+}
+
+// An OS/2 BMP: file header, then a 12-byte info header with 16-bit sizes.
+std::string coreBmp(std::uint16_t width, std::uint16_t height)
+{
+    std::string bytes("BM\x20\0\0\0\0\0\0\0\x1a\0\0\0\x0c\0\0\0", 18);
+    for (const std::uint16_t value : {width, height}) {
+        bytes.push_back(static_cast<char>(value & 0xFF));
+        bytes.push_back(static_cast<char>(value >> 8));
+    }
+    return bytes + std::string("\x01\0\x18\0\0\0", 6);
+}
+
+// A BMP whose rows run top to bottom declares a negative height.
+std::string topDownBmp()
+{
+    std::string bytes = declaring(ts::Format::Bmp, 300, 0);
+    const std::int32_t height = -200;
+    std::memcpy(&bytes[22], &height, sizeof height);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, DeclaredSize,
+    ::testing::Values(DeclaredCase{"GifScreen", declaring(ts::Format::Gif, 40000, 30000), 0, 40000, 30000},
+                      DeclaredCase{"Bmp", declaring(ts::Format::Bmp, 70000, 30000), 0, 70000, 30000},
+                      DeclaredCase{"TopDownBmp", topDownBmp(), 0, 300, 200},
+                      DeclaredCase{"OldBmp", coreBmp(500, 400), 0, 500, 400},
+                      DeclaredCase{"Png", declaring(ts::Format::Png, 40000, 30000), -1, 0, 0},
+                      DeclaredCase{"ShortGif", "GIF89a\x10", -1, 0, 0},
+                      DeclaredCase{"Empty", "", -1, 0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

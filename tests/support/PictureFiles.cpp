@@ -23,19 +23,28 @@ struct FileCloser {
     void operator()(FILE *file) const { std::fclose(file); }
 };
 
+std::string encode(gdImagePtr image, Format format, int jpegQuality)
+{
+    int size = 0;
+    void *data = nullptr;
+    switch (format) {
+    case Format::Jpeg: data = gdImageJpegPtr(image, &size, jpegQuality); break;
+    case Format::Png: data = gdImagePngPtr(image, &size); break;
+    case Format::Gif: data = gdImageGifPtr(image, &size); break;
+    case Format::Tiff: data = gdImageTiffPtr(image, &size); break;
+    case Format::Bmp: data = gdImageBmpPtr(image, &size, 0); break;
+    }
+    if (data == nullptr)
+        return {};
+    std::string bytes(static_cast<const char *>(data), static_cast<std::size_t>(size));
+    gdFree(data);
+    return bytes;
+}
+
 bool save(gdImagePtr image, const std::string &path, Format format, int jpegQuality)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return false;
-    switch (format) {
-    case Format::Jpeg: gdImageJpeg(image, file.get(), jpegQuality); break;
-    case Format::Png: gdImagePng(image, file.get()); break;
-    case Format::Gif: gdImageGif(image, file.get()); break;
-    case Format::Tiff: gdImageTiff(image, file.get()); break;
-    case Format::Bmp: gdImageBmp(image, file.get(), 0); break;
-    }
-    return std::ferror(file.get()) == 0;
+    const std::string bytes = encode(image, format, jpegQuality);
+    return !bytes.empty() && writeBytes(path, bytes);
 }
 
 void appendBigEndian(std::string &bytes, std::uint32_t value)
@@ -53,21 +62,131 @@ void appendPngChunk(std::string &bytes, const std::string &type, const std::stri
                                crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()))));
 }
 
+void putLittleEndian(std::string &bytes, std::size_t at, std::uint32_t value, int length)
+{
+    for (int i = 0; i < length; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t littleEndianAt(const std::string &bytes, std::size_t at, int length)
+{
+    std::uint32_t value = 0;
+    for (int i = length - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+constexpr std::uint32_t kLargestShortSide = 0xFFFF;
+
+// The baseline frame header: marker, length, precision, height, width.
+bool declareJpegSize(std::string &bytes, std::uint32_t width, std::uint32_t height)
+{
+    const std::size_t frame = bytes.find(std::string("\xFF\xC0", 2));
+    if (frame == std::string::npos || frame + 9 > bytes.size())
+        return false;
+    for (const auto &[at, value] : {std::pair{frame + 5, height}, std::pair{frame + 7, width}}) {
+        bytes[at] = static_cast<char>(value >> 8);
+        bytes[at + 1] = static_cast<char>(value & 0xFF);
+    }
+    return true;
+}
+
+// Both the screen and the first image descriptor declare the size.
+bool declareGifSize(std::string &bytes, std::uint32_t width, std::uint32_t height)
+{
+    constexpr std::size_t kScreenEnd = 13;
+    if (bytes.size() < kScreenEnd)
+        return false;
+    putLittleEndian(bytes, 6, width, 2);
+    putLittleEndian(bytes, 8, height, 2);
+    std::size_t at = kScreenEnd;
+    const auto packed = static_cast<unsigned char>(bytes[10]);
+    if (packed & 0x80)
+        at += std::size_t(3) << ((packed & 0x07) + 1);
+    while (at < bytes.size() && bytes[at] == 0x21) { // extension: label, then sub-blocks
+        at += 2;
+        while (at < bytes.size() && bytes[at] != 0)
+            at += 1 + static_cast<unsigned char>(bytes[at]);
+        ++at;
+    }
+    if (at + 9 > bytes.size() || bytes[at] != 0x2C)
+        return false;
+    putLittleEndian(bytes, at + 5, width, 2);
+    putLittleEndian(bytes, at + 7, height, 2);
+    return true;
+}
+
+bool declareBmpSize(std::string &bytes, std::uint32_t width, std::uint32_t height)
+{
+    constexpr std::size_t kInfoHeaderSizes = 26;
+    if (bytes.size() < kInfoHeaderSizes)
+        return false;
+    putLittleEndian(bytes, 18, width, 4);
+    putLittleEndian(bytes, 22, height, 4);
+    return true;
+}
+
+// Width, length and rows per strip of the first directory become 32-bit
+// values, so the one strip still holds every row.
+bool declareTiffSize(std::string &bytes, std::uint32_t width, std::uint32_t height)
+{
+    if (bytes.compare(0, 4, std::string("II*\0", 4)) != 0)
+        return false;
+    constexpr std::uint32_t kWidth = 256, kLength = 257, kRowsPerStrip = 278, kLongType = 4;
+    const std::uint32_t directory = littleEndianAt(bytes, 4, 4);
+    const std::uint32_t entries = littleEndianAt(bytes, directory, 2);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        const std::uint32_t tag = littleEndianAt(bytes, entry, 2);
+        if (tag != kWidth && tag != kLength && tag != kRowsPerStrip)
+            continue;
+        putLittleEndian(bytes, entry + 2, kLongType, 2);
+        putLittleEndian(bytes, entry + 4, 1, 4);
+        putLittleEndian(bytes, entry + 8, tag == kWidth ? width : height, 4);
+    }
+    return true;
+}
+
 } // namespace
 
-bool writePicture(const std::string &path, int width, int height, Format format, const PixelFunction &pixel,
-                  int jpegQuality)
+std::string encodedPicture(int width, int height, Format format, const PixelFunction &pixel, int jpegQuality)
 {
     ImagePtr image(gdImageCreateTrueColor(width, height));
     if (!image)
-        return false;
+        return {};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Rgb c = pixel(x, y);
             gdImageSetPixel(image.get(), x, y, gdTrueColor(c.r, c.g, c.b));
         }
     }
-    return save(image.get(), path, format, jpegQuality);
+    return encode(image.get(), format, jpegQuality);
+}
+
+bool writeDeclaringSize(const std::string &path, Format format, std::uint32_t width, std::uint32_t height)
+{
+    if (format == Format::Png)
+        return writePngHeaderOnly(path, width, height);
+    constexpr int kSide = 8;
+    std::string bytes = encodedPicture(kSide, kSide, format, gradient(kSide, kSide));
+    bool declared = false;
+    switch (format) {
+    case Format::Jpeg: declared = width <= kLargestShortSide && height <= kLargestShortSide
+                           && declareJpegSize(bytes, width, height); break;
+    case Format::Gif: declared = width <= kLargestShortSide && height <= kLargestShortSide
+                          && declareGifSize(bytes, width, height); break;
+    case Format::Tiff: declared = declareTiffSize(bytes, width, height); break;
+    case Format::Bmp: declared = declareBmpSize(bytes, width, height); break;
+    case Format::Png: break;
+    }
+    return declared && writeBytes(path, bytes);
+}
+
+bool writePicture(const std::string &path, int width, int height, Format format, const PixelFunction &pixel,
+                  int jpegQuality)
+{
+    const std::string bytes = encodedPicture(width, height, format, pixel, jpegQuality);
+    return !bytes.empty() && writeBytes(path, bytes);
 }
 
 bool writePalettePicture(const std::string &path, int width, int height, Format format, const PixelFunction &pixel)

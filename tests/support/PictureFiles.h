@@ -32,6 +32,14 @@ bool writePalettePicture(const std::string &path, int width, int height, Format 
 // one tiny compressed data chunk: a "decompression bomb" of a few bytes.
 bool writePngHeaderOnly(const std::string &path, std::uint32_t width, std::uint32_t height);
 
+// A tiny picture of the format whose header declares the given size instead
+// of its own: a bomb that every reader takes for a huge picture with missing
+// or truncated pixel data. JPEG and GIF sides stop at 65535.
+bool writeDeclaringSize(const std::string &path, Format format, std::uint32_t width, std::uint32_t height);
+
+// The bytes writePicture writes.
+std::string encodedPicture(int width, int height, Format format, const PixelFunction &pixel, int jpegQuality = 95);
+
 // Writes raw bytes.
 bool writeBytes(const std::string &path, const std::string &bytes);
 std::string readBytes(const std::string &path);
