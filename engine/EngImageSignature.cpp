@@ -1,6 +1,7 @@
 #include "engine/EngImageSignature.h"
 
 #include "engine/EngThumbnail.h"
+#include "engine/EngThumbnailCache.h"
 #include "platform/ByteSizeText.h"
 #include "platform/FileSystem.h"
 #include "platform/ImageLoader.h"
@@ -70,8 +71,8 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
     }
     if (decoded.thumbnailSize.isEmpty() || decoded.thumbnail.isNull())
         return nullptr;
+    record->_thumbnail = EngThumbnailCache::compress(decoded.thumbnail);
     record->_resolution = *resolution;
-    record->_thumbnail = std::move(decoded.thumbnail);
     record->_size = platform::FileSystem::fileSize(path);
     record->_icon = platform::FileIcon::forFile(path);
     record->_featureNorm = sig_signature_norm(context, &record->_feature);
@@ -93,12 +94,18 @@ bool EngImageSignature::declaresOversizedPicture(const QString &path, const std:
 
 EngImageSignature::~EngImageSignature()
 {
+    EngThumbnailCache::forget(this);
     sig_signature_release(_context, &_feature);
 }
 
 bool EngImageSignature::fileUnchanged() const
 {
     return _nameStamp && platform::FileSystem::nameStamp(_pathfile) == _nameStamp;
+}
+
+QImage EngImageSignature::contents() const
+{
+    return EngThumbnailCache::decoded(this, _thumbnail);
 }
 
 QString EngImageSignature::filename() const

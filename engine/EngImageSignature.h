@@ -42,7 +42,8 @@ public:
     const QString &pathfile() const { return _pathfile; }
     QString filename() const;
     const platform::FileIcon &icon() const { return _icon; }
-    const QImage &contents() const { return _thumbnail; }
+    // The thumbnail, decoded when asked for (the record keeps it compressed).
+    QImage contents() const;
     std::uint64_t size() const { return _size; }
     QString sizeText() const;
     platform::Size resolution() const { return _resolution; }
@@ -70,7 +71,7 @@ private:
     PuzzleCvec_ _feature{};
     PuzzleHistogram_ _histogram{};
     const PuzzleContext_ *_context = nullptr;
-    QImage _thumbnail;
+    QByteArray _thumbnail; // compressed, see EngThumbnailCache
     platform::Size _resolution;
     platform::FileIcon _icon;
     std::uint64_t _size = 0;

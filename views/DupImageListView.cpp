@@ -505,7 +505,7 @@ void DupImageListView::drawIconItemAtIndex_selected(platform::Canvas &canvas, st
     const auto picture = imageSignatureAtIndex(index);
     if (!picture)
         return;
-    const QImage &thumbnail = picture->contents();
+    const QImage thumbnail = picture->contents();
     if (!thumbnail.isNull()) {
         const platform::Size size{double(thumbnail.width()), double(thumbnail.height())};
         canvas.drawImage(thumbnail, fitSize_inRect_centerWhenSmall(size, rectForItemIconAtIndex(index), false)

@@ -58,8 +58,13 @@ TEST_F(ImageRecord, ThumbnailShowsThePicture)
         return x < 240 ? ts::Rgb{255, 0, 0} : ts::Rgb{0, 0, 255};
     }));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->contents().pixelColor(10, 30), QColor(255, 0, 0));
-    EXPECT_EQ(image->contents().pixelColor(110, 30), QColor(0, 0, 255));
+    // Kept compressed: the colours come back within a few levels.
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4
+            && std::abs(a.blue() - b.blue()) <= 4;
+    };
+    EXPECT_TRUE(near(image->contents().pixelColor(10, 30), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(image->contents().pixelColor(110, 30), QColor(0, 0, 255)));
 }
 
 TEST_F(ImageRecord, NamesSizeAndIcon)
