@@ -87,6 +87,7 @@ void DupSimilarImagesBrowserWndCtrl::makeSortMenu()
 void DupSimilarImagesBrowserWndCtrl::connectControls()
 {
     QLineEdit *search = _ui->searchField;
+    search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
     connect(search, &QLineEdit::textChanged, this, [this, search] { searchAction(search); });
     connect(_ui->actionFind, &QAction::triggered, search, [search] {
         search->setFocus(Qt::ShortcutFocusReason);

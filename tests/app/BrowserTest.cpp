@@ -209,6 +209,20 @@ TEST_F(Browser, SortMenuMarksTheCurrentKeyAndInvertsWhenItIsChosenAgain)
     EXPECT_FALSE(browser.sortAscend());
 }
 
+TEST_F(Browser, TheFirstGroupIsInSightAfterAReload)
+{
+    Groups groups;
+    for (int i = 0; i < 30; ++i)
+        groups.push_back(maker.group({"p" + std::to_string(i) + ".png", "q" + std::to_string(i) + ".png"}));
+    show(groups);
+    DupSimilarImagesListView &list = groupList();
+    list.scrollPoint({0, 0});
+    ASSERT_FALSE(list.visibleRect().intersects(list.frameOfItemAtIndex(0)));
+
+    clickSortMenuItem(0);
+    EXPECT_EQ(list.visibleRect().intersected(list.frameOfItemAtIndex(0)), list.frameOfItemAtIndex(0));
+}
+
 struct WarningCase {
     const char *name;
     bool silenced;          // the warning's own switch was unchecked before
