@@ -92,6 +92,12 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(position)).center());
     }
 
+    // A key pressed on the keyboard goes to the widget with the focus.
+    static void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
     void removeAndWait(const std::function<void()> &press)
     {
         QSignalSpy finished(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
@@ -131,7 +137,7 @@ TEST_F(Browser, SummaryAndRemoveFollowTheCheckMarksOfEveryGroup)
     EXPECT_FALSE(removeButton().isEnabled());
     // Delete asks for nothing while nothing is checked.
     detailList().setFocus();
-    QTest::keyClick(browser.window(), Qt::Key_Delete);
+    pressKey(Qt::Key_Delete);
     EXPECT_FALSE(DupProgressWndCtrl::shareProgressWndCtrl().window()->isVisible());
 
     clickCheckBox(0);
@@ -145,7 +151,9 @@ TEST_F(Browser, EveryKeystrokeInTheSearchFieldNarrowsTheListAndShowsItsFirstGrou
     show({maker.group({"Beach.png", "beach-2.png"}), maker.group({"Été.png", "ete-2.png", "ete-3.png"}),
           maker.group({"a.png", "b.png"})});
     auto *search = control<QLineEdit>("searchField");
-    QTest::keyClick(browser.window(), Qt::Key_F, Qt::ControlModifier);
+    groupList().setFocus();
+    ASSERT_FALSE(search->hasFocus());
+    pressKey(Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(search->hasFocus());
 
     QTest::keyClick(search, Qt::Key_E);
@@ -311,15 +319,25 @@ TEST_F(Browser, RemoveMovesTheCheckedPicturesOfEveryGroupToTheTrashSearchOrNot)
     EXPECT_FALSE(removeButton().isEnabled());
 }
 
-TEST_F(Browser, DeleteKeyRemovesForGoodWhenTheSwitchIsOff)
+TEST_F(Browser, DeleteKeyOutsideTheSearchFieldRemovesForGoodWhenTheSwitchIsOff)
 {
     const Groups groups{maker.group({"a.png", "b.png", "c.png"})};
     const QStringList checked = checkedPaths(*groups[0]);
     show(groups);
     browser.setRemoveToTrash(false);
+    // In the search field, Delete edits the text.
+    auto *search = control<QLineEdit>("searchField");
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("xa"));
+    search->setCursorPosition(0);
+    pressKey(Qt::Key_Delete);
+    EXPECT_EQ(search->text(), QStringLiteral("a"));
+    EXPECT_FALSE(DupProgressWndCtrl::shareProgressWndCtrl().window()->isVisible());
+    for (const QString &path : checked)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
     groupList().setFocus();
 
-    removeAndWait([&] { QTest::keyClick(browser.window(), Qt::Key_Delete); });
+    removeAndWait([&] { pressKey(Qt::Key_Delete); });
 
     for (const QString &path : checked)
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
@@ -355,7 +373,8 @@ TEST_F(Browser, CancelOnTheSheetStopsBeforeTheNextGroup)
 TEST_F(Browser, CtrlWClosesTheWindow)
 {
     show({maker.group({"a.png", "b.png"})});
-    QTest::keyClick(browser.window(), Qt::Key_W, Qt::ControlModifier);
+    groupList().setFocus();
+    pressKey(Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(browser.window()->isVisible());
 }
 
