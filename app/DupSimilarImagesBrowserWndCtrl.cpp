@@ -64,8 +64,8 @@ void DupSimilarImagesBrowserWndCtrl::loadWindow()
     _ui->setupUi(window);
     _ui->groupListViewport->setDocumentView(_ui->similarImagesListView);
     _ui->detailListViewport->setDocumentView(_ui->detailImageListView);
-    for (QWidget *pane : {static_cast<QWidget *>(_ui->groupListViewport), static_cast<QWidget *>(_ui->detailSplit)})
-        pane->setMinimumWidth(kSplitViewEdgeGap);
+    _ui->groupListViewport->setMinimumWidth(kSplitViewEdgeGap);
+    _ui->detailSplit->setMinimumWidth(kSplitViewEdgeGap);
     _ui->splitView->setSizes({kGroupListWidth, window->width() - kGroupListWidth});
     _ui->splitView->setStretchFactor(1, 1);
     _ui->detailSplit->setSizes({kDetailListShare * window->height(), kCompareShare * window->height()});
