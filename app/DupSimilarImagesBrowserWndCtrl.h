@@ -1,25 +1,147 @@
 #pragma once
 
+#include "app/SimilarGroupsDisplayList.h"
 #include "app/SimilarImagesBrowsing.h"
 
-#include "platform/Log.h"
+#include "views/DupBookmarkViewDelegate.h"
+#include "views/DupImageListViewDelegate.h"
+#include "views/DupSimilarImagesListViewDelegate.h"
 
-// SEAM: a stand-in until the results browser window exists. It has the shared
-// instance and the one call the application controller makes, and only logs
-// what it was handed; the real controller replaces this header.
-class DupSimilarImagesBrowserWndCtrl : public SimilarImagesBrowsing {
+#include "platform/IndexSet.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace Ui {
+class DupSimilarImagesBrowserWndCtrl;
+}
+class AppDelegate;
+class QAction;
+class QMenu;
+class QWidget;
+
+// The results browser: the groups of a scan in a searchable, sortable list,
+// the pictures of the selected group with their check marks, two of them
+// side by side, a summary of what is checked, and the removal of the checked
+// pictures under a progress sheet. It answers the three views through their
+// delegate interfaces and keeps the groups until the next result; what it
+// shows of them comes from the display list.
+class DupSimilarImagesBrowserWndCtrl : public QObject,
+                                       public SimilarImagesBrowsing,
+                                       public DupSimilarImagesListViewDelegate,
+                                       public DupImageListViewDelegate,
+                                       public DupBookmarkViewDelegate {
+    Q_OBJECT
+    Q_PROPERTY(QString tipsForCheckedItems READ tipsForCheckedItems WRITE setTipsForCheckedItems NOTIFY
+                   tipsForCheckedItemsChanged)
+    Q_PROPERTY(bool removeToTrash READ removeToTrash WRITE setRemoveToTrash NOTIFY removeToTrashChanged)
+    Q_PROPERTY(int sortType READ sortType WRITE setSortType)
+    Q_PROPERTY(bool sortAscend READ sortAscend WRITE setSortAscend)
 public:
-    static DupSimilarImagesBrowserWndCtrl &shareSimilarImagesBrowserWndCtrl()
-    {
-        static auto *shared = new DupSimilarImagesBrowserWndCtrl; // never released, like the window it stands for
-        return *shared;
-    }
+    // No divider of the split view comes nearer than this to either side.
+    static constexpr int kSplitViewEdgeGap = 249;
 
-    void browserSimilarImages(const EngSimilarResult::Groups &groups) override
-    {
-        platform::log(QStringLiteral("Results browser not available yet: %1 groups").arg(groups.size()));
-    }
+    // Made on first request and kept for the life of the process. Its window
+    // is loaded on first show.
+    static DupSimilarImagesBrowserWndCtrl &shareSimilarImagesBrowserWndCtrl();
+
+    // Told when the window closes. Not owned; may go away first.
+    void setAppDelegate(AppDelegate *appDelegate) override;
+
+    // Takes over the groups of two pictures or more and shows them.
+    void browserSimilarImages(const EngSimilarResult::Groups &groups) override;
+    // The first group of the display list becomes current.
+    void reloadData();
+    // Shows the group's pictures in the detail list, the bookmark strip and
+    // the compare view; none empties them.
+    void setSelectedSimilarImages(const std::shared_ptr<EngSimilarImages> &group);
+    const EngSimilarResult::Groups &displaySimilarImages() { return _displayList.displaySimilarImages(); }
+    EngSimilarResult::Groups similarImagesItems() const { return _displayList.similarImagesItems(); }
+    std::shared_ptr<EngSimilarImages> currentSimilarImage();
+    // The summary and whether Remove is available.
+    void updateTipsInfo();
+
+    QString tipsForCheckedItems() const;
+    void setTipsForCheckedItems(const QString &tips);
+    bool removeToTrash() const { return _removeToTrash; }
+    void setRemoveToTrash(bool toTrash);
+    int sortType() const { return _displayList.sortType(); }
+    void setSortType(int type) { _displayList.setSortType(type); }
+    bool sortAscend() const { return _displayList.sortAscend(); }
+    void setSortAscend(bool ascend) { _displayList.setSortAscend(ascend); }
+
+    // The window, loaded from its layout on first access.
+    QWidget *window();
+    void showWindow(QObject *sender = nullptr);
+    QMenu *sortMenu() const { return _sortMenu; }
+
+    // Actions of the window's controls.
+    void searchAction(QObject *sender);
+    void startSortMenu(QWidget *sender);
+    void sortMenuAction(QAction *item);
+    // Sent once the switch has stored its new value.
+    void udcheckedRemoveToTrash(QObject *sender);
+    // Returns at once; a background worker removes the checked pictures of
+    // every group under the progress sheet.
+    void removeSimilarImages(QObject *sender);
+    void windowWillClose();
+
+    // Group list.
+    std::uint64_t numberOfSimilarImages(const DupSimilarImagesListView *) override;
+    std::shared_ptr<EngSimilarImages> similarImagesListView_atIndex(const DupSimilarImagesListView *,
+                                                                  std::uint64_t index) override;
+    platform::IndexSet similarImagesListViewSelection(const DupSimilarImagesListView *) override;
+    void similarImagesListView_setSelection(DupSimilarImagesListView *, const platform::IndexSet &selection) override;
+
+    // Detail list, about the current group.
+    std::uint64_t numberOfImages(const DupImageListView *) override;
+    std::shared_ptr<EngImageSignature> imageListView_signatureAtIndex(const DupImageListView *,
+                                                                     std::uint64_t index) override;
+    platform::IndexSet imageListViewSelection(const DupImageListView *) override;
+    void imageListView_setSelection(DupImageListView *, const platform::IndexSet &selection) override;
+    std::int32_t imageListViewSortType_ascending(const DupImageListView *, bool *ascending) override;
+    void imageListView_setSortType(DupImageListView *, std::int32_t type) override;
+    void imageListViewCheckedStateChanged(DupImageListView *) override;
+
+    // Bookmark strip.
+    void bookmarkView_selectionChanged_atFirst(DupBookmarkView *, const QString &path, bool atFirst) override;
+
+signals:
+    void tipsForCheckedItemsChanged(const QString &tips);
+    void removeToTrashChanged(bool toTrash);
+    // The removal has ended and the lists show what is left.
+    void removalFinished();
+
+protected:
+    // Tells the application controller when the window is about to close.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    DupSimilarImagesBrowserWndCtrl() = default;
+    DupSimilarImagesBrowserWndCtrl();
+    ~DupSimilarImagesBrowserWndCtrl() override;
+    void loadWindow();
+    void connectControls();
+    void makeSortMenu();
+    void awakeFromNib();
+    void setRemoveEnabled(bool enabled);
+    void scrollGroupListToTop();
+    // On the GUI thread, once the removal worker is done.
+    void removalDidEnd();
+
+    std::unique_ptr<Ui::DupSimilarImagesBrowserWndCtrl> _ui;
+    QPointer<QWidget> _window;
+    QMenu *_sortMenu = nullptr; // a child of the window
+
+    SimilarGroupsDisplayList _displayList;
+    platform::IndexSet _currectSelection;
+    bool _removeToTrash = true;
+    // From the Remove action until the lists show the outcome.
+    bool _removing = false;
+    mutable std::mutex _tipsLock;
+    QString _tipsForCheckedItems;
+    QPointer<AppDelegate> _appDelegate;
 };

@@ -31,6 +31,7 @@ MainWindowLayout::MainWindowLayout(SimilarImagesBrowsing &browser, AlertPresente
     connectMenuItems();
     bindControls();
     _appDelegate.applicationDidFinishLaunching();
+    browser.setAppDelegate(&_appDelegate);
 }
 
 MainWindowLayout::~MainWindowLayout() = default;

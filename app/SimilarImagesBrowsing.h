@@ -2,6 +2,8 @@
 
 #include "engine/EngSimilarResult.h"
 
+class AppDelegate;
+
 // The window that takes over a scan's groups when some group holds two
 // pictures or more. The application controller knows it only through this,
 // so the browser can change, and tests can see what it was handed.
@@ -12,4 +14,8 @@ public:
     // Every group of the result, single pictures included: the browser keeps
     // the ones it shows. It opens its window.
     virtual void browserSimilarImages(const EngSimilarResult::Groups &groups) = 0;
+
+    // The controller whose window comes back when the browser closes. Not
+    // owned: the browser may outlive it.
+    virtual void setAppDelegate(AppDelegate *) {}
 };

@@ -1,17 +1,25 @@
-// Pictures of the main window in its states, for the documentation: empty,
-// with folders, and with the scan overlay over it.
+// Pictures of the program in its states, for the documentation: the main
+// window empty, with folders and with the scan overlay over it, and the
+// results browser after a scan, a group selected and two of its pictures
+// compared.
 //
 //   appshots OUTPUT_FOLDER
 //
-// Drives the real window and controller on fixture folders; writes
-// main-window-empty.png, main-window-folders.png and main-window-scan.png.
+// Drives the real windows and controllers on fixture folders; writes
+// main-window-empty.png, main-window-folders.png, main-window-scan.png and
+// results-browser.png.
 
 #include "../viewsdemo/DemoPictures.h"
 
 #include "app/AppDelegate.h"
 #include "app/ApplicationIdentity.h"
 #include "app/DupScanProcessViewCtrl.h"
+#include "app/DupSimilarImagesBrowserWndCtrl.h"
 #include "app/MainWindowLayout.h"
+
+#include "engine/EngSimilarImages.h"
+#include "views/DupImageListView.h"
+#include "views/DupSimilarImagesListView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +36,10 @@ namespace {
 // Enough pictures for the scan to be caught under way.
 constexpr int kScanPictures = 400;
 constexpr int kReportsBeforeShot = 60;
+constexpr int kScanTimeoutMs = 120000;
+// The folders whose groups the browser shows; the last demo folder holds
+// the many pictures of the overlay's scan.
+constexpr int kBrowsedFolders = 5;
 
 void writeScanPictures(const QString &folder)
 {
@@ -48,6 +60,50 @@ bool save(QWidget &window, const QString &folder, const char *name)
         return true;
     std::fprintf(stderr, "appshots: cannot write %s\n", qPrintable(path));
     return false;
+}
+
+// Runs a scan to its end.
+bool scanAndWait(AppDelegate &app)
+{
+    bool finished = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        &app, &AppDelegate::isScaningChanged, &app, [&](bool scanning) { finished = !scanning; });
+    app.startScan(nullptr);
+    const bool ended = QTest::qWaitFor([&] { return finished; }, kScanTimeoutMs);
+    QObject::disconnect(watch);
+    return ended;
+}
+
+// The group whose description names the picture, as a person would pick it
+// in the list, with its first picture selected.
+bool selectGroupNaming(DupSimilarImagesBrowserWndCtrl &browser, const QString &name)
+{
+    QWidget *window = browser.window();
+    auto *groups = window->findChild<DupSimilarImagesListView *>(QStringLiteral("similarImagesListView"));
+    for (std::uint64_t i = 0; i < groups->numberOfItems(); ++i) {
+        if (groups->itemAtIndex(i)->description().contains(name)) {
+            groups->setSelectedIndexset({i});
+            groups->reloadData();
+            window->findChild<DupImageListView *>(QStringLiteral("detailImageListView"))->setSelectionAtIndexset({0});
+            return true;
+        }
+    }
+    std::fprintf(stderr, "appshots: no group names %s\n", qPrintable(name));
+    return false;
+}
+
+bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &folders, const QString &output)
+{
+    DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    // The overlay's cancelled scan may have opened the browser already.
+    browser.window()->close();
+    app.cleanFolders(nullptr);
+    app.dragFolders(folders);
+    if (!scanAndWait(app) || window.isVisible())
+        return false;
+    return QTest::qWaitForWindowExposed(browser.window())
+        && selectGroupNaming(browser, QStringLiteral("beach edited.png"))
+        && save(*browser.window(), output, "results-browser.png");
 }
 
 } // namespace
@@ -89,11 +145,7 @@ int main(int argc, char **argv)
         saved = save(window, output, "main-window-scan.png");
         overlay.cancelScan();
     });
-    bool finished = false;
-    QObject::connect(&app, &AppDelegate::isScaningChanged, &app, [&](bool scanning) { finished = !scanning; });
-    app.startScan(nullptr);
-    constexpr int kScanTimeoutMs = 120000;
-    if (!QTest::qWaitFor([&] { return finished; }, kScanTimeoutMs))
+    if (!scanAndWait(app) || !saved)
         return 1;
-    return saved ? 0 : 1;
+    return shootBrowser(app, window, pictures.folders.mid(0, kBrowsedFolders), output) ? 0 : 1;
 }

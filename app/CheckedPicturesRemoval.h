@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/EngSimilarResult.h"
+
+#include <cstddef>
+#include <functional>
+
+// The walk that removes the checked pictures of a list of groups, one group
+// after the other, on the thread that calls it (a background worker: files
+// are moved or deleted there). Only checked pictures are touched; a file that
+// could not be removed stays in its group, still checked.
+class CheckedPicturesRemoval {
+public:
+    // Asked before each group; true stops the walk there.
+    using Cancelled = std::function<bool()>;
+    // Told after each group, with the share of groups done, 0 to 100.
+    using Progress = std::function<void(float percent)>;
+
+    CheckedPicturesRemoval(Cancelled cancelled, Progress progress);
+
+    // To the Trash, or deleted for good. Answers how many groups were done.
+    std::size_t removeFlagSelected(const EngSimilarResult::Groups &groups, bool toTrash) const;
+
+private:
+    Cancelled _cancelled;
+    Progress _progress;
+};

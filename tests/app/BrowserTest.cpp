@@ -1,0 +1,382 @@
+// The results browser through its window, with real input: the summary and
+// the Remove button, search, the sort menu, the deletion warning, the split
+// view, the removal under its sheet and the keyboard shortcuts.
+#include "AppFixture.h"
+#include "GroupFixtures.h"
+
+#include "app/CheckedSummary.h"
+#include "app/DupComfirmWndCtrl.h"
+#include "app/DupProgressWndCtrl.h"
+#include "app/DupSimilarImagesBrowserWndCtrl.h"
+
+#include "views/DupBookmarkView.h"
+#include "views/DupCompareView.h"
+#include "views/DupImageListView.h"
+#include "views/DupSimilarImagesListView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QToolButton>
+
+#include <cstdlib>
+
+namespace apptest {
+namespace {
+
+using Groups = EngSimilarResult::Groups;
+
+constexpr int kRemovalTimeoutMs = 30000;
+
+QString trashFolder()
+{
+    return QString::fromLocal8Bit(std::getenv("XDG_DATA_HOME")) + QStringLiteral("/Trash");
+}
+
+class Browser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().remove(QStringLiteral("com.showmeagain"));
+        QDir(trashFolder()).removeRecursively();
+        // What the shared browser keeps from one result to the next.
+        control<QLineEdit>("searchField")->clear();
+        browser.setSortType(SimilarGroupsDisplayList::SortNone);
+        browser.setSortAscend(true);
+        browser.setRemoveToTrash(true);
+        DupComfirmWndCtrl::shareComfirmWndCtrl().window()->hide();
+    }
+
+    void show(const Groups &groups)
+    {
+        browser.browserSimilarImages(groups);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(browser.window()));
+    }
+
+    template<typename Control>
+    Control *control(const char *name)
+    {
+        auto *found = browser.window()->findChild<Control *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    DupSimilarImagesListView &groupList() { return *control<DupSimilarImagesListView>("similarImagesListView"); }
+    DupImageListView &detailList() { return *control<DupImageListView>("detailImageListView"); }
+    QPushButton &removeButton() { return *control<QPushButton>("btnRemove"); }
+
+    QStringList listedDescriptions()
+    {
+        QStringList descriptions;
+        for (std::uint64_t i = 0; i < groupList().numberOfItems(); ++i)
+            descriptions.append(groupList().itemAtIndex(i)->description());
+        return descriptions;
+    }
+
+    // A click on the check box of the current group's picture at `row`.
+    void clickCheckBox(std::uint64_t row)
+    {
+        const platform::Rect box = detailList().rectForItemCheckAtIndex(row);
+        ts::click(detailList(), {box.minX() + box.width() / 2, box.minY() + box.height() / 2});
+    }
+
+    void clickSortMenuItem(int position)
+    {
+        QTest::mouseClick(control<QToolButton>("sortButton"), Qt::LeftButton);
+        QMenu *menu = browser.sortMenu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(position)).center());
+    }
+
+    // A key pressed on the keyboard goes to the widget with the focus.
+    static void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    void removeAndWait(const std::function<void()> &press)
+    {
+        QSignalSpy finished(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
+        press();
+        ASSERT_TRUE(finished.wait(kRemovalTimeoutMs));
+    }
+
+    Identity identity;
+    DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    // On the home's device, so the Trash used is the home's.
+    GroupMaker maker{std::string(std::getenv("HOME"))};
+};
+
+TEST_F(Browser, SummaryAndRemoveFollowTheCheckMarksOfEveryGroup)
+{
+    const Groups groups{maker.group({"a.png", "b.png", "c.png"}), maker.group({"d.png", "e.png"})};
+    show(groups);
+    const auto summaryNow = [&] { return CheckedSummary::ofGroups(groups); };
+    auto *summary = control<QLabel>("tipsForCheckedItems");
+    EXPECT_EQ(summaryNow().count, 3u);
+    EXPECT_EQ(summary->text(), summaryNow().text());
+    EXPECT_TRUE(removeButton().isEnabled());
+
+    // Hidden by the search, the first group still counts.
+    QTest::keyClicks(control<QLineEdit>("searchField"), QStringLiteral("e.png"));
+    ASSERT_EQ(listedDescriptions(), (QStringList{"d.png,e.png"}));
+    clickCheckBox(1);
+    EXPECT_FALSE(groups[1]->imageAtIndex(1)->flagSelected());
+    EXPECT_EQ(summary->text(), summaryNow().text());
+    EXPECT_EQ(summaryNow().count, 2u);
+    EXPECT_TRUE(removeButton().isEnabled());
+
+    control<QLineEdit>("searchField")->clear();
+    clickCheckBox(1);
+    clickCheckBox(2);
+    EXPECT_EQ(summary->text(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
+    EXPECT_FALSE(removeButton().isEnabled());
+    // Delete asks for nothing while nothing is checked.
+    detailList().setFocus();
+    pressKey(Qt::Key_Delete);
+    EXPECT_FALSE(DupProgressWndCtrl::shareProgressWndCtrl().window()->isVisible());
+
+    clickCheckBox(0);
+    EXPECT_EQ(summary->text(), summaryNow().text());
+    EXPECT_EQ(summaryNow().count, 1u);
+    EXPECT_TRUE(removeButton().isEnabled());
+}
+
+TEST_F(Browser, EveryKeystrokeInTheSearchFieldNarrowsTheListAndShowsItsFirstGroup)
+{
+    show({maker.group({"Beach.png", "beach-2.png"}), maker.group({"Été.png", "ete-2.png", "ete-3.png"}),
+          maker.group({"a.png", "b.png"})});
+    auto *search = control<QLineEdit>("searchField");
+    groupList().setFocus();
+    ASSERT_FALSE(search->hasFocus());
+    pressKey(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(search->hasFocus());
+
+    QTest::keyClick(search, Qt::Key_E);
+    EXPECT_EQ(listedDescriptions(), (QStringList{"Beach.png,beach-2.png", "Été.png,ete-2.png,ete-3.png"}));
+    QTest::keyClicks(search, QStringLiteral("TE"));
+    EXPECT_EQ(listedDescriptions(), (QStringList{"Été.png,ete-2.png,ete-3.png"}));
+    EXPECT_EQ(groupList().indexsetOfSelected(), platform::IndexSet{0});
+    EXPECT_EQ(detailList().numberOfImages(), 3u);
+    const QStringList paths = groupList().itemAtIndex(0)->pathfilesOfImageSign();
+    EXPECT_EQ(control<DupCompareView>("compareView")->imageFile1(), paths[0]);
+    EXPECT_EQ(control<DupCompareView>("compareView")->imageFile2(), paths[1]);
+
+    QTest::keyClicks(search, QStringLiteral("x"));
+    EXPECT_EQ(groupList().numberOfItems(), 0u);
+    EXPECT_EQ(detailList().numberOfImages(), 0u);
+    EXPECT_EQ(control<DupBookmarkView>("bookmarkView")->itemsForSelected(), QStringList());
+
+    search->clear();
+    EXPECT_EQ(groupList().numberOfItems(), 3u);
+}
+
+TEST_F(Browser, SortMenuMarksTheCurrentKeyAndInvertsWhenItIsChosenAgain)
+{
+    show({maker.group({"two-a.png", "two-b.png"}), maker.group({"four-a.png", "four-b.png", "four-c.png", "four-d.png"}),
+          maker.group({"three-a.png", "three-b.png", "three-c.png"})});
+    // The marks as the menu shows them when it opens.
+    const auto marks = [&] {
+        QTest::mouseClick(control<QToolButton>("sortButton"), Qt::LeftButton);
+        QStringList shown;
+        const QImage up = QIcon(":/images/sortup.svg").pixmap(16).toImage();
+        const QImage down = QIcon(":/images/sortdown.svg").pixmap(16).toImage();
+        for (QAction *item : browser.sortMenu()->actions()) {
+            const QImage icon = item->icon().pixmap(16).toImage();
+            shown.append(item->icon().isNull() ? "" : icon == up ? "up" : icon == down ? "down" : "?");
+        }
+        browser.sortMenu()->hide();
+        return shown;
+    };
+    const auto counts = [&] {
+        QList<std::uint64_t> listed;
+        for (std::uint64_t i = 0; i < groupList().numberOfItems(); ++i)
+            listed.append(groupList().itemAtIndex(i)->numberOfImages());
+        return listed;
+    };
+
+    EXPECT_EQ(marks(), (QStringList{"", "", "", "up"}));
+    EXPECT_EQ(counts(), (QList<std::uint64_t>{2, 4, 3}));
+
+    clickSortMenuItem(1);
+    EXPECT_EQ(counts(), (QList<std::uint64_t>{4, 3, 2}));
+    EXPECT_EQ(marks(), (QStringList{"", "up", "", ""}));
+
+    clickSortMenuItem(1);
+    EXPECT_EQ(counts(), (QList<std::uint64_t>{2, 3, 4}));
+    EXPECT_EQ(marks(), (QStringList{"", "down", "", ""}));
+    EXPECT_EQ(groupList().indexsetOfSelected(), platform::IndexSet{0});
+    EXPECT_EQ(detailList().numberOfImages(), 2u);
+
+    clickSortMenuItem(3);
+    EXPECT_EQ(counts(), (QList<std::uint64_t>{2, 4, 3}));
+    EXPECT_FALSE(browser.sortAscend());
+}
+
+TEST_F(Browser, TheFirstGroupIsInSightAfterAReload)
+{
+    Groups groups;
+    for (int i = 0; i < 30; ++i)
+        groups.push_back(maker.group({"p" + std::to_string(i) + ".png", "q" + std::to_string(i) + ".png"}));
+    show(groups);
+    DupSimilarImagesListView &list = groupList();
+    list.scrollPoint({0, 0});
+    ASSERT_FALSE(list.visibleRect().intersects(list.frameOfItemAtIndex(0)));
+
+    clickSortMenuItem(0);
+    EXPECT_EQ(list.visibleRect().intersected(list.frameOfItemAtIndex(0)), list.frameOfItemAtIndex(0));
+}
+
+struct WarningCase {
+    const char *name;
+    bool silenced;          // the warning's own switch was unchecked before
+    bool switchStartsOn;    // Move to Trash before the click
+    bool warningShown;
+};
+
+class DeletionWarningRule : public Browser, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(DeletionWarningRule, TurningTheTrashSwitchOffWarnsUnlessSilenced)
+{
+    const WarningCase &c = GetParam();
+    show({maker.group({"a.png", "b.png"})});
+    if (c.silenced)
+        DupComfirmWndCtrl::shareComfirmWndCtrl().setShowMeAgain(false);
+    browser.setRemoveToTrash(c.switchStartsOn);
+    auto *toTrash = control<QCheckBox>("removeToTrashSwitch");
+    ASSERT_EQ(toTrash->isChecked(), c.switchStartsOn);
+    EXPECT_FALSE(DupComfirmWndCtrl::shareComfirmWndCtrl().window()->isVisible());
+
+    QTest::mouseClick(toTrash, Qt::LeftButton);
+    EXPECT_EQ(browser.removeToTrash(), !c.switchStartsOn);
+    EXPECT_EQ(DupComfirmWndCtrl::shareComfirmWndCtrl().window()->isVisible(), c.warningShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeletionWarningRule,
+                         ::testing::Values(WarningCase{"OffWarns", false, true, true},
+                                           WarningCase{"OffWhenSilencedSaysNothing", true, true, false},
+                                           WarningCase{"BackOnSaysNothing", false, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct DividerCase {
+    const char *name;
+    int dragTo;         // where the divider is dragged, from the left edge (negative: from the right)
+    int groupListWidth; // where it stops (negative: the pictures' width)
+};
+
+class SplitViewLimits : public Browser, public ::testing::WithParamInterface<DividerCase> {};
+
+TEST_P(SplitViewLimits, DividerStopsShortOfEitherEdge)
+{
+    show({maker.group({"a.png", "b.png"})});
+    auto *split = control<QSplitter>("splitView");
+    QSplitterHandle *handle = split->handle(1);
+    const QPoint grip = handle->rect().center();
+    const int target = GetParam().dragTo >= 0 ? GetParam().dragTo : split->width() + GetParam().dragTo;
+    const QPoint to = handle->mapFromParent(QPoint(target + grip.x(), handle->y() + grip.y()));
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+
+    const int expected = GetParam().groupListWidth;
+    if (expected >= 0)
+        EXPECT_EQ(split->sizes().at(0), expected);
+    else
+        EXPECT_EQ(split->sizes().at(1), -expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, SplitViewLimits,
+                         ::testing::Values(DividerCase{"Anywhere", 500, 500},
+                                           DividerCase{"TowardsTheLeftEdge", 160, 249},
+                                           DividerCase{"TowardsTheRightEdge", -160, -249}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Browser, RemoveMovesTheCheckedPicturesOfEveryGroupToTheTrashSearchOrNot)
+{
+    const Groups groups{maker.group({"a.png", "b.png"}), maker.group({"c.png", "d.png", "e.png"})};
+    const QStringList checked = checkedPaths(*groups[0]) + checkedPaths(*groups[1]);
+    show(groups);
+    QTest::keyClicks(control<QLineEdit>("searchField"), QStringLiteral("b.png"));
+    ASSERT_EQ(groupList().numberOfItems(), 1u);
+    QSignalSpy percents(&DupProgressWndCtrl::shareProgressWndCtrl(), &DupProgressWndCtrl::percentChanged);
+
+    removeAndWait([&] { QTest::mouseClick(&removeButton(), Qt::LeftButton); });
+
+    for (const QString &path : checked) {
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+        EXPECT_TRUE(QFile::exists(trashFolder() + "/files/" + QFileInfo(path).fileName())) << path.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(groups[0]->pathfilesOfImageSign().value(0)));
+    EXPECT_TRUE(QFile::exists(groups[1]->pathfilesOfImageSign().value(0)));
+    EXPECT_EQ(percents.last().at(0).toDouble(), 100.0);
+    EXPECT_FALSE(DupProgressWndCtrl::shareProgressWndCtrl().window()->isVisible());
+    EXPECT_EQ(groupList().numberOfItems(), 0u);
+    EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
+    EXPECT_FALSE(removeButton().isEnabled());
+}
+
+TEST_F(Browser, DeleteKeyOutsideTheSearchFieldRemovesForGoodWhenTheSwitchIsOff)
+{
+    const Groups groups{maker.group({"a.png", "b.png", "c.png"})};
+    const QStringList checked = checkedPaths(*groups[0]);
+    show(groups);
+    browser.setRemoveToTrash(false);
+    // In the search field, Delete edits the text.
+    auto *search = control<QLineEdit>("searchField");
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("xa"));
+    search->setCursorPosition(0);
+    pressKey(Qt::Key_Delete);
+    EXPECT_EQ(search->text(), QStringLiteral("a"));
+    EXPECT_FALSE(DupProgressWndCtrl::shareProgressWndCtrl().window()->isVisible());
+    for (const QString &path : checked)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    groupList().setFocus();
+
+    removeAndWait([&] { pressKey(Qt::Key_Delete); });
+
+    for (const QString &path : checked)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QDir(trashFolder() + "/files").isEmpty());
+    EXPECT_EQ(groups[0]->numberOfImages(), 1u);
+}
+
+TEST_F(Browser, CancelOnTheSheetStopsBeforeTheNextGroup)
+{
+    const Groups groups{maker.group({"a.png", "b.png"}), maker.group({"c.png", "d.png"}),
+                        maker.group({"e.png", "f.png"})};
+    show(groups);
+    DupProgressWndCtrl &progress = DupProgressWndCtrl::shareProgressWndCtrl();
+    // Pressed while the first group's progress is shown, the worker waiting.
+    const QMetaObject::Connection pressCancel =
+        QObject::connect(&progress, &DupProgressWndCtrl::percentChanged, &browser, [&](double percent) {
+            if (percent > 0 && !progress.cancelled())
+                QTest::mouseClick(progress.window()->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+        });
+
+    removeAndWait([&] { QTest::mouseClick(&removeButton(), Qt::LeftButton); });
+    QObject::disconnect(pressCancel);
+
+    EXPECT_EQ(groups[0]->numberOfImages(), 1u);
+    EXPECT_EQ(groups[1]->numberOfImages(), 2u);
+    EXPECT_EQ(groups[2]->numberOfImages(), 2u);
+    EXPECT_EQ(listedDescriptions(), (QStringList{"c.png,d.png", "e.png,f.png"}));
+    EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), CheckedSummary::ofGroups(groups).text());
+    EXPECT_EQ(CheckedSummary::ofGroups(groups).count, 2u);
+    EXPECT_FALSE(progress.window()->isVisible());
+}
+
+TEST_F(Browser, CtrlWClosesTheWindow)
+{
+    show({maker.group({"a.png", "b.png"})});
+    groupList().setFocus();
+    pressKey(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(browser.window()->isVisible());
+}
+
+} // namespace
+} // namespace apptest

@@ -1,0 +1,83 @@
+#pragma once
+
+// Groups of picture records made from files the test writes, as a scan
+// leaves them: the first picture of a group unchecked, the later ones checked.
+
+#include "engine/EngSimilarContext.h"
+#include "engine/EngSimilarImages.h"
+
+#include "tests/support/PictureFiles.h"
+#include "tests/support/TempDir.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+class GroupMaker {
+public:
+    GroupMaker() { _context.setContextOptions(); }
+    // Under `base` rather than the system's temporary folder.
+    explicit GroupMaker(const std::string &base) : _dir(base) { _context.setContextOptions(); }
+
+    // One picture per name, each group in a folder of its own so names may
+    // repeat across groups. The format follows the extension; a larger
+    // `side` makes larger files.
+    std::shared_ptr<EngSimilarImages> group(const std::vector<std::string> &names, int side = 16)
+    {
+        const std::filesystem::path folder = std::filesystem::path(_dir.path()) / ("g" + std::to_string(_groups.size()));
+        std::filesystem::create_directories(folder);
+        std::shared_ptr<EngSimilarImages> made;
+        for (const std::string &name : names) {
+            const std::string path = (folder / name).string();
+            testsupport::writePicture(path, side, side, formatOf(name), testsupport::blocks(++_seed, 4));
+            auto picture = EngImageSignature::initWithPathFile_withContext(QString::fromStdString(path),
+                                                                           _context.context());
+            if (made) {
+                picture->setFlagSelected(true);
+                made->addImageSignature(picture);
+            } else {
+                made = EngSimilarImages::initWithImage(picture);
+            }
+        }
+        made->numberOfImages(); // every addition has landed
+        _groups.push_back(made);
+        return made;
+    }
+
+    const std::string &folder() const { return _dir.path(); }
+
+private:
+    static testsupport::Format formatOf(const std::string &name)
+    {
+        const std::string extension = std::filesystem::path(name).extension().string();
+        if (extension == ".jpg")
+            return testsupport::Format::Jpeg;
+        if (extension == ".bmp")
+            return testsupport::Format::Bmp;
+        return testsupport::Format::Png;
+    }
+
+    // Declared first: the records point into it until the groups go.
+    EngSimilarContext _context;
+    testsupport::TempDir _dir;
+    std::vector<std::shared_ptr<EngSimilarImages>> _groups;
+    unsigned _seed = 0;
+};
+
+// The paths of the group's pictures that are checked, in the order of addition.
+inline QStringList checkedPaths(EngSimilarImages &group)
+{
+    QStringList paths;
+    for (std::uint64_t i = 0; i < group.numberOfImages(); ++i) {
+        if (const auto picture = group.imageAtIndex(i); picture->flagSelected())
+            paths.append(picture->pathfile());
+    }
+    return paths;
+}
+
+} // namespace apptest
