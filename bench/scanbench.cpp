@@ -5,6 +5,7 @@
 
 #include "BenchPictures.h"
 #include "engine/EngSimilarContext.h"
+#include "platform/PictureMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,6 +92,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
+    platform::keepPictureMemoryForReuse();
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string folder =

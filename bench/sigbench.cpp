@@ -5,6 +5,7 @@
 //   sigbench --sign FILE      signs one file and exits (the measured child)
 
 #include "BenchPictures.h"
+#include "platform/PictureMemory.h"
 #include "src/cvec.h"
 
 #include <gd.h>
@@ -60,16 +61,17 @@ void decodeOnly(const std::string &path)
         gdImageDestroy(image);
 }
 
-double medianSeconds(int runs, const std::function<void()> &work)
+double seconds(const std::function<void()> &work)
 {
-    std::vector<double> seconds;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Runs this program on one file in a child process and returns its peak
@@ -91,12 +93,13 @@ long peakMemoryOfSigning(const char *self, const std::string &path)
 
 int main(int argc, char **argv)
 {
+    platform::keepPictureMemoryForReuse(); // as the application does
     PuzzleContext_ context;
     useEngineTunables(&context);
     if (argc == 3 && std::string(argv[1]) == "--sign")
         return signFile(context, argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
 
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dupfinder-sigbench";
     std::filesystem::create_directories(folder);
     const std::string jpeg = (folder / "photo.jpg").string();
@@ -109,9 +112,14 @@ int main(int argc, char **argv)
 
     std::printf("%-28s %12s %12s %8s\n", "picture", "sign (ms)", "decode (ms)", "ratio");
     for (const auto &[name, path] : {std::pair{"JPEG 4000x3000 q90", jpeg}, std::pair{"PNG 4000x3000", png}}) {
-        const double decode = medianSeconds(runs, [&] { decodeOnly(path); });
-        const double sign = medianSeconds(runs, [&] { signFile(context, path); });
-        std::printf("%-28s %12.1f %12.1f %8.3f\n", name, sign * 1e3, decode * 1e3, sign / decode);
+        // Alternating runs, so that both see the same moments of a shared machine.
+        std::vector<double> decode, sign;
+        for (int run = 0; run < runs; ++run) {
+            decode.push_back(seconds([&] { decodeOnly(path); }));
+            sign.push_back(seconds([&] { signFile(context, path); }));
+        }
+        std::printf("%-28s %12.1f %12.1f %8.3f\n", name, median(sign) * 1e3, median(decode) * 1e3,
+                    median(sign) / median(decode));
     }
     const long peak = peakMemoryOfSigning(argv[0], largest);
     std::printf("peak memory signing 10000x10000 PNG: %.1f MiB (decoded picture alone: %.1f MiB)\n",

@@ -7,6 +7,7 @@
 // "similar N total M". Timing (and progress) go to standard error.
 
 #include "engine/EngSimilarContext.h"
+#include "platform/PictureMemory.h"
 #include "platform/Path.h"
 
 #include <QCoreApplication>
@@ -94,6 +95,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    platform::keepPictureMemoryForReuse();
     QCoreApplication app(argc, argv);
     Options options;
     if (!parse(argc, argv, &options))
