@@ -15,9 +15,7 @@ namespace {
 // (about 1e-13), far below any real difference between pictures.
 constexpr double kMargin = 1e-9;
 
-constexpr int kPlanes = 3; // positive, negative, strong (magnitude 2)
 constexpr int kBitsPerWord = 64;
-constexpr std::size_t kWordsBeforeFirstTest = 8;
 constexpr int kPanels = EngGroupIndex::kPanels;
 constexpr int kCoarseBins = EngGroupIndex::kCoarseBins;
 constexpr int kValuesPerCoarseBin = 256 / kCoarseBins;
@@ -47,68 +45,24 @@ std::vector<std::uint32_t> spreadOrder(std::size_t entries)
     return order;
 }
 
-// The exact sum of squared entry differences over words [first, last) of two
-// sketches, from the bits: same sign differs by 1 where magnitudes differ;
-// opposite signs by 2, 3 or 4; a zero against a nonzero by 1 or 2. A strong
-// entry against a zero weighs 1 + strongAgainstZero: 4, or 9 for a text jump
-// with the fix for texts. Written as one plain loop so that it runs on vector
-// lanes where the processor has them.
-[[gnu::always_inline]] inline std::uint64_t squaresOfWords(const std::uint64_t *a, const std::uint64_t *b,
-                                                           std::size_t words, std::size_t first, std::size_t last,
-                                                           std::uint64_t strongAgainstZero)
+// Squared entry differences over one word of 64 entries from each of two
+// sketches, given as their positive, negative and strong bits: same sign
+// differs by 1 where magnitudes differ; opposite signs by 2, 3 or 4; a zero
+// against a nonzero by 1 or 2. A strong entry against a zero weighs
+// 1 + strongAgainstZero: 4, or 9 for a text jump with the fix for texts.
+[[gnu::always_inline]] inline std::uint64_t wordSquares(std::uint64_t ap, std::uint64_t an, std::uint64_t as,
+                                                        std::uint64_t bp, std::uint64_t bn, std::uint64_t bs,
+                                                        std::uint64_t strongAgainstZero)
 {
-    const std::uint64_t *aPositive = a, *aNegative = a + words, *aStrong = a + 2 * words;
-    const std::uint64_t *bPositive = b, *bNegative = b + words, *bStrong = b + 2 * words;
-    std::uint64_t sum = 0;
-    for (std::size_t w = first; w < last; ++w) {
-        const std::uint64_t ap = aPositive[w], an = aNegative[w], as = aStrong[w];
-        const std::uint64_t bp = bPositive[w], bn = bNegative[w], bs = bStrong[w];
-        const std::uint64_t sameSign = (ap & bp) | (an & bn);
-        const std::uint64_t opposite = (ap & bn) | (an & bp);
-        const std::uint64_t oneZero = (ap | an) ^ (bp | bn);
-        sum += __builtin_popcountll(sameSign & (as ^ bs))                          // 1
-            + 4 * __builtin_popcountll(opposite)                                      // 4
-            + 5 * __builtin_popcountll(opposite & (as ^ bs))                          // 9
-            + 12 * __builtin_popcountll(opposite & as & bs)                           // 16
-            + __builtin_popcountll(oneZero)                                           // 1
-            + strongAgainstZero * __builtin_popcountll(oneZero & (as | bs));          // 4 or 9
-    }
-    return sum;
-}
-
-// The same sum over the first eight words at once, on 512-bit lanes, for
-// processors that count bits there. Words past `head` are left out.
-#define DUP_LANES __attribute__((target("avx512f,avx512dq,avx512vpopcntdq")))
-
-DUP_LANES inline __m512i countTimes(__m512i bits, std::uint64_t factor)
-{
-    return _mm512_mullo_epi64(_mm512_popcnt_epi64(bits), _mm512_set1_epi64(static_cast<long long>(factor)));
-}
-
-DUP_LANES inline std::uint64_t squaresOfEightWordsOnLanes(const std::uint64_t *a, const std::uint64_t *b,
-                                                          std::size_t words, std::size_t head,
-                                                          std::uint64_t strongAgainstZero)
-{
-    const __mmask8 used = static_cast<__mmask8>((1u << head) - 1);
-    const __m512i ap = _mm512_maskz_loadu_epi64(used, a);
-    const __m512i an = _mm512_maskz_loadu_epi64(used, a + words);
-    const __m512i as = _mm512_maskz_loadu_epi64(used, a + 2 * words);
-    const __m512i bp = _mm512_maskz_loadu_epi64(used, b);
-    const __m512i bn = _mm512_maskz_loadu_epi64(used, b + words);
-    const __m512i bs = _mm512_maskz_loadu_epi64(used, b + 2 * words);
-    const __m512i sameSign = _mm512_or_si512(_mm512_and_si512(ap, bp), _mm512_and_si512(an, bn));
-    const __m512i opposite = _mm512_or_si512(_mm512_and_si512(ap, bn), _mm512_and_si512(an, bp));
-    const __m512i oneZero = _mm512_xor_si512(_mm512_or_si512(ap, an), _mm512_or_si512(bp, bn));
-    const __m512i magnitudesDiffer = _mm512_xor_si512(as, bs);
-    __m512i sum = countTimes(_mm512_and_si512(sameSign, magnitudesDiffer), 1);
-    sum = _mm512_add_epi64(sum, countTimes(opposite, 4));
-    sum = _mm512_add_epi64(sum, countTimes(_mm512_and_si512(opposite, magnitudesDiffer), 5));
-    sum = _mm512_add_epi64(sum, countTimes(_mm512_and_si512(opposite, _mm512_and_si512(as, bs)), 12));
-    sum = _mm512_add_epi64(sum, countTimes(oneZero, 1));
-    sum = _mm512_add_epi64(sum, countTimes(_mm512_and_si512(oneZero, _mm512_or_si512(as, bs)), strongAgainstZero));
-    alignas(64) std::uint64_t lanes[8];
-    _mm512_store_si512(lanes, sum);
-    return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
+    const std::uint64_t sameSign = (ap & bp) | (an & bn);
+    const std::uint64_t opposite = (ap & bn) | (an & bp);
+    const std::uint64_t oneZero = (ap | an) ^ (bp | bn);
+    return __builtin_popcountll(sameSign & (as ^ bs))                            // 1
+        + 4 * __builtin_popcountll(opposite)                                        // 4
+        + 5 * __builtin_popcountll(opposite & (as ^ bs))                            // 9
+        + 12 * __builtin_popcountll(opposite & as & bs)                             // 16
+        + __builtin_popcountll(oneZero)                                             // 1
+        + strongAgainstZero * __builtin_popcountll(oneZero & (as | bs));            // 4 or 9
 }
 
 // A difference of two rounded values, shrunk by what the rounding can hide.
@@ -144,10 +98,9 @@ HistogramSummary summaryOf(const PuzzleHistogram_ &histogram)
 
 // The new picture's side of every comparison, prepared once per search.
 struct EngGroupIndex::Query {
-    Means means;
+    Head head;
     Coarse coarse;
-    std::vector<std::uint64_t> planes;
-    double norm;
+    std::vector<std::uint64_t> tail;
     double histogramLimit; // the panels' summed distance a member must not exceed
     double threshold;
     std::uint64_t strongAgainstZero; // extra weight of 2 against 0: 3, or 8 with the fix for texts
@@ -155,24 +108,36 @@ struct EngGroupIndex::Query {
 
 std::size_t EngGroupIndex::bytesPerMember() const
 {
-    return sizeof(std::uint32_t) + sizeof(double) + sizeof(Means) + sizeof(Coarse)
-        + kPlanes * _words * sizeof(std::uint64_t);
+    return sizeof(Head) + sizeof(Coarse) + kPlanes * _tailWords * sizeof(std::uint64_t);
 }
 
-void EngGroupIndex::pack(const PuzzleCvec_ &signature, std::uint64_t *planes) const
+void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail) const
 {
-    std::fill(planes, planes + kPlanes * _words, 0);
-    std::uint64_t *positive = planes, *negative = planes + _words, *strong = planes + 2 * _words;
+    *head = Head{};
+    std::fill(tail, tail + kPlanes * _tailWords, 0);
+    const PuzzleCvec_ &signature = *image.feature();
     for (std::size_t j = 0; j < _entries; ++j) {
         const int entry = signature.vec[_order[j]];
         const std::size_t word = j / kBitsPerWord;
         const std::uint64_t bit = std::uint64_t{1} << (j % kBitsPerWord);
+        const bool inHead = word < kHeadWords;
+        const auto plane = [&](int p) -> std::uint64_t & {
+            return inHead ? head->planes[p][word] : tail[p * _tailWords + (word - kHeadWords)];
+        };
         if (entry > 0)
-            positive[word] |= bit;
+            plane(0) |= bit;
         if (entry < 0)
-            negative[word] |= bit;
+            plane(1) |= bit;
         if (entry == 2 || entry == -2)
-            strong[word] |= bit;
+            plane(2) |= bit;
+    }
+    head->norm = image.featureNorm();
+    const HistogramSummary summary = summaryOf(*image.histogram());
+    for (int panel = 0; panel < kPanels; ++panel) {
+        head->means[panel] = static_cast<float>(summary.means[panel]);
+        for (int bin = 0; bin < kCoarseBins; ++bin)
+            coarse->share[panel * kCoarseBins + bin] =
+                static_cast<std::uint16_t>(std::lround(summary.shares[panel][bin] * kShareUnit));
     }
 }
 
@@ -180,32 +145,24 @@ void EngGroupIndex::addMember(std::size_t group, const EngImageSignature &image)
 {
     if (_entries == 0) {
         _entries = image.feature()->sizeof_vec;
-        _words = (_entries + kBitsPerWord - 1) / kBitsPerWord;
+        const std::size_t words = (_entries + kBitsPerWord - 1) / kBitsPerWord;
+        _tailWords = words > kHeadWords ? words - kHeadWords : 0;
         _order = spreadOrder(_entries);
     }
-    const HistogramSummary summary = summaryOf(*image.histogram());
-    Means means{};
-    Coarse coarse{};
-    for (int panel = 0; panel < kPanels; ++panel) {
-        means.values[panel] = static_cast<float>(summary.means[panel]);
-        for (int bin = 0; bin < kCoarseBins; ++bin)
-            coarse.share[panel * kCoarseBins + bin] =
-                static_cast<std::uint16_t>(std::lround(summary.shares[panel][bin] * kShareUnit));
-    }
-    _groupOfMember.push_back(static_cast<std::uint32_t>(group));
-    _norms.push_back(image.featureNorm());
-    _means.push_back(means);
+    Head head;
+    Coarse coarse;
+    _tails.resize(_tails.size() + kPlanes * _tailWords);
+    describe(image, &head, &coarse, _tails.data() + _tails.size() - kPlanes * _tailWords);
+    head.group = static_cast<std::uint32_t>(group);
+    _heads.push_back(head);
     _coarse.push_back(coarse);
-    _planes.resize(_planes.size() + kPlanes * _words);
-    pack(*image.feature(), _planes.data() + _planes.size() - kPlanes * _words);
 }
 
-inline bool EngGroupIndex::meansMayBeEqual(const Query &query, std::size_t member) const
+inline bool EngGroupIndex::meansMayBeEqual(const Query &query, const Head &member) const
 {
     double fromMeans = 0;
     for (int panel = 0; panel < kPanels; ++panel) {
-        const double difference = atLeast(double(query.means.values[panel]) - _means[member].values[panel],
-                                           2 * kMeanRounding);
+        const double difference = atLeast(double(query.head.means[panel]) - member.means[panel], 2 * kMeanRounding);
         fromMeans += difference * difference;
     }
     return 2 * fromMeans / (kValueRange * kValueRange) <= query.histogramLimit;
@@ -238,59 +195,106 @@ inline bool EngGroupIndex::coarseMayBeEqual(const Query &query, std::size_t memb
     return fromBins <= limit;
 }
 
-template <typename FirstWords>
-inline bool EngGroupIndex::distanceMayBeBelow(const Query &query, std::size_t member, FirstWords firstWords) const
+template <typename HeadSquares>
+inline bool EngGroupIndex::distanceMayBeBelow(const Query &query, std::size_t member, HeadSquares headSquares) const
 {
-    const double reach = query.threshold * (query.norm + _norms[member]) * (1 + kMargin);
+    const Head &theirs = _heads[member];
+    const double reach = query.threshold * (query.head.norm + theirs.norm) * (1 + kMargin);
     const double limit = reach * reach;
-    const std::uint64_t *mine = query.planes.data();
-    const std::uint64_t *theirs = _planes.data() + member * kPlanes * _words;
-    // The first words in one go, without a test per word; they settle most pairs.
-    const std::size_t head = std::min(_words, kWordsBeforeFirstTest);
-    std::uint64_t sum = firstWords(mine, theirs, _words, head, query.strongAgainstZero);
-    for (std::size_t w = head; w < _words && static_cast<double>(sum) <= limit; ++w)
-        sum += squaresOfWords(mine, theirs, _words, w, w + 1, query.strongAgainstZero);
+    // The head settles most pairs; the rest is summed a word at a time.
+    std::uint64_t sum = headSquares(query.head, theirs, query.strongAgainstZero);
+    const std::uint64_t *mine = query.tail.data();
+    const std::uint64_t *tail = tailOf(member);
+    const std::size_t words = _tailWords;
+    for (std::size_t w = 0; w < words && static_cast<double>(sum) <= limit; ++w)
+        sum += wordSquares(mine[w], mine[words + w], mine[2 * words + w], tail[w], tail[words + w],
+                           tail[2 * words + w], query.strongAgainstZero);
     return static_cast<double>(sum) <= limit;
 }
 
-template <typename FirstWords>
+template <typename HeadSquares>
 inline void EngGroupIndex::searchMembers(const Query &query, std::size_t first, std::size_t last,
-                                         std::vector<std::size_t> *groups, FirstWords firstWords) const
+                                         std::vector<std::size_t> *groups, HeadSquares headSquares) const
 {
     for (std::size_t member = first; member < last; ++member) {
         // Cheapest first: the means settle the histograms of most pairs.
-        const bool histogramsMayBeEqual = meansMayBeEqual(query, member) && coarseMayBeEqual(query, member);
-        if (histogramsMayBeEqual || distanceMayBeBelow(query, member, firstWords))
-            groups->push_back(_groupOfMember[member]);
+        const bool histogramsMayBeEqual = meansMayBeEqual(query, _heads[member]) && coarseMayBeEqual(query, member);
+        if (histogramsMayBeEqual || distanceMayBeBelow(query, member, headSquares))
+            groups->push_back(_heads[member].group);
     }
 }
+
+namespace {
+
+template <typename Head>
+[[gnu::always_inline]] inline std::uint64_t headSquaresWordByWord(const Head &a, const Head &b,
+                                                                  std::uint64_t strongAgainstZero)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t w = 0; w < std::size(a.planes[0]); ++w)
+        sum += wordSquares(a.planes[0][w], a.planes[1][w], a.planes[2][w], b.planes[0][w], b.planes[1][w],
+                           b.planes[2][w], strongAgainstZero);
+    return sum;
+}
+
+// The head's four words of each plane at once, on 256-bit lanes, for
+// processors that count bits there.
+#define DUP_LANES __attribute__((target("avx512f,avx512vl,avx512dq,avx512vpopcntdq")))
+
+DUP_LANES inline __m256i load(const std::uint64_t *words)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(words));
+}
+
+DUP_LANES inline __m256i countTimes(__m256i bits, std::uint64_t factor)
+{
+    return _mm256_mullo_epi64(_mm256_popcnt_epi64(bits), _mm256_set1_epi64x(static_cast<long long>(factor)));
+}
+
+template <typename Head>
+DUP_LANES inline std::uint64_t headSquaresOnLanes(const Head &a, const Head &b, std::uint64_t strongAgainstZero)
+{
+    static_assert(std::size(Head{}.planes[0]) == 4, "one 256-bit lane group per plane");
+    const __m256i ap = load(a.planes[0]), an = load(a.planes[1]), as = load(a.planes[2]);
+    const __m256i bp = load(b.planes[0]), bn = load(b.planes[1]), bs = load(b.planes[2]);
+    const __m256i sameSign = _mm256_or_si256(_mm256_and_si256(ap, bp), _mm256_and_si256(an, bn));
+    const __m256i opposite = _mm256_or_si256(_mm256_and_si256(ap, bn), _mm256_and_si256(an, bp));
+    const __m256i oneZero = _mm256_xor_si256(_mm256_or_si256(ap, an), _mm256_or_si256(bp, bn));
+    const __m256i magnitudesDiffer = _mm256_xor_si256(as, bs);
+    __m256i sum = countTimes(_mm256_and_si256(sameSign, magnitudesDiffer), 1);
+    sum = _mm256_add_epi64(sum, countTimes(opposite, 4));
+    sum = _mm256_add_epi64(sum, countTimes(_mm256_and_si256(opposite, magnitudesDiffer), 5));
+    sum = _mm256_add_epi64(sum, countTimes(_mm256_and_si256(opposite, _mm256_and_si256(as, bs)), 12));
+    sum = _mm256_add_epi64(sum, countTimes(oneZero, 1));
+    sum = _mm256_add_epi64(sum, countTimes(_mm256_and_si256(oneZero, _mm256_or_si256(as, bs)), strongAgainstZero));
+    alignas(32) std::uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), sum);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+} // namespace
 
 // The same search built for processors that count bits on vector lanes, for
 // those with a bit count instruction, and for the rest (where every count is
 // a library call); the best the processor runs is chosen once.
 DUP_LANES void EngGroupIndex::searchMembersCountingOnLanes(const Query &query, std::size_t first, std::size_t last,
-                                                  std::vector<std::size_t> *groups) const
+                                                           std::vector<std::size_t> *groups) const
 {
-    searchMembers(query, first, last, groups, squaresOfEightWordsOnLanes);
+    searchMembers(query, first, last, groups, headSquaresOnLanes<Head>);
 }
 #undef DUP_LANES
-
-const auto squaresOfFirstWords = [](const std::uint64_t *a, const std::uint64_t *b, std::size_t words,
-                                    std::size_t head, std::uint64_t strongAgainstZero) {
-    return squaresOfWords(a, b, words, 0, head, strongAgainstZero);
-};
 
 __attribute__((target("popcnt")))
 void EngGroupIndex::searchMembersCountingBits(const Query &query, std::size_t first, std::size_t last,
                                               std::vector<std::size_t> *groups) const
 {
-    searchMembers(query, first, last, groups, squaresOfFirstWords);
+    searchMembers(query, first, last, groups, headSquaresWordByWord<Head>);
 }
 
 void EngGroupIndex::searchMembersPlainly(const Query &query, std::size_t first, std::size_t last,
                                          std::vector<std::size_t> *groups) const
 {
-    searchMembers(query, first, last, groups, squaresOfFirstWords);
+    searchMembers(query, first, last, groups, headSquaresWordByWord<Head>);
 }
 
 EngGroupIndex::Search EngGroupIndex::searchFor(Kernel kernel)
@@ -298,8 +302,8 @@ EngGroupIndex::Search EngGroupIndex::searchFor(Kernel kernel)
     __builtin_cpu_init();
     switch (kernel) {
     case Kernel::Lanes:
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
-            && __builtin_cpu_supports("avx512vpopcntdq"))
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vpopcntdq"))
             return &EngGroupIndex::searchMembersCountingOnLanes;
         return nullptr;
     case Kernel::BitCount:
@@ -333,20 +337,12 @@ std::vector<std::size_t> EngGroupIndex::candidateGroups(const EngImageSignature 
                                                         double threshold, bool fixForTexts) const
 {
     std::vector<std::size_t> groups;
-    const std::size_t members = _groupOfMember.size();
+    const std::size_t members = _heads.size();
     if (members == 0)
         return groups;
     Query query;
-    const HistogramSummary summary = summaryOf(*image.histogram());
-    for (int panel = 0; panel < kPanels; ++panel) {
-        query.means.values[panel] = static_cast<float>(summary.means[panel]);
-        for (int bin = 0; bin < kCoarseBins; ++bin)
-            query.coarse.share[panel * kCoarseBins + bin] =
-                static_cast<std::uint16_t>(std::lround(summary.shares[panel][bin] * kShareUnit));
-    }
-    query.planes.resize(kPlanes * _words);
-    pack(*image.feature(), query.planes.data());
-    query.norm = image.featureNorm();
+    query.tail.resize(kPlanes * _tailWords);
+    describe(image, &query.head, &query.coarse, query.tail.data());
     query.histogramLimit = kPanels * sig_histogram_bound(std::clamp(level, 0.0, 1.0)) * (1 + kMargin);
     query.threshold = threshold;
     constexpr std::uint64_t kStrongAgainstZero = 2 * 2 - 1, kTextJump = 3 * 3 - 1;

@@ -44,21 +44,29 @@ public:
     std::vector<std::size_t> candidateGroups(const EngImageSignature &image, double level, double threshold,
                                              bool fixForTexts) const;
 
-    std::size_t numberOfMembers() const { return _groupOfMember.size(); }
+    std::size_t numberOfMembers() const { return _heads.size(); }
 
-    // How the signature sums are computed: on 512-bit lanes, with the bit
+    // How the signature sums are computed: on 256-bit lanes, with the bit
     // count instruction, or plainly. The best the processor runs is used;
     // another may be chosen (tests compare them). False when the processor
     // cannot run the one asked for.
     enum class Kernel { Lanes, BitCount, Plain };
     bool useKernel(Kernel kernel);
 
-    // What one member costs the index, in bytes (for a 840-entry signature).
+    // What one member costs the index, in bytes.
     std::size_t bytesPerMember() const;
 
 private:
-    struct Means {
-        float values[kPanels];
+    static constexpr int kPlanes = 3;            // positive, negative, strong (magnitude 2)
+    static constexpr std::size_t kHeadWords = 4; // the first 256 sketch entries
+
+    // What most comparisons read, on two cache lines: the first words of the
+    // sketch, the norm, the three mean values and the group.
+    struct alignas(64) Head {
+        std::uint64_t planes[kPlanes][kHeadWords];
+        double norm;
+        float means[kPanels];
+        std::uint32_t group;
     };
     // Proportions of the pixels in each coarse bin, in units of 1/65535.
     struct Coarse {
@@ -66,33 +74,33 @@ private:
     };
     struct Query;
 
-    void pack(const PuzzleCvec_ &signature, std::uint64_t *planes) const;
+    void describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail) const;
+    const std::uint64_t *tailOf(std::size_t member) const { return _tails.data() + member * kPlanes * _tailWords; }
+
     using Search = void (EngGroupIndex::*)(const Query &, std::size_t, std::size_t, std::vector<std::size_t> *) const;
     static Search searchFor(Kernel kernel);
     static Search bestSearch();
-    template <typename FirstWords>
+    template <typename HeadSquares>
     [[gnu::always_inline]] inline void searchMembers(const Query &query, std::size_t first, std::size_t last,
-                                                     std::vector<std::size_t> *groups, FirstWords firstWords) const;
+                                                     std::vector<std::size_t> *groups, HeadSquares headSquares) const;
     void searchMembersCountingOnLanes(const Query &query, std::size_t first, std::size_t last,
                                       std::vector<std::size_t> *groups) const;
     void searchMembersCountingBits(const Query &query, std::size_t first, std::size_t last,
                                    std::vector<std::size_t> *groups) const;
     void searchMembersPlainly(const Query &query, std::size_t first, std::size_t last,
                               std::vector<std::size_t> *groups) const;
-    [[gnu::always_inline]] inline bool meansMayBeEqual(const Query &query, std::size_t member) const;
+    [[gnu::always_inline]] inline bool meansMayBeEqual(const Query &query, const Head &member) const;
     [[gnu::always_inline]] inline bool coarseMayBeEqual(const Query &query, std::size_t member) const;
-    template <typename FirstWords>
+    template <typename HeadSquares>
     [[gnu::always_inline]] inline bool distanceMayBeBelow(const Query &query, std::size_t member,
-                                                          FirstWords firstWords) const;
+                                                          HeadSquares headSquares) const;
 
-    std::size_t _entries = 0; // signature length; fixed by the first member
-    std::size_t _words = 0;   // 64-entry words per plane
+    std::size_t _entries = 0;   // signature length; fixed by the first member
+    std::size_t _tailWords = 0; // 64-entry words per plane after the head
     std::vector<std::uint32_t> _order; // sketch position -> signature entry
 
     Search _search = bestSearch();
-    std::vector<std::uint32_t> _groupOfMember;
-    std::vector<double> _norms;
-    std::vector<Means> _means;
+    std::vector<Head> _heads;
     std::vector<Coarse> _coarse;
-    std::vector<std::uint64_t> _planes; // per member: positive, negative and strong words
+    std::vector<std::uint64_t> _tails; // per member: positive, negative and strong words after the head
 };
