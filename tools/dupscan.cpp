@@ -1,10 +1,12 @@
 // Scans folders the way the application does and prints the groups:
 //
-//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] FOLDER...
+//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
 // "similar N total M". Timing (and progress) go to standard error.
+// --plain-grouping asks every group about every picture instead of the
+// grouping index (the two must print the same).
 
 #include "engine/EngSimilarContext.h"
 #include "platform/PictureMemory.h"
@@ -24,12 +26,14 @@ struct Options {
     bool recursive = false;
     bool progress = false;
     int lookAhead = EngSimilarContext::defaultLookAhead();
+    bool plainGrouping = false;
     QStringList folders;
 };
 
 int usage()
 {
-    std::fprintf(stderr, "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] FOLDER...\n");
+    std::fprintf(stderr,
+                 "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] FOLDER...\n");
     return 2;
 }
 
@@ -46,6 +50,8 @@ bool parse(int argc, char **argv, Options *options)
             options->recursive = true;
         else if (std::strcmp(argument, "--progress") == 0)
             options->progress = true;
+        else if (std::strcmp(argument, "--plain-grouping") == 0)
+            options->plainGrouping = true;
         else if (std::strncmp(argument, "--", 2) == 0)
             return false;
         else
@@ -103,6 +109,7 @@ int main(int argc, char **argv)
     auto context = std::make_shared<EngSimilarContext>();
     context->setSimilarLevel(options.level);
     context->setLookAhead(options.lookAhead);
+    context->setIndexedGrouping(!options.plainGrouping);
     QElapsedTimer timer;
     timer.start();
     Printer printer(timer);
