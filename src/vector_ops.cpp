@@ -35,8 +35,8 @@ void check_comparable(const PuzzleCvec_ *a, const PuzzleCvec_ *b)
 // whose entries multiply to 0; its square 9 is 4 + 5. Entries are in
 // {-2 ... 2}, as quantisation makes them, so 16-bit lanes hold every product
 // and a block of kBlock entries (at most 21 each) cannot overflow its sum.
-__attribute__((target_clones("avx2", "default")))
-std::uint64_t squared_difference(const std::int8_t *a, const std::int8_t *b, std::uint64_t count, bool fix_for_texts)
+[[gnu::always_inline]] inline std::uint64_t squared_difference_of(const std::int8_t *a, const std::int8_t *b,
+                                                                  std::uint64_t count, bool fix_for_texts)
 {
     constexpr std::int16_t kTextJumpExtra = 3 * 3 - 2 * 2;
     const std::int16_t extra = fix_for_texts ? kTextJumpExtra : 0;
@@ -55,6 +55,32 @@ std::uint64_t squared_difference(const std::int8_t *a, const std::int8_t *b, std
         total += sum;
     }
     return total;
+}
+
+// Built twice, for processors with 256-bit lanes and for the rest; the one
+// the processor runs is chosen once. (A plain function pointer rather than
+// the loader's own choice, which runs before sanitizers are ready.)
+using SquaredDifference = std::uint64_t (*)(const std::int8_t *, const std::int8_t *, std::uint64_t, bool);
+
+__attribute__((target("avx2"))) std::uint64_t squared_difference_wide(const std::int8_t *a, const std::int8_t *b,
+                                                                        std::uint64_t count, bool fix_for_texts)
+{
+    return squared_difference_of(a, b, count, fix_for_texts);
+}
+
+std::uint64_t squared_difference_narrow(const std::int8_t *a, const std::int8_t *b, std::uint64_t count,
+                                        bool fix_for_texts)
+{
+    return squared_difference_of(a, b, count, fix_for_texts);
+}
+
+std::uint64_t squared_difference(const std::int8_t *a, const std::int8_t *b, std::uint64_t count, bool fix_for_texts)
+{
+    static const SquaredDifference chosen = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? squared_difference_wide : squared_difference_narrow;
+    }();
+    return chosen(a, b, count, fix_for_texts);
 }
 
 } // namespace
