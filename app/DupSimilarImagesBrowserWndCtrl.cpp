@@ -116,12 +116,11 @@ void DupSimilarImagesBrowserWndCtrl::connectControls()
 void DupSimilarImagesBrowserWndCtrl::awakeFromNib()
 {
     _currectSelection.clear();
-    _ui->bookmarkView->setDelegate(this);
+    setGroupPictureViews({_ui->detailImageListView, _ui->bookmarkView, _ui->compareView});
     _ui->similarImagesListView->setDelegate(this);
     setSortType(SimilarGroupsDisplayList::SortNone);
     setSortAscend(true);
     setTipsForCheckedItems(kNoItemChecked);
-    _ui->detailImageListView->setDelegate(this);
     setRemoveToTrash(true);
     setRemoveEnabled(false);
 }
@@ -184,11 +183,7 @@ void DupSimilarImagesBrowserWndCtrl::scrollGroupListToTop()
 
 void DupSimilarImagesBrowserWndCtrl::setSelectedSimilarImages(const std::shared_ptr<EngSimilarImages> &group)
 {
-    _ui->detailImageListView->reloadData();
-    DupBookmarkView *bookmarks = _ui->bookmarkView;
-    bookmarks->setItemsForSelected(group ? group->pathfilesOfImageSign() : QStringList());
-    _ui->compareView->setImageFile1(bookmarks->firstSelected());
-    _ui->compareView->setImageFile2(bookmarks->secondSelected());
+    showPicturesOfGroup(group);
 }
 
 std::shared_ptr<EngSimilarImages> DupSimilarImagesBrowserWndCtrl::currentSimilarImage()
@@ -337,77 +332,8 @@ void DupSimilarImagesBrowserWndCtrl::similarImagesListView_setSelection(DupSimil
 
 // ----------------------------------------------------------- detail list
 
-std::uint64_t DupSimilarImagesBrowserWndCtrl::numberOfImages(const DupImageListView *)
-{
-    const auto group = currentSimilarImage();
-    return group ? group->numberOfImages() : 0;
-}
-
-std::shared_ptr<EngImageSignature>
-DupSimilarImagesBrowserWndCtrl::imageListView_signatureAtIndex(const DupImageListView *, std::uint64_t index)
-{
-    const auto group = currentSimilarImage();
-    if (!group)
-        return nullptr;
-    const EngSimilarImages::Pictures pictures = group->imageSignatures();
-    return index < pictures.size() ? pictures[index] : nullptr;
-}
-
-platform::IndexSet DupSimilarImagesBrowserWndCtrl::imageListViewSelection(const DupImageListView *)
-{
-    const auto group = currentSimilarImage();
-    return group ? group->selection() : platform::IndexSet();
-}
-
-void DupSimilarImagesBrowserWndCtrl::imageListView_setSelection(DupImageListView *view,
-                                                                const platform::IndexSet &selection)
-{
-    const auto group = currentSimilarImage();
-    if (!group)
-        return;
-    group->setSelection(selection);
-    if (selection.empty())
-        return;
-    if (const auto picture = imageListView_signatureAtIndex(view, *selection.first()))
-        _ui->bookmarkView->setFirstSelected(picture->pathfile());
-    _ui->compareView->setImageFile1(_ui->bookmarkView->firstSelected());
-}
-
-std::int32_t DupSimilarImagesBrowserWndCtrl::imageListViewSortType_ascending(const DupImageListView *,
-                                                                             bool *ascending)
-{
-    const auto group = currentSimilarImage();
-    if (!group)
-        return EngSimilarImages::SortNone;
-    if (ascending)
-        *ascending = group->ascending();
-    return group->sortType();
-}
-
-void DupSimilarImagesBrowserWndCtrl::imageListView_setSortType(DupImageListView *, std::int32_t type)
-{
-    const auto group = currentSimilarImage();
-    if (!group)
-        return;
-    if (type == group->sortType())
-        group->setAscending(!group->ascending());
-    else
-        group->setSortType(type);
-}
-
 void DupSimilarImagesBrowserWndCtrl::imageListViewCheckedStateChanged(DupImageListView *)
 {
     updateTipsInfo();
     _ui->similarImagesListView->reloadData();
-}
-
-// -------------------------------------------------------- bookmark strip
-
-void DupSimilarImagesBrowserWndCtrl::bookmarkView_selectionChanged_atFirst(DupBookmarkView *, const QString &path,
-                                                                           bool atFirst)
-{
-    if (atFirst)
-        _ui->compareView->setImageFile1(path);
-    else
-        _ui->compareView->setImageFile2(path);
 }

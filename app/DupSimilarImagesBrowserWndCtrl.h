@@ -1,10 +1,9 @@
 #pragma once
 
+#include "app/CurrentGroupPictures.h"
 #include "app/SimilarGroupsDisplayList.h"
 #include "app/SimilarImagesBrowsing.h"
 
-#include "views/DupBookmarkViewDelegate.h"
-#include "views/DupImageListViewDelegate.h"
 #include "views/DupSimilarImagesListViewDelegate.h"
 
 #include "platform/IndexSet.h"
@@ -27,14 +26,14 @@ class QWidget;
 // The results browser: the groups of a scan in a searchable, sortable list,
 // the pictures of the selected group with their check marks, two of them
 // side by side, a summary of what is checked, and the removal of the checked
-// pictures under a progress sheet. It answers the three views through their
-// delegate interfaces and keeps the groups until the next result; what it
-// shows of them comes from the display list.
+// pictures under a progress sheet. It answers the group list, the picture
+// list and the bookmark strip through their delegate interfaces and keeps the
+// groups until the next result; what it shows of them comes from the display
+// list.
 class DupSimilarImagesBrowserWndCtrl : public QObject,
                                        public SimilarImagesBrowsing,
                                        public DupSimilarImagesListViewDelegate,
-                                       public DupImageListViewDelegate,
-                                       public DupBookmarkViewDelegate {
+                                       public CurrentGroupPictures {
     Q_OBJECT
     Q_PROPERTY(QString tipsForCheckedItems READ tipsForCheckedItems WRITE setTipsForCheckedItems NOTIFY
                    tipsForCheckedItemsChanged)
@@ -61,7 +60,7 @@ public:
     void setSelectedSimilarImages(const std::shared_ptr<EngSimilarImages> &group);
     const EngSimilarResult::Groups &displaySimilarImages() { return _displayList.displaySimilarImages(); }
     EngSimilarResult::Groups similarImagesItems() const { return _displayList.similarImagesItems(); }
-    std::shared_ptr<EngSimilarImages> currentSimilarImage();
+    std::shared_ptr<EngSimilarImages> currentSimilarImage() override;
     // The summary and whether Remove is available.
     void updateTipsInfo();
 
@@ -97,18 +96,9 @@ public:
     platform::IndexSet similarImagesListViewSelection(const DupSimilarImagesListView *) override;
     void similarImagesListView_setSelection(DupSimilarImagesListView *, const platform::IndexSet &selection) override;
 
-    // Detail list, about the current group.
-    std::uint64_t numberOfImages(const DupImageListView *) override;
-    std::shared_ptr<EngImageSignature> imageListView_signatureAtIndex(const DupImageListView *,
-                                                                     std::uint64_t index) override;
-    platform::IndexSet imageListViewSelection(const DupImageListView *) override;
-    void imageListView_setSelection(DupImageListView *, const platform::IndexSet &selection) override;
-    std::int32_t imageListViewSortType_ascending(const DupImageListView *, bool *ascending) override;
-    void imageListView_setSortType(DupImageListView *, std::int32_t type) override;
+    // Detail list: a change of check marks changes the summary and the
+    // group list's counts.
     void imageListViewCheckedStateChanged(DupImageListView *) override;
-
-    // Bookmark strip.
-    void bookmarkView_selectionChanged_atFirst(DupBookmarkView *, const QString &path, bool atFirst) override;
 
 signals:
     void tipsForCheckedItemsChanged(const QString &tips);

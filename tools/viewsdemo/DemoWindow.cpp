@@ -106,7 +106,6 @@ QWidget *DemoWindow::makePicturesColumn()
 
     _bookmarkView = new DupBookmarkView;
     _bookmarkView->setFixedHeight(kBookmarkHeight);
-    _bookmarkView->setDelegate(this);
     layout->addWidget(_bookmarkView);
 
     _compareView = new DupCompareView;
@@ -118,10 +117,8 @@ QWidget *DemoWindow::makePicturesColumn()
 // selected, to show the highlights, a sort chevron and two pictures compared.
 void DemoWindow::showGroups(const DemoPictures &pictures)
 {
-    _groups = std::make_unique<DemoGroups>(
-        pictures.groups, DemoGroups::Views{_groupListView, _imageListView, _bookmarkView, _compareView});
-    _groupListView->setDelegate(_groups.get());
-    _imageListView->setDelegate(_groups.get());
+    _groups = std::make_unique<DemoGroups>(pictures.groups, _groupListView,
+                                           CurrentGroupPictures::Views{_imageListView, _bookmarkView, _compareView});
     _groupListView->reloadData();
     if (pictures.groups.empty())
         return;
@@ -136,12 +133,4 @@ void DemoWindow::showPicturesAsIcons()
     const platform::Point centre{button.minX() + button.width() / 2, button.minY() + button.height() / 2};
     const QPoint pixel(int(centre.x), _imageListView->height() - 1 - int(centre.y));
     QTest::mouseClick(_imageListView, Qt::LeftButton, {}, pixel);
-}
-
-void DemoWindow::bookmarkView_selectionChanged_atFirst(DupBookmarkView *, const QString &path, bool atFirst)
-{
-    if (atFirst)
-        _compareView->setImageFile1(path);
-    else
-        _compareView->setImageFile2(path);
 }

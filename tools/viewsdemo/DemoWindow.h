@@ -1,7 +1,5 @@
 #pragma once
 
-#include "views/DupBookmarkViewDelegate.h"
-
 #include <QWidget>
 
 #include <memory>
@@ -20,7 +18,7 @@ struct DemoPictures;
 // window's folder drop area and folder strip; on the right the results
 // browser's group list beside the picture list, the bookmark strip and the
 // compare view, wired as the browser wires them.
-class DemoWindow : public QWidget, public DupBookmarkViewDelegate {
+class DemoWindow : public QWidget {
 public:
     // Without data the folder views and the group list start empty.
     DemoWindow(const DemoPictures &pictures, bool withData);
@@ -29,8 +27,6 @@ public:
     // Presses the picture list's icon-mode button, as the user would; the
     // window must be on screen.
     void showPicturesAsIcons();
-
-    void bookmarkView_selectionChanged_atFirst(DupBookmarkView *, const QString &path, bool atFirst) override;
 
 private:
     QWidget *makeFolderColumn();

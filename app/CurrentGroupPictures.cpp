@@ -1,0 +1,87 @@
+#include "CurrentGroupPictures.h"
+
+#include "views/DupBookmarkView.h"
+#include "views/DupCompareView.h"
+#include "views/DupImageListView.h"
+
+#include "engine/EngSimilarImages.h"
+
+void CurrentGroupPictures::setGroupPictureViews(const Views &views)
+{
+    _views = views;
+    _views.pictures->setDelegate(this);
+    _views.bookmarks->setDelegate(this);
+}
+
+void CurrentGroupPictures::showPicturesOfGroup(const std::shared_ptr<EngSimilarImages> &group)
+{
+    _views.pictures->reloadData();
+    DupBookmarkView *bookmarks = _views.bookmarks;
+    bookmarks->setItemsForSelected(group ? group->pathfilesOfImageSign() : QStringList());
+    _views.compare->setImageFile1(bookmarks->firstSelected());
+    _views.compare->setImageFile2(bookmarks->secondSelected());
+}
+
+std::uint64_t CurrentGroupPictures::numberOfImages(const DupImageListView *)
+{
+    const auto group = currentSimilarImage();
+    return group ? group->numberOfImages() : 0;
+}
+
+std::shared_ptr<EngImageSignature> CurrentGroupPictures::imageListView_signatureAtIndex(const DupImageListView *,
+                                                                                       std::uint64_t index)
+{
+    const auto group = currentSimilarImage();
+    if (!group)
+        return nullptr;
+    const EngSimilarImages::Pictures pictures = group->imageSignatures();
+    return index < pictures.size() ? pictures[index] : nullptr;
+}
+
+platform::IndexSet CurrentGroupPictures::imageListViewSelection(const DupImageListView *)
+{
+    const auto group = currentSimilarImage();
+    return group ? group->selection() : platform::IndexSet();
+}
+
+void CurrentGroupPictures::imageListView_setSelection(DupImageListView *view, const platform::IndexSet &selection)
+{
+    const auto group = currentSimilarImage();
+    if (!group)
+        return;
+    group->setSelection(selection);
+    if (selection.empty())
+        return;
+    if (const auto picture = imageListView_signatureAtIndex(view, *selection.first()))
+        _views.bookmarks->setFirstSelected(picture->pathfile());
+    _views.compare->setImageFile1(_views.bookmarks->firstSelected());
+}
+
+std::int32_t CurrentGroupPictures::imageListViewSortType_ascending(const DupImageListView *, bool *ascending)
+{
+    const auto group = currentSimilarImage();
+    if (!group)
+        return EngSimilarImages::SortNone;
+    if (ascending)
+        *ascending = group->ascending();
+    return group->sortType();
+}
+
+void CurrentGroupPictures::imageListView_setSortType(DupImageListView *, std::int32_t type)
+{
+    const auto group = currentSimilarImage();
+    if (!group)
+        return;
+    if (type == group->sortType())
+        group->setAscending(!group->ascending());
+    else
+        group->setSortType(type);
+}
+
+void CurrentGroupPictures::bookmarkView_selectionChanged_atFirst(DupBookmarkView *, const QString &path, bool atFirst)
+{
+    if (atFirst)
+        _views.compare->setImageFile1(path);
+    else
+        _views.compare->setImageFile2(path);
+}
