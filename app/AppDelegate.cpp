@@ -235,8 +235,10 @@ void AppDelegate::scanProgress(const EngSimilarResult &result)
     overlay.setProcessTips(QStringLiteral("%1 similar images were found in %2 images...")
                                .arg(result.numberOfSimilarImages())
                                .arg(result.numberOfTotalImages()));
+    // Not through similarContext(): that writes the level the scan's
+    // workers are reading.
     if (overlay.cancelProcess())
-        similarContext()->setTerminalFind(true);
+        _context->setTerminalFind(true);
 }
 
 void AppDelegate::similarContextStartFindProcess(EngSimilarContext *)
