@@ -32,10 +32,7 @@ std::shared_ptr<EngImageSignature> CurrentGroupPictures::imageListView_signature
                                                                                        std::uint64_t index)
 {
     const auto group = currentSimilarImage();
-    if (!group)
-        return nullptr;
-    const EngSimilarImages::Pictures pictures = group->imageSignatures();
-    return index < pictures.size() ? pictures[index] : nullptr;
+    return group ? group->sortedImageAtIndex(index) : nullptr;
 }
 
 platform::IndexSet CurrentGroupPictures::imageListViewSelection(const DupImageListView *)

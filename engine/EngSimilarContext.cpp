@@ -104,8 +104,7 @@ int EngSimilarContext::defaultLookAhead()
 
 platform::SerialQueue &EngSimilarContext::similarQueue()
 {
-    std::call_once(_similarQueueOnce, [this] { _similarQueue = std::make_unique<platform::SerialQueue>(); });
-    return *_similarQueue;
+    return _similarQueue.get();
 }
 
 void EngSimilarContext::findSimilarImagesAtFolders_withProcess_recursive(const QStringList &folders,

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 // The similarity engine: holds the signature tunables, decides whether two
 // pictures are alike and scans folders into groups of alike pictures.
@@ -139,8 +138,7 @@ private:
     double _P_Ratio = 1.0;
     double _noiseCutOff = 0.0;
 
-    std::once_flag _similarQueueOnce;
-    std::unique_ptr<platform::SerialQueue> _similarQueue;
+    platform::LazySerialQueue _similarQueue;
     std::atomic<bool> _terminalFind{false};
     EngSimilarContextDelegate *_delegate = nullptr;
     int _lookAhead = defaultLookAhead();

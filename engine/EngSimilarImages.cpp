@@ -67,8 +67,7 @@ std::shared_ptr<EngSimilarImages> EngSimilarImages::initWithImage(std::shared_pt
 
 platform::SerialQueue &EngSimilarImages::imageProcessQueue()
 {
-    std::call_once(_queueOnce, [this] { _imageProcessQueue = std::make_unique<platform::SerialQueue>(); });
-    return *_imageProcessQueue;
+    return _imageProcessQueue.get();
 }
 
 void EngSimilarImages::addImageSignature(std::shared_ptr<EngImageSignature> image)
@@ -125,12 +124,24 @@ EngSimilarImages::Pictures EngSimilarImages::sortedCopy(Pictures pictures) const
     return pictures;
 }
 
-EngSimilarImages::Pictures EngSimilarImages::imageSignatures()
+const EngSimilarImages::Pictures &EngSimilarImages::sortedPicturesLocked()
 {
-    std::lock_guard guard(_lock);
     if (!_sortedImageSignatures)
         _sortedImageSignatures = sortedCopy(_imageSignatures);
     return *_sortedImageSignatures;
+}
+
+EngSimilarImages::Pictures EngSimilarImages::imageSignatures()
+{
+    std::lock_guard guard(_lock);
+    return sortedPicturesLocked();
+}
+
+std::shared_ptr<EngImageSignature> EngSimilarImages::sortedImageAtIndex(std::uint64_t index)
+{
+    std::lock_guard guard(_lock);
+    const Pictures &pictures = sortedPicturesLocked();
+    return index < pictures.size() ? pictures[index] : nullptr;
 }
 
 QStringList EngSimilarImages::pathfilesOfImageSign() const

@@ -35,6 +35,8 @@ public:
     // The pictures in the group's sort order (cached until the order or the
     // content changes). Read directly, not through the queue.
     Pictures imageSignatures();
+    // One picture of that order, without copying the list; none past its end.
+    std::shared_ptr<EngImageSignature> sortedImageAtIndex(std::uint64_t index);
     QStringList pathfilesOfImageSign() const;
     QStringList filenameOfImageSign() const;
     QString description() const;
@@ -73,6 +75,8 @@ private:
     EngSimilarImages() = default;
     Pictures picturesSnapshot() const;
     Pictures sortedCopy(Pictures pictures) const;
+    // Made when first asked for; the caller holds the lock.
+    const Pictures &sortedPicturesLocked();
     void dropSortedCache();
 
     // Guards the lists and the sort settings: the removal worker changes the
@@ -80,8 +84,7 @@ private:
     mutable std::mutex _lock;
     Pictures _imageSignatures;
     std::optional<Pictures> _sortedImageSignatures;
-    std::once_flag _queueOnce;
-    std::unique_ptr<platform::SerialQueue> _imageProcessQueue;
+    platform::LazySerialQueue _imageProcessQueue;
     std::optional<platform::IndexSet> _selection;
     std::int32_t _sortType = SortNone;
     bool _ascending = false;

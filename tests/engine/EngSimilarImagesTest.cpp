@@ -93,6 +93,9 @@ TEST_F(Group, SortsBySizeNameAndResolution)
 
     group->setSortType(EngSimilarImages::SortByResolution);
     EXPECT_EQ(names(group->imageSignatures()), (QStringList{"B.png", "c.png", "a.png"}));
+    // One position of the same order, and none past its end.
+    EXPECT_EQ(group->sortedImageAtIndex(1), middle);
+    EXPECT_EQ(group->sortedImageAtIndex(3), nullptr);
 }
 
 TEST_F(Group, ResolutionSortUsesHeightWhenWidthsAgree)
