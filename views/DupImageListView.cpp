@@ -80,10 +80,23 @@ Rect aboveStripOf(const Rect &tile)
 }
 
 // Whether the path, followed by a square reveal button, fits in the caption.
-bool pathFitsBeforeReveal(const QString &path, const Rect &caption)
+double widthOfPath(const QString &path)
 {
-    const double width = DupImageListView::attributeForText_highlight(Qt::AlignLeft, true).widthOfText(path);
-    return width <= caption.width() - caption.height();
+    return DupImageListView::attributeForText_highlight(Qt::AlignLeft, true).widthOfText(path);
+}
+
+bool pathFitsBeforeReveal(double pathWidth, const Rect &caption)
+{
+    return pathWidth <= caption.width() - caption.height();
+}
+
+// The reveal button of a row: right after a path that leaves room for it,
+// else at the caption's right end.
+Rect revealBoxIn(const Rect &caption, double pathWidth)
+{
+    const double x = pathFitsBeforeReveal(pathWidth, caption) ? caption.minX() + pathWidth
+                                                               : caption.maxX() - caption.height();
+    return Rect{{x, caption.minY()}, {caption.height(), caption.height()}}.insetBy(kBoxInset);
 }
 
 void drawNamedImage(platform::Canvas &canvas, const QString &name, const Rect &box, bool centerWhenSmall)
@@ -320,11 +333,7 @@ Rect DupImageListView::rectForItemCaption_finderAtIndex(const QString &path, std
         return Rect{{thumbnail.minX(), thumbnail.maxY() - kTileRevealSide}, {kTileRevealSide, kTileRevealSide}}
             .insetBy(kBoxInset);
     }
-    const Rect caption = rectForItemCaptionAtIndex(index);
-    const double x = pathFitsBeforeReveal(path, caption)
-                         ? caption.minX() + attributeForText_highlight(Qt::AlignLeft, true).widthOfText(path)
-                         : caption.maxX() - caption.height();
-    return Rect{{x, caption.minY()}, {caption.height(), caption.height()}}.insetBy(kBoxInset);
+    return revealBoxIn(rectForItemCaptionAtIndex(index), widthOfPath(path));
 }
 
 Rect DupImageListView::rectForIconListMode() const
@@ -357,9 +366,9 @@ void DupImageListView::drawRect(platform::Canvas &canvas, const Rect &dirtyRect)
 {
     canvas.fillRect(dirtyRect, platform::colors::darkGray());
     if (isDetailMode())
-        drawDetailListMode(canvas);
+        drawDetailListMode(canvas, dirtyRect);
     else
-        drawIconListMode(canvas);
+        drawIconListMode(canvas, dirtyRect);
     drawModeButtons(canvas);
 }
 
@@ -400,15 +409,27 @@ void DupImageListView::drawDetailListModeInRect(platform::Canvas &canvas, const 
     canvas.stroke(lines, platform::colors::black());
 }
 
-// Every row is drawn, whether it is in sight or not; the header is drawn
-// last, over any rows scrolled under it.
-void DupImageListView::drawDetailListMode(platform::Canvas &canvas)
+// Every row in the area to redraw is drawn, whether it is in sight or not;
+// a row draws nothing outside its rectangle, so the others are skipped
+// before their pictures are asked for. The header is drawn last, over any
+// rows scrolled under it.
+void DupImageListView::drawDetailListMode(platform::Canvas &canvas, const Rect &dirtyRect)
+{
+    drawItemsMeeting(dirtyRect, [&](std::uint64_t i, bool selected) {
+        drawDetailItemAtIndex_selected(canvas, i, selected);
+    });
+    drawHeader(canvas);
+}
+
+void DupImageListView::drawItemsMeeting(const Rect &dirtyRect,
+                                        const std::function<void(std::uint64_t, bool)> &drawItem)
 {
     const platform::IndexSet selected = selection();
     const std::uint64_t count = numberOfImages();
-    for (std::uint64_t i = 0; i < count; ++i)
-        drawDetailItemAtIndex_selected(canvas, i, selected.contains(i));
-    drawHeader(canvas);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (rectForItemAtIndex(i).intersects(dirtyRect))
+            drawItem(i, selected.contains(i));
+    }
 }
 
 void DupImageListView::drawHeader(platform::Canvas &canvas)
@@ -477,10 +498,11 @@ void DupImageListView::drawDetailItemAtIndex_selected(platform::Canvas &canvas, 
     const QString &path = picture->pathfile();
     Rect caption = rectForItemCaptionAtIndex(index);
     if (!platform::NamedImage::named(kRevealImage).isNull()) {
+        const double pathWidth = widthOfPath(path);
+        drawNamedImage(canvas, kRevealImage, revealBoxIn(caption, pathWidth), false);
         // A path too long for the caption makes room for the button.
-        if (!pathFitsBeforeReveal(path, caption))
+        if (!pathFitsBeforeReveal(pathWidth, caption))
             caption.size.width -= caption.height();
-        drawNamedImage(canvas, kRevealImage, rectForItemCaption_finderAtIndex(path, index), false);
     }
     canvas.drawText(path, caption, attributeForText_highlight(Qt::AlignLeft, true));
     canvas.drawText(picture->resolutionText(), rectForItemResolutionAtIndex(index),
@@ -489,12 +511,11 @@ void DupImageListView::drawDetailItemAtIndex_selected(platform::Canvas &canvas, 
                     attributeForText_highlight(Qt::AlignHCenter, true));
 }
 
-void DupImageListView::drawIconListMode(platform::Canvas &canvas)
+void DupImageListView::drawIconListMode(platform::Canvas &canvas, const Rect &dirtyRect)
 {
-    const platform::IndexSet selected = selection();
-    const std::uint64_t count = numberOfImages();
-    for (std::uint64_t i = 0; i < count; ++i)
-        drawIconItemAtIndex_selected(canvas, i, selected.contains(i));
+    drawItemsMeeting(dirtyRect, [&](std::uint64_t i, bool selected) {
+        drawIconItemAtIndex_selected(canvas, i, selected);
+    });
 }
 
 void DupImageListView::drawIconItemAtIndex_selected(platform::Canvas &canvas, std::uint64_t index, bool selected)

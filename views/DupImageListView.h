@@ -8,6 +8,7 @@
 #include "platform/View.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class DupImageListViewDelegate;
@@ -126,9 +127,12 @@ public:
 
 protected:
     void drawRect(platform::Canvas &canvas, const platform::Rect &dirtyRect) override;
-    void drawDetailListMode(platform::Canvas &canvas);
+    void drawDetailListMode(platform::Canvas &canvas, const platform::Rect &dirtyRect);
     void drawDetailItemAtIndex_selected(platform::Canvas &canvas, std::uint64_t index, bool selected);
-    void drawIconListMode(platform::Canvas &canvas);
+    void drawIconListMode(platform::Canvas &canvas, const platform::Rect &dirtyRect);
+    // Calls drawItem with the index and selection of every item whose
+    // rectangle meets the area.
+    void drawItemsMeeting(const platform::Rect &dirtyRect, const std::function<void(std::uint64_t, bool)> &drawItem);
     void drawSortIconInRect_ascending(platform::Canvas &canvas, const platform::Rect &rect, bool ascending);
     void drawIconListModeInRect(platform::Canvas &canvas, const platform::Rect &rect);
     void drawDetailListModeInRect(platform::Canvas &canvas, const platform::Rect &rect);
