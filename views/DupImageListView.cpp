@@ -186,7 +186,14 @@ double DupImageListView::widthOfContents() const
     const double viewport = parentBounds().width();
     if (isDetailMode())
         return viewport;
-    return std::max(viewport, double(numberOfImages()) * bounds().height());
+    return std::max(viewport, widthOfTiles());
+}
+
+// The tiles are squares as high as the view is about to be: measured by its
+// current height, a taller viewport would leave the last tiles past the end.
+double DupImageListView::widthOfTiles() const
+{
+    return double(numberOfImages()) * heightOfContents();
 }
 
 double DupImageListView::heightOfContents() const
@@ -670,7 +677,7 @@ void DupImageListView::scrollWheel(const platform::WheelEvent &event)
 
 bool DupImageListView::needHScroll() const
 {
-    return !isDetailMode() && double(numberOfImages()) * bounds().height() > parentBounds().width();
+    return !isDetailMode() && widthOfTiles() > parentBounds().width();
 }
 
 bool DupImageListView::needVScroll() const

@@ -58,7 +58,7 @@ public:
     void setFrameSize(const platform::Size &size) override;
     platform::Size sizeOfContents() const;
     // Detail list: the viewport's width. Icon list: the tiles, square at the
-    // view's current height, never narrower than the viewport.
+    // viewport's height, never narrower than the viewport.
     double widthOfContents() const;
     // Detail list: the header band and the rows, never lower than the
     // viewport. Icon list: the viewport's height.
@@ -114,6 +114,7 @@ public:
     void selectNextItemWithArrow(bool towardsStart);
 
     bool needHScroll() const;
+    double widthOfTiles() const;
     bool needVScroll() const;
     void configureScroll();
     // Made on first request, hidden until needed, then kept.

@@ -231,6 +231,18 @@ TEST_F(DupImageListViewTest, IconModeScrollsAlongTheBottomAndDropsTheVerticalScr
     EXPECT_TRUE(shown(view->VScrollView()));
 }
 
+TEST_F(DupImageListViewTest, IconTilesFollowATallerViewportToTheLastOne)
+{
+    load(5);
+    showIn(Mode::Icon);
+    EXPECT_EQ(view->bounds().size.width, 1500);
+    viewport.resize(600, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(view->bounds().size.width, 2000);
+    EXPECT_EQ(view->rectForIconItemAtIndex(4).maxX(), 2000 - 8);
+    EXPECT_DOUBLE_EQ(view->HScrollView()->totalSize(), 2000);
+}
+
 TEST_F(DupImageListViewTest, WheelScrollsTheRowsAndTheScrollerFollows)
 {
     load(20);
