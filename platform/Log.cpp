@@ -15,17 +15,18 @@ namespace platform {
 namespace {
 
 // Log lines come from many workers at once; one lock keeps lines whole and
-// guards the list of captures.
+// guards the list of captures. Neither is ever destroyed: workers may still
+// log while the program exits.
 QMutex &logMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto *const mutex = new QMutex;
+    return *mutex;
 }
 
 std::map<const LogCapture *, QStringList> &captures()
 {
-    static std::map<const LogCapture *, QStringList> map;
-    return map;
+    static auto *const map = new std::map<const LogCapture *, QStringList>;
+    return *map;
 }
 
 void openSystemLog()
