@@ -42,6 +42,16 @@ int validSequenceLength(const QByteArray &bytes, qsizetype i, char32_t *codePoin
     return length;
 }
 
+void appendCodePoint(QString &path, char32_t codePoint)
+{
+    if (QChar::requiresSurrogates(codePoint)) {
+        path.append(QChar(QChar::highSurrogate(codePoint)));
+        path.append(QChar(QChar::lowSurrogate(codePoint)));
+    } else {
+        path.append(QChar(char16_t(codePoint)));
+    }
+}
+
 } // namespace
 
 QString pathFromBytes(const QByteArray &bytes)
@@ -56,7 +66,7 @@ QString pathFromBytes(const QByteArray &bytes)
             ++i;
             continue;
         }
-        path.append(QString::fromUcs4(&codePoint, 1));
+        appendCodePoint(path, codePoint);
         i += length;
     }
     return path;
