@@ -2,7 +2,6 @@
 
 #include "platform/FileSystem.h"
 #include "platform/MainQueue.h"
-#include "platform/Path.h"
 
 #include <QFile>
 #include <QHash>
@@ -12,12 +11,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -128,21 +124,6 @@ private:
     Shape _shape;
 };
 
-// Opens a regular file through its own bytes; a fifo or a device is never read.
-bool openRegularFile(const QString &path, QFile &file)
-{
-    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
-
 QIcon resolve(const FileIcon &fileIcon)
 {
     for (const QString &name : {fileIcon.iconName(), fileIcon.genericIconName()}) {
@@ -171,7 +152,7 @@ FileIcon FileIcon::forFile(const QString &path)
     const QMimeDatabase database;
     const QString name = FileSystem::lastPathComponent(path);
     QFile file;
-    if (openRegularFile(path, file))
+    if (FileSystem::openRegularFile(path, file))
         return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, &file)));
     // A folder has no content to tell its type by.
     if (FileSystem::kind(path) == FileSystem::Kind::Directory)

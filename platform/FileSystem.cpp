@@ -2,10 +2,13 @@
 
 #include "platform/Path.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +106,20 @@ std::optional<FileIdentity> FileSystem::identity(const QString &path)
     if (!status)
         return std::nullopt;
     return FileIdentity{std::uint64_t(status->st_dev), std::uint64_t(status->st_ino)};
+}
+
+bool FileSystem::openRegularFile(const QString &path, QFile &file)
+{
+    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 std::uint64_t FileSystem::fileSize(const QString &path)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+class QFile;
+
 namespace platform {
 
 // Which file a path leads to: two paths with the same identity name one file or
@@ -54,6 +56,10 @@ public:
 
     // The identity of what the path leads to, following symbolic links.
     static std::optional<FileIdentity> identity(const QString &path);
+
+    // Opens the regular file the path leads to for reading; a pipe, a device
+    // or a folder is refused without ever being waited on.
+    static bool openRegularFile(const QString &path, QFile &file);
 
     // The size in bytes of the file the path leads to (following symbolic
     // links); 0 when it cannot be read.

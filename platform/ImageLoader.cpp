@@ -1,13 +1,11 @@
 #include "ImageLoader.h"
 
-#include "platform/Path.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QImageReader>
 
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace platform {
 
@@ -27,19 +25,6 @@ void raiseAllocationLimitOnce()
     std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
 }
 
-// Opens through the path's own bytes, so names that are not UTF-8 still work.
-bool openForReading(const QString &path, QFile &file)
-{
-    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
-
 // A reader on an open file, with the size its header declares.
 struct CheckedReader {
     QFile file;
@@ -52,7 +37,7 @@ struct CheckedReader {
     explicit CheckedReader(const QString &path)
     {
         raiseAllocationLimitOnce();
-        if (!openForReading(path, file))
+        if (!FileSystem::openRegularFile(path, file))
             return;
         reader.setDevice(&file);
         reader.setAutoTransform(false);

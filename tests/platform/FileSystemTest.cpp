@@ -2,6 +2,7 @@
 #include "platform/Path.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -104,6 +105,19 @@ TEST_F(FileSystemTest, KindsFollowLinksAndNamesDoNot)
     EXPECT_TRUE(FileSystem::nameExists(file));
     EXPECT_FALSE(FileSystem::nameExists(path("missing")));
     EXPECT_FALSE(FileSystem::nameExists(path("a.jpg/below")));
+}
+
+// A pipe would block the reader forever; only regular files are opened.
+TEST_F(FileSystemTest, OpensOnlyRegularFiles)
+{
+    const QString pipe = path("pipe.png");
+    ASSERT_EQ(::mkfifo(pathToBytes(pipe).constData(), 0600), 0);
+    QFile file;
+    EXPECT_TRUE(FileSystem::openRegularFile(makeFile("a.png"), file));
+    for (const QString &refused : {pipe, makeFolder("sub"), path("missing.png")}) {
+        QFile other;
+        EXPECT_FALSE(FileSystem::openRegularFile(refused, other)) << refused.toStdString();
+    }
 }
 
 TEST_F(FileSystemTest, NameStampIsTheNamesOwnAndFollowsItsContents)
