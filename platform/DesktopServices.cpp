@@ -1,6 +1,7 @@
 #include "DesktopServices.h"
 
 #include "platform/FileIcon.h"
+#include "platform/FileSystem.h"
 #include "platform/FileUrl.h"
 #include "platform/Log.h"
 
@@ -23,12 +24,6 @@ QUrl urlForPath(const QString &path)
     return QUrl::fromEncoded(fileUrlFromPath(path));
 }
 
-QString containingFolder(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 void openUrl(const QUrl &url)
 {
     if (!QDesktopServices::openUrl(url))
@@ -37,7 +32,7 @@ void openUrl(const QUrl &url)
 
 void openContainingFolder(const QString &path)
 {
-    openUrl(urlForPath(containingFolder(path)));
+    openUrl(urlForPath(FileSystem::deletingLastPathComponent(path)));
 }
 
 } // namespace

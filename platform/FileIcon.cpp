@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/MainQueue.h"
+#include "platform/NamedColors.h"
 
 #include <QFile>
 #include <QHash>
@@ -25,7 +26,7 @@ struct FileIcon::Names {
 namespace {
 
 // What is drawn when the desktop has no icon for a type: a sheet of paper
-// with its top right corner folded, or a folder, in the toolkit's greys, at
+// with its top right corner folded, or a folder, in the named greys, at
 // any size.
 class DrawnIconEngine : public QIconEngine {
 public:
@@ -41,7 +42,7 @@ public:
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(QColor::fromRgbF(1.0 / 3, 1.0 / 3, 1.0 / 3), lineWidth, Qt::SolidLine, Qt::RoundCap,
+        painter->setPen(QPen(colors::darkGray(), lineWidth, Qt::SolidLine, Qt::RoundCap,
                              Qt::RoundJoin));
         if (_shape == Shape::Folder)
             paintFolder(*painter, QRectF(rect), side - lineWidth);
@@ -92,7 +93,7 @@ private:
 
         painter.setBrush(Qt::white);
         painter.drawPath(outline);
-        painter.setBrush(QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3));
+        painter.setBrush(colors::lightGray());
         painter.drawPath(corner);
     }
 
@@ -115,7 +116,7 @@ private:
         back.lineTo(folder.bottomLeft());
         back.closeSubpath();
 
-        painter.setBrush(QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3));
+        painter.setBrush(colors::lightGray());
         painter.drawPath(back);
         painter.setBrush(Qt::white);
         painter.drawRect(folder.adjusted(0, 2 * tabHeight, 0, 0));
