@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QHash>
 
 namespace platform {
 
@@ -78,7 +79,11 @@ void DesktopServices::revealFile(const QString &path)
 
 QIcon DesktopServices::iconForFile(const QString &path)
 {
-    return FileIcon::forFile(path).icon();
+    static QHash<QString, FileIcon> byPath;
+    auto known = byPath.constFind(path);
+    if (known == byPath.cend())
+        known = byPath.insert(path, FileIcon::forFile(path));
+    return known->icon();
 }
 
 } // namespace platform

@@ -26,7 +26,8 @@ public:
     // D-Bus interface; without one, opens the containing folder.
     virtual void revealFile(const QString &path);
     // The file's icon as the file manager shows it; a generic one when the
-    // desktop has none for it.
+    // desktop has none for it. Views ask on every paint, so a path's type is
+    // looked up once (GUI thread only).
     virtual QIcon iconForFile(const QString &path);
 };
 
