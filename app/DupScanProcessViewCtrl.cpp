@@ -9,18 +9,9 @@ DupScanProcessViewCtrl &DupScanProcessViewCtrl::shareProcessViewCtrl()
     return *shared;
 }
 
-QString DupScanProcessViewCtrl::processTips() const
-{
-    std::lock_guard lock(_processTipsLock);
-    return _processTips;
-}
-
 void DupScanProcessViewCtrl::setProcessTips(const QString &tips)
 {
-    {
-        std::lock_guard lock(_processTipsLock);
-        _processTips = tips;
-    }
+    _processTips = tips;
     emit processTipsChanged(tips);
 }
 

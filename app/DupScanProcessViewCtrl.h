@@ -4,12 +4,11 @@
 #include <QPointer>
 #include <QString>
 
-#include <mutex>
-
 class QWidget;
 
 // The scan progress overlay: a text the scan keeps up to date and a Cancel
-// button whose press the scan polls. It does no work of its own.
+// button whose press the scan polls. It does no work of its own, and lives on
+// the GUI thread, where the scan's progress reports run.
 class DupScanProcessViewCtrl : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString processTips READ processTips WRITE setProcessTips NOTIFY processTipsChanged)
@@ -18,7 +17,7 @@ public:
     // Made on first request and kept for the life of the process.
     static DupScanProcessViewCtrl &shareProcessViewCtrl();
 
-    QString processTips() const;
+    QString processTips() const { return _processTips; }
     void setProcessTips(const QString &tips);
     bool cancelProcess() const { return _cancelProcess; }
     void setCancelProcess(bool cancel) { _cancelProcess = cancel; }
@@ -38,7 +37,6 @@ private:
     void loadView();
     void awakeFromNib();
 
-    mutable std::mutex _processTipsLock;
     QString _processTips;
     bool _cancelProcess = false;
     QPointer<QWidget> _view;

@@ -195,18 +195,9 @@ std::shared_ptr<EngSimilarImages> DupSimilarImagesBrowserWndCtrl::currentSimilar
 
 // --------------------------------------------------------------- summary
 
-QString DupSimilarImagesBrowserWndCtrl::tipsForCheckedItems() const
-{
-    std::lock_guard lock(_tipsLock);
-    return _tipsForCheckedItems;
-}
-
 void DupSimilarImagesBrowserWndCtrl::setTipsForCheckedItems(const QString &tips)
 {
-    {
-        std::lock_guard lock(_tipsLock);
-        _tipsForCheckedItems = tips;
-    }
+    _tipsForCheckedItems = tips;
     emit tipsForCheckedItemsChanged(tips);
 }
 

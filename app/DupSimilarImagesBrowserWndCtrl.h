@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 namespace Ui {
 class DupSimilarImagesBrowserWndCtrl;
@@ -64,7 +63,7 @@ public:
     // The summary and whether Remove is available.
     void updateTipsInfo();
 
-    QString tipsForCheckedItems() const;
+    QString tipsForCheckedItems() const { return _tipsForCheckedItems; }
     void setTipsForCheckedItems(const QString &tips);
     bool removeToTrash() const { return _removeToTrash; }
     void setRemoveToTrash(bool toTrash);
@@ -131,7 +130,6 @@ private:
     bool _removeToTrash = true;
     // From the Remove action until the lists show the outcome.
     bool _removing = false;
-    mutable std::mutex _tipsLock;
     QString _tipsForCheckedItems;
     QPointer<AppDelegate> _appDelegate;
 };
