@@ -97,19 +97,23 @@ struct ChannelCounts {
     std::uint32_t odd[3][256];
 };
 
-template <typename PixelRgb>
-void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, PuzzleHistogram_ *histogram,
-                          PixelRgb rgbAt)
+// The rows are read through a pointer taken once per row: the stores into
+// the map could alias the picture's row table, so reaching a pixel through
+// the picture would load the table again for every pixel.
+template <typename Pixel, typename PixelRgb>
+void fill_luma_and_counts(const gdImagePtr picture, Pixel *const *rows, std::uint8_t *map,
+                          PuzzleHistogram_ *histogram, PixelRgb rgbOf)
 {
     const int width = gdImageSX(picture);
     const int height = gdImageSY(picture);
     ChannelCounts counts{};
     for (int y = 0; y < height; ++y) {
+        const Pixel *row = rows[y];
         std::uint8_t *out = map + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         int x = 0;
         const auto visit = [&](std::uint32_t (&table)[3][256]) {
             int red, green, blue;
-            rgbAt(x, y, &red, &green, &blue);
+            rgbOf(row[x], &red, &green, &blue);
             out[x] = luminance(red, green, blue);
             ++table[0][red];
             ++table[1][green];
@@ -134,19 +138,19 @@ void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, PuzzleHis
 void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, PuzzleHistogram_ *histogram)
 {
     if (gdImageTrueColor(picture)) {
-        fill_luma_and_counts(picture, map, histogram, [picture](int x, int y, int *r, int *g, int *b) {
-            const int colour = picture->tpixels[y][x];
+        fill_luma_and_counts(picture, picture->tpixels, map, histogram, [](int colour, int *r, int *g, int *b) {
             *r = gdTrueColorGetRed(colour);
             *g = gdTrueColorGetGreen(colour);
             *b = gdTrueColorGetBlue(colour);
         });
     } else {
-        fill_luma_and_counts(picture, map, histogram, [picture](int x, int y, int *r, int *g, int *b) {
-            const int entry = picture->pixels[y][x];
-            *r = picture->red[entry];
-            *g = picture->green[entry];
-            *b = picture->blue[entry];
-        });
+        const int *red = picture->red, *green = picture->green, *blue = picture->blue;
+        fill_luma_and_counts(picture, picture->pixels, map, histogram,
+                             [red, green, blue](unsigned char entry, int *r, int *g, int *b) {
+                                 *r = red[entry];
+                                 *g = green[entry];
+                                 *b = blue[entry];
+                             });
     }
 }
 
