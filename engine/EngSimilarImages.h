@@ -31,6 +31,9 @@ public:
     void addImageSignatures(Pictures images);
     std::uint64_t numberOfImages();
     std::shared_ptr<EngImageSignature> imageAtIndex(std::uint64_t index);
+    // The pictures in order of addition, read directly: additions still
+    // queued are not among them, and the group's queue is not made for it.
+    Pictures picturesSnapshot() const;
 
     // The pictures in the group's sort order (cached until the order or the
     // content changes). Read directly, not through the queue.
@@ -73,7 +76,6 @@ public:
 
 private:
     EngSimilarImages() = default;
-    Pictures picturesSnapshot() const;
     Pictures sortedCopy(Pictures pictures) const;
     // Made when first asked for; the caller holds the lock.
     const Pictures &sortedPicturesLocked();

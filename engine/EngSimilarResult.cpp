@@ -20,13 +20,16 @@ std::shared_ptr<EngSimilarImages> EngSimilarResult::groupAtIndex(std::size_t ind
 
 void EngSimilarResult::addSimilarImages(std::shared_ptr<EngSimilarImages> group)
 {
-    const std::uint64_t count = group->numberOfImages();
+    // Most groups are never asked anything again, so their queues are
+    // never made.
+    const EngSimilarImages::Pictures pictures = group->picturesSnapshot();
+    const std::uint64_t count = pictures.size();
     {
         std::lock_guard guard(_lock);
         const std::size_t position = _arrSimilarImages.size();
         _positionOfGroup[group.get()] = position;
-        for (std::uint64_t i = 0; i < count; ++i)
-            _groupIndex.addMember(position, *group->imageAtIndex(i));
+        for (const auto &picture : pictures)
+            _groupIndex.addMember(position, *picture);
         _arrSimilarImages.push_back(std::move(group));
     }
     if (count > 1)

@@ -19,6 +19,7 @@ public:
     // Direct reads for the grouping rule, which asks every group per picture.
     std::size_t numberOfGroups() const;
     std::shared_ptr<EngSimilarImages> groupAtIndex(std::size_t index) const;
+    // A new group, whose pictures have all landed.
     void addSimilarImages(std::shared_ptr<EngSimilarImages> group);
     void addImageSignature_toSimilarImages(std::shared_ptr<EngImageSignature> image,
                                            const std::shared_ptr<EngSimilarImages> &group);
