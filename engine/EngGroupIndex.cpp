@@ -106,11 +106,6 @@ struct EngGroupIndex::Query {
     std::uint64_t strongAgainstZero; // extra weight of 2 against 0: 3, or 8 with the fix for texts
 };
 
-std::size_t EngGroupIndex::bytesPerMember() const
-{
-    return sizeof(Head) + sizeof(Coarse) + kPlanes * _tailWords * sizeof(std::uint64_t);
-}
-
 void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail) const
 {
     *head = Head{};

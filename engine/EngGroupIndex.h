@@ -44,17 +44,12 @@ public:
     std::vector<std::size_t> candidateGroups(const EngImageSignature &image, double level, double threshold,
                                              bool fixForTexts) const;
 
-    std::size_t numberOfMembers() const { return _heads.size(); }
-
     // How the signature sums are computed: on 256-bit lanes, with the bit
     // count instruction, or plainly. The best the processor runs is used;
     // another may be chosen (tests compare them). False when the processor
     // cannot run the one asked for.
     enum class Kernel { Lanes, BitCount, Plain };
     bool useKernel(Kernel kernel);
-
-    // What one member costs the index, in bytes.
-    std::size_t bytesPerMember() const;
 
 private:
     static constexpr int kPlanes = 3;            // positive, negative, strong (magnitude 2)

@@ -3,10 +3,7 @@
 //   sigtool pair A B [LEVEL]    histogram and distance figures and the decision
 
 #include "engine/EngSimilarContext.h"
-#include "platform/Path.h"
 #include "src/vector_ops.h"
-
-#include <QByteArray>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +31,9 @@ Signed sign(EngSimilarContext &context, const char *path)
     Signed out;
     sig_signature_init(context.context(), &out.signature);
     sig_histogram_clear(context.context(), &out.histogram);
-    // Arguments arrive as the file system's bytes; pass them on unchanged.
-    const QByteArray bytes = platform::pathToBytes(platform::pathFromBytes(path));
-    out.ok = sig_fill_signature_from_file_visiting(context.context(), &out.signature, &out.histogram,
-                                                   bytes.constData(), rememberSize, &out)
+    // Arguments arrive as the file system's bytes and go on unchanged.
+    out.ok = sig_fill_signature_from_file_visiting(context.context(), &out.signature, &out.histogram, path,
+                                                   rememberSize, &out)
         == 0;
     return out;
 }
