@@ -2,23 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// -1 when a ranks lower than b, 1 when higher, 0 when they rank the same.
-template<typename Key>
-int rankOf(const Key &a, const Key &b)
-{
-    return a > b ? 1 : a == b ? 0 : -1;
-}
-
-int rankOfTexts(const QString &a, const QString &b)
-{
-    const int order = QString::compare(a, b, Qt::CaseSensitive);
-    return order > 0 ? 1 : order == 0 ? 0 : -1;
-}
-
-} // namespace
-
 QString SimilarGroupsDisplayList::foldedForSearch(const QString &text)
 {
     // Decomposed, an accented letter is its base letter followed by marks
@@ -120,20 +103,21 @@ std::vector<const SimilarGroupsDisplayList::Entry *> SimilarGroupsDisplayList::m
 
 void SimilarGroupsDisplayList::sortEntries(std::vector<const Entry *> &entries) const
 {
-    const auto sortBy = [&entries, first = _sortAscend ? 1 : -1](auto rank) {
-        // Groups that rank the same keep the result's order.
-        std::stable_sort(entries.begin(), entries.end(),
-                         [&](const Entry *a, const Entry *b) { return rank(*a, *b) == first; });
+    const auto sortBy = [&entries, greatestFirst = _sortAscend](auto key) {
+        // Groups with equal keys keep the result's order.
+        std::stable_sort(entries.begin(), entries.end(), [&](const Entry *a, const Entry *b) {
+            return greatestFirst ? key(*b) < key(*a) : key(*a) < key(*b);
+        });
     };
     switch (_sortType) {
-    case SortByDescription:
-        sortBy([](const Entry &a, const Entry &b) { return rankOfTexts(a.description, b.description); });
+    case SortByDescription: // by UTF-16 code units, case-sensitive
+        sortBy([](const Entry &entry) -> const QString & { return entry.description; });
         break;
     case SortByNumberOfImages:
-        sortBy([](const Entry &a, const Entry &b) { return rankOf(a.numberOfImages, b.numberOfImages); });
+        sortBy([](const Entry &entry) { return entry.numberOfImages; });
         break;
     case SortByTotalSize:
-        sortBy([](const Entry &a, const Entry &b) { return rankOf(a.totalSize, b.totalSize); });
+        sortBy([](const Entry &entry) { return entry.totalSize; });
         break;
     default: // the result's order, for no sorting and for unknown keys alike
         break;
