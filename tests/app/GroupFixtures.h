@@ -3,11 +3,9 @@
 // Groups of picture records made from files the test writes, as a scan
 // leaves them: the first picture of a group unchecked, the later ones checked.
 
-#include "engine/EngSimilarContext.h"
 #include "engine/EngSimilarImages.h"
 
-#include "tests/support/PictureFiles.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/PictureRecords.h"
 
 #include <QString>
 
@@ -20,23 +18,19 @@ namespace apptest {
 
 class GroupMaker {
 public:
-    GroupMaker() { _context.setContextOptions(); }
+    GroupMaker() = default;
     // Under `base` rather than the system's temporary folder.
-    explicit GroupMaker(const std::string &base) : _dir(base) { _context.setContextOptions(); }
+    explicit GroupMaker(const std::string &base) : _records(base) {}
 
     // One picture per name, each group in a folder of its own so names may
     // repeat across groups. The format follows the extension; a larger
     // `side` makes larger files.
     std::shared_ptr<EngSimilarImages> group(const std::vector<std::string> &names, int side = 16)
     {
-        const std::filesystem::path folder = std::filesystem::path(_dir.path()) / ("g" + std::to_string(_groups.size()));
-        std::filesystem::create_directories(folder);
+        const std::string folder = "g" + std::to_string(_groups.size()) + "/";
         std::shared_ptr<EngSimilarImages> made;
         for (const std::string &name : names) {
-            const std::string path = (folder / name).string();
-            testsupport::writePicture(path, side, side, formatOf(name), testsupport::blocks(++_seed, 4));
-            auto picture = EngImageSignature::initWithPathFile_withContext(QString::fromStdString(path),
-                                                                           _context.context());
+            auto picture = _records.make(folder + name, side, side, formatOf(name));
             if (made) {
                 picture->setFlagSelected(true);
                 made->addImageSignature(picture);
@@ -49,7 +43,7 @@ public:
         return made;
     }
 
-    const std::string &folder() const { return _dir.path(); }
+    const std::string &folder() const { return _records.folder(); }
 
 private:
     static testsupport::Format formatOf(const std::string &name)
@@ -63,10 +57,8 @@ private:
     }
 
     // Declared first: the records point into it until the groups go.
-    EngSimilarContext _context;
-    testsupport::TempDir _dir;
+    testsupport::PictureRecords _records;
     std::vector<std::shared_ptr<EngSimilarImages>> _groups;
-    unsigned _seed = 0;
 };
 
 // The paths of the group's pictures that are checked, in the order of addition.

@@ -6,7 +6,7 @@
 
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/ViewInput.h"
-#include "tests/views/PictureRecords.h"
+#include "tests/support/PictureRecords.h"
 
 #include <QApplication>
 #include <QTest>
@@ -105,7 +105,7 @@ protected:
     }
 
     ts::RecordingDesktop desktop;
-    viewstest::PictureRecords records;
+    ts::PictureRecords records;
     RecordingImageListDelegate delegate;
     platform::ClippingViewport viewport;
     DupImageListView *view = nullptr;

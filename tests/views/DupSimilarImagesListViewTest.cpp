@@ -6,7 +6,7 @@
 #include "platform/ClippingViewport.h"
 
 #include "tests/support/ViewInput.h"
-#include "tests/views/PictureRecords.h"
+#include "tests/support/PictureRecords.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -307,12 +307,12 @@ protected:
         return image.pixelColor(list->mapTo(&viewport, ts::pixelAt(*list, point)));
     }
 
-    viewstest::PictureRecords records;
+    ts::PictureRecords records;
 };
 
 TEST_F(DupSimilarImagesListViewDrawing, SelectedRowIsLightBlueAndRowsHaveGreyLeftAndBottomLines)
 {
-    delegate.group = viewstest::PictureRecords::groupOf(records.makeMany(2));
+    delegate.group = ts::PictureRecords::groupOf(records.makeMany(2));
     delegate.selection = {1};
     load(3);
     const QImage image = shown();
@@ -334,7 +334,7 @@ TEST_F(DupSimilarImagesListViewDrawing, SelectedRowIsLightBlueAndRowsHaveGreyLef
 
 TEST_F(DupSimilarImagesListViewDrawing, PaintAsksOnlyForTheRowsInSight)
 {
-    delegate.group = viewstest::PictureRecords::groupOf(records.makeMany(2));
+    delegate.group = ts::PictureRecords::groupOf(records.makeMany(2));
     load(10000);
     shown();
     EXPECT_EQ(delegate.groupsAsked, rows(0, 4));

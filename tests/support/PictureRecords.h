@@ -15,19 +15,21 @@
 #include <string>
 #include <vector>
 
-namespace viewstest {
+namespace testsupport {
 
 class PictureRecords {
 public:
     PictureRecords() { _context.setContextOptions(); }
+    // Under `base` rather than the system's temporary folder.
+    explicit PictureRecords(const std::string &base) : _folder(base) { _context.setContextOptions(); }
 
     // A distinct picture at `name` (folders made as needed), `width` wide.
-    std::shared_ptr<EngImageSignature> make(const std::string &name, int width = 16, int height = 12)
+    std::shared_ptr<EngImageSignature> make(const std::string &name, int width = 16, int height = 12,
+                                            Format format = Format::Png)
     {
         const std::filesystem::path path = std::filesystem::path(_folder.path()) / name;
         std::filesystem::create_directories(path.parent_path());
-        testsupport::writePicture(path.string(), width, height, testsupport::Format::Png,
-                                  testsupport::blocks(++_seed, 4));
+        writePicture(path.string(), width, height, format, blocks(++_seed, 4));
         return EngImageSignature::initWithPathFile_withContext(QString::fromStdString(path.string()),
                                                                _context.context());
     }
@@ -50,10 +52,12 @@ public:
         return group;
     }
 
+    const std::string &folder() const { return _folder.path(); }
+
 private:
-    testsupport::TempDir _folder;
-    EngSimilarContext _context;
+    TempDir _folder;
+    EngSimilarContext _context; // the records point into it
     unsigned _seed = 0;
 };
 
-} // namespace viewstest
+} // namespace testsupport
