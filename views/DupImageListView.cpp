@@ -79,12 +79,12 @@ Rect aboveStripOf(const Rect &tile)
     return {{tile.minX(), tile.minY() + kTileStrip}, {tile.width(), tile.height() - kTileStrip}};
 }
 
-// Whether the path, followed by a square reveal button, fits in the caption.
 double widthOfPath(const QString &path)
 {
     return DupImageListView::attributeForText_highlight(Qt::AlignLeft, true).widthOfText(path);
 }
 
+// Whether the path, followed by a square reveal button, fits in the caption.
 bool pathFitsBeforeReveal(double pathWidth, const Rect &caption)
 {
     return pathWidth <= caption.width() - caption.height();
