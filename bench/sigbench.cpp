@@ -6,7 +6,7 @@
 
 #include "BenchPictures.h"
 #include "platform/PictureMemory.h"
-#include "src/cvec.h"
+#include "src/signature.h"
 
 #include <gd.h>
 
@@ -31,7 +31,7 @@ constexpr int kPhotoWidth = 4000; // 12 megapixels
 constexpr int kPhotoHeight = 3000;
 constexpr int kLargestSide = 10000;
 
-void useEngineTunables(PuzzleContext_ *context)
+void useEngineTunables(SigContext_ *context)
 {
     sig_context_init(context);
     sig_set_max_width(context, kLargestSide);
@@ -43,10 +43,10 @@ void useEngineTunables(PuzzleContext_ *context)
     sig_set_max_cropping_ratio(context, 0.05000000074505806);
 }
 
-bool signFile(const PuzzleContext_ &context, const std::string &path)
+bool signFile(const SigContext_ &context, const std::string &path)
 {
-    PuzzleCvec_ signature;
-    PuzzleHistogram_ histogram;
+    SigSignature_ signature;
+    SigHistogram_ histogram;
     sig_signature_init(&context, &signature);
     sig_histogram_clear(&context, &histogram);
     const bool ok = sig_fill_signature_from_file(&context, &signature, &histogram, path.c_str()) == 0;
@@ -94,7 +94,7 @@ long peakMemoryOfSigning(const char *self, const std::string &path)
 int main(int argc, char **argv)
 {
     platform::keepPictureMemoryForReuse(); // as the application does
-    PuzzleContext_ context;
+    SigContext_ context;
     useEngineTunables(&context);
     if (argc == 3 && std::string(argv[1]) == "--sign")
         return signFile(context, argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;

@@ -1,7 +1,7 @@
 #include "engine/EngGroupIndex.h"
 
 #include "platform/Dispatch.h"
-#include "src/cvec.h"
+#include "src/signature.h"
 
 #include <algorithm>
 #include <immintrin.h>
@@ -76,7 +76,7 @@ struct HistogramSummary {
     double shares[kPanels][kCoarseBins];
 };
 
-HistogramSummary summaryOf(const PuzzleHistogram_ &histogram)
+HistogramSummary summaryOf(const SigHistogram_ &histogram)
 {
     HistogramSummary summary{};
     const auto pixels = static_cast<double>(histogram.sizeof_pixels);
@@ -110,7 +110,7 @@ void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse 
 {
     *head = Head{};
     std::fill(tail, tail + kPlanes * _tailWords, 0);
-    const PuzzleCvec_ &signature = *image.feature();
+    const SigSignature_ &signature = *image.feature();
     for (std::size_t j = 0; j < _entries; ++j) {
         const int entry = signature.vec[_order[j]];
         const std::size_t word = j / kBitsPerWord;

@@ -7,7 +7,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
-#include "src/vector_ops.h"
+#include "src/distance.h"
 
 #include <cmath>
 
@@ -39,7 +39,7 @@ void makeThumbnail(gdImagePtr picture, void *user)
 } // namespace
 
 std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withContext(const QString &path,
-                                                                                   const PuzzleContext_ *context)
+                                                                                   const SigContext_ *context)
 {
     std::shared_ptr<EngImageSignature> record(new EngImageSignature);
     record->_pathfile = path;
@@ -80,7 +80,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
 }
 
 bool EngImageSignature::declaresOversizedPicture(const QString &path, const std::optional<QSize> &declared,
-                                                 const PuzzleContext_ *context)
+                                                 const SigContext_ *context)
 {
     std::uint32_t width = 0, height = 0;
     if (declared) {
@@ -89,7 +89,7 @@ bool EngImageSignature::declaresOversizedPicture(const QString &path, const std:
     } else if (sig_declared_size(platform::pathToBytes(path).constData(), &width, &height) != 0) {
         return false;
     }
-    return width > context->puzzle_max_width || height > context->puzzle_max_height;
+    return width > context->max_width || height > context->max_height;
 }
 
 EngImageSignature::~EngImageSignature()

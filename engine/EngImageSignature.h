@@ -3,7 +3,7 @@
 #include "platform/FileIcon.h"
 #include "platform/FileSystem.h"
 #include "platform/Geometry.h"
-#include "src/cvec.h"
+#include "src/signature.h"
 
 #include <QImage>
 #include <QSize>
@@ -25,7 +25,7 @@ public:
     // None when the picture cannot be signed (logged) or shown (not logged).
     // The context must outlive the record.
     static std::shared_ptr<EngImageSignature> initWithPathFile_withContext(const QString &path,
-                                                                           const PuzzleContext_ *context);
+                                                                           const SigContext_ *context);
     // Whether the file declares a picture over the context's limits: by the
     // size the platform loader read from its header (`declared`) or, when that
     // loader cannot tell, by the size libgd's most lenient readers would
@@ -33,7 +33,7 @@ public:
     // file that declares a huge picture costs no memory; a file whose size
     // nothing can tell goes to the decoders, which check the limits again.
     static bool declaresOversizedPicture(const QString &path, const std::optional<QSize> &declared,
-                                         const PuzzleContext_ *context);
+                                         const SigContext_ *context);
 
     ~EngImageSignature();
     EngImageSignature(const EngImageSignature &) = delete;
@@ -56,8 +56,8 @@ public:
     // user saw and may check for removal.
     bool fileUnchanged() const;
 
-    const PuzzleCvec_ *feature() const { return &_feature; }
-    const PuzzleHistogram_ *histogram() const { return &_histogram; }
+    const SigSignature_ *feature() const { return &_feature; }
+    const SigHistogram_ *histogram() const { return &_histogram; }
     // The signature's norm, computed once: distances need it for every pair.
     double featureNorm() const { return _featureNorm; }
 
@@ -68,9 +68,9 @@ private:
     EngImageSignature() = default;
 
     QString _pathfile;
-    PuzzleCvec_ _feature{};
-    PuzzleHistogram_ _histogram{};
-    const PuzzleContext_ *_context = nullptr;
+    SigSignature_ _feature{};
+    SigHistogram_ _histogram{};
+    const SigContext_ *_context = nullptr;
     QByteArray _thumbnail; // compressed, see EngThumbnailCache
     platform::Size _resolution;
     platform::FileIcon _icon;

@@ -11,7 +11,7 @@ struct EngRecordLookAhead::Pending {
     platform::Semaphore done;
 };
 
-EngRecordLookAhead::EngRecordLookAhead(EngFolderWalk &walk, const PuzzleContext_ *context, int depth,
+EngRecordLookAhead::EngRecordLookAhead(EngFolderWalk &walk, const SigContext_ *context, int depth,
                                        EngFolderWalk::StopRequested stopRequested)
     : _walk(walk), _context(context), _depth(depth), _stopRequested(std::move(stopRequested))
 {

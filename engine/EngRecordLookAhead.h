@@ -15,7 +15,7 @@ class EngRecordLookAhead {
 public:
     // depth: how many files ahead of the one handed out may be in work; 0
     // makes each record on the calling thread when it is asked for.
-    EngRecordLookAhead(EngFolderWalk &walk, const PuzzleContext_ *context, int depth,
+    EngRecordLookAhead(EngFolderWalk &walk, const SigContext_ *context, int depth,
                        EngFolderWalk::StopRequested stopRequested);
     // Discards what is ahead: work not yet started is skipped, work already
     // running is waited for, so nothing of the scan outlives it.
@@ -33,7 +33,7 @@ private:
     void discardAll();
 
     EngFolderWalk &_walk;
-    const PuzzleContext_ *_context;
+    const SigContext_ *_context;
     int _depth;
     EngFolderWalk::StopRequested _stopRequested;
     std::deque<std::shared_ptr<Pending>> _window;

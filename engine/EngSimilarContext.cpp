@@ -6,7 +6,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
-#include "src/vector_ops.h"
+#include "src/distance.h"
 
 #include <QThread>
 
@@ -53,8 +53,8 @@ const QStringList &EngSimilarContext::supportImageFormats()
     return formats;
 }
 
-bool EngSimilarContext::imageVec_his_similarToVec_his(const PuzzleCvec_ *vec1, const PuzzleHistogram_ *his1,
-                                                      const PuzzleCvec_ *vec2, const PuzzleHistogram_ *his2)
+bool EngSimilarContext::imageVec_his_similarToVec_his(const SigSignature_ *vec1, const SigHistogram_ *his1,
+                                                      const SigSignature_ *vec2, const SigHistogram_ *his2)
 {
     if (sig_histograms_equal(&_context, his1, his2, _similarLevel)) {
         platform::log(QStringLiteral("Histogram equal."));
@@ -63,7 +63,7 @@ bool EngSimilarContext::imageVec_his_similarToVec_his(const PuzzleCvec_ *vec1, c
     return sig_signature_distance(&_context, vec1, vec2, _fixForTexts) <= threshold();
 }
 
-bool EngSimilarContext::fillFromFile(const QString &path, PuzzleCvec_ *signature, PuzzleHistogram_ *histogram)
+bool EngSimilarContext::fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram)
 {
     if (!EngImageSignature::declaresOversizedPicture(path, platform::ImageLoader::declaredSize(path), &_context)
         && sig_fill_signature_from_file(&_context, signature, histogram, platform::pathToBytes(path).constData()) == 0)
@@ -80,8 +80,8 @@ bool EngSimilarContext::image_similarTo(const QString &path1, const QString &pat
         return false;
     }
     setContextOptions();
-    PuzzleCvec_ vec1, vec2;
-    PuzzleHistogram_ his1, his2;
+    SigSignature_ vec1, vec2;
+    SigHistogram_ his1, his2;
     sig_signature_init(&_context, &vec1);
     sig_signature_init(&_context, &vec2);
     sig_histogram_clear(&_context, &his1);

@@ -5,7 +5,7 @@
 #include "engine/EngSimilarResult.h"
 #include "platform/Dispatch.h"
 #include "src/context.h"
-#include "src/cvec.h"
+#include "src/signature.h"
 
 #include <QString>
 #include <QStringList>
@@ -67,14 +67,14 @@ public:
     static const QStringList &supportImageFormats();
 
     // Alike by histogram first, then by signature distance (at most the threshold).
-    bool imageVec_his_similarToVec_his(const PuzzleCvec_ *vec1, const PuzzleHistogram_ *his1,
-                                       const PuzzleCvec_ *vec2, const PuzzleHistogram_ *his2);
+    bool imageVec_his_similarToVec_his(const SigSignature_ *vec1, const SigHistogram_ *his1,
+                                       const SigSignature_ *vec2, const SigHistogram_ *his2);
 
     // The same decision for two picture files. Must not run during a scan of
     // this context: it rewrites the signature record.
     bool image_similarTo(const QString &path1, const QString &path2);
 
-    PuzzleContext_ *context() { return &_context; }
+    SigContext_ *context() { return &_context; }
 
     // ------------------------------------------------------------- scanning
 
@@ -122,11 +122,11 @@ public:
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
 
 private:
-    bool fillFromFile(const QString &path, PuzzleCvec_ *signature, PuzzleHistogram_ *histogram);
+    bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
     std::vector<std::size_t> groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image);
 
-    PuzzleContext_ _context;
+    SigContext_ _context;
     double _similarLevel = kDefaultSimilarLevel;
     bool _fixForTexts = true;
     bool _autoCrop = true;

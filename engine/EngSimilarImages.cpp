@@ -3,7 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Trash.h"
-#include "src/vector_ops.h"
+#include "src/distance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,7 @@ int rankByResolution(const EngImageSignature &a, const EngImageSignature &b)
     return -1;
 }
 
-double distance(const EngImageSignature &image, const EngImageSignature &member, const PuzzleContext_ *context,
+double distance(const EngImageSignature &image, const EngImageSignature &member, const SigContext_ *context,
                 bool fixForTexts)
 {
     return sig_signature_distance_with_norms(context, image.feature(), member.feature(), fixForTexts,
@@ -240,7 +240,7 @@ void EngSimilarImages::cleanCache()
 }
 
 bool EngSimilarImages::equalHistogramForImage_similarLevel_withContext(const EngImageSignature &image, double level,
-                                                                       const PuzzleContext_ *context)
+                                                                       const SigContext_ *context)
 {
     bool equal = false;
     imageProcessQueue().sync([&] {
@@ -253,7 +253,7 @@ bool EngSimilarImages::equalHistogramForImage_similarLevel_withContext(const Eng
 }
 
 double EngSimilarImages::avgDistanceForFeature_withContext_fixForTexts(const EngImageSignature &image,
-                                                                       const PuzzleContext_ *context,
+                                                                       const SigContext_ *context,
                                                                        bool fixForTexts)
 {
     double sum = 0;
@@ -268,7 +268,7 @@ double EngSimilarImages::avgDistanceForFeature_withContext_fixForTexts(const Eng
 }
 
 double EngSimilarImages::minDistanceForFeature_withContext_fixForTexts(const EngImageSignature &image,
-                                                                       const PuzzleContext_ *context,
+                                                                       const SigContext_ *context,
                                                                        bool fixForTexts)
 {
     double least = 1.0;

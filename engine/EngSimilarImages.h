@@ -58,12 +58,12 @@ public:
 
     // Whether some member's colour histogram equals the picture's.
     bool equalHistogramForImage_similarLevel_withContext(const EngImageSignature &image, double level,
-                                                         const PuzzleContext_ *context);
+                                                         const SigContext_ *context);
     // The mean and the least signature distance from the picture to the members.
     double avgDistanceForFeature_withContext_fixForTexts(const EngImageSignature &image,
-                                                         const PuzzleContext_ *context, bool fixForTexts);
+                                                         const SigContext_ *context, bool fixForTexts);
     double minDistanceForFeature_withContext_fixForTexts(const EngImageSignature &image,
-                                                         const PuzzleContext_ *context, bool fixForTexts);
+                                                         const SigContext_ *context, bool fixForTexts);
 
     // Moves the checked pictures' files to the Trash (true) or deletes them
     // (false), on the calling (background) thread. Only files unchanged since

@@ -3,81 +3,81 @@
 #include <cstdio>
 #include <cstdlib>
 
-void sig_context_init(PuzzleContext_ *context)
+void sig_context_init(SigContext_ *context)
 {
-    context->puzzle_max_width = 3000;
-    context->puzzle_max_height = 3000;
-    context->puzzle_lambdas = 9;
-    context->puzzle_p_ratio = 2.0;
-    context->puzzle_noise_cutoff = 2.0;
-    context->puzzle_contrast_barrier_for_cropping = 0.05;
-    context->puzzle_max_cropping_ratio = 0.25;
-    context->puzzle_enable_autocrop = 1;
-    context->magic = kPuzzleContextMagic;
+    context->max_width = 3000;
+    context->max_height = 3000;
+    context->lambdas = 9;
+    context->p_ratio = 2.0;
+    context->noise_cutoff = 2.0;
+    context->contrast_barrier_for_cropping = 0.05;
+    context->max_cropping_ratio = 0.25;
+    context->enable_autocrop = 1;
+    context->magic = kSigContextMagic;
 }
 
-void sig_context_release(PuzzleContext_ *)
+void sig_context_release(SigContext_ *)
 {
     // The record owns no memory.
 }
 
-int sig_set_max_width(PuzzleContext_ *context, std::uint32_t width)
+int sig_set_max_width(SigContext_ *context, std::uint32_t width)
 {
     if (width == 0)
         return -1;
-    context->puzzle_max_width = width;
+    context->max_width = width;
     return 0;
 }
 
-int sig_set_max_height(PuzzleContext_ *context, std::uint32_t height)
+int sig_set_max_height(SigContext_ *context, std::uint32_t height)
 {
     if (height == 0)
         return -1;
-    context->puzzle_max_height = height;
+    context->max_height = height;
     return 0;
 }
 
-int sig_set_lambdas(PuzzleContext_ *context, std::uint32_t lambdas)
+int sig_set_lambdas(SigContext_ *context, std::uint32_t lambdas)
 {
     if (lambdas == 0)
         return -1;
-    context->puzzle_lambdas = lambdas;
+    context->lambdas = lambdas;
     return 0;
 }
 
-int sig_set_p_ratio(PuzzleContext_ *context, double p_ratio)
+int sig_set_p_ratio(SigContext_ *context, double p_ratio)
 {
     if (!(p_ratio >= 1.0))
         return -1;
-    context->puzzle_p_ratio = p_ratio;
+    context->p_ratio = p_ratio;
     return 0;
 }
 
-int sig_set_noise_cutoff(PuzzleContext_ *context, double noise_cutoff)
+int sig_set_noise_cutoff(SigContext_ *context, double noise_cutoff)
 {
-    context->puzzle_noise_cutoff = noise_cutoff;
+    context->noise_cutoff = noise_cutoff;
     return 0;
 }
 
-int sig_set_contrast_barrier_for_cropping(PuzzleContext_ *context, double barrier)
+int sig_set_contrast_barrier_for_cropping(SigContext_ *context, double barrier)
 {
     if (!(barrier > 0.0))
         return -1;
-    context->puzzle_contrast_barrier_for_cropping = barrier;
+    context->contrast_barrier_for_cropping = barrier;
     return 0;
 }
 
-int sig_set_max_cropping_ratio(PuzzleContext_ *context, double ratio)
+int sig_set_max_cropping_ratio(SigContext_ *context, double ratio)
 {
     if (!(ratio > 0.0))
         return -1;
-    context->puzzle_max_cropping_ratio = ratio;
+    context->max_cropping_ratio = ratio;
     return 0;
 }
 
-int sig_set_autocrop(PuzzleContext_ *context, int enable)
+int sig_set_autocrop(SigContext_ *context, int enable)
 {
-    context->puzzle_enable_autocrop = enable != 0 ? 1 : 0;
+    context->enable_autocrop = enable != 0 ? 1 : 0;
     return 0;
 }
 

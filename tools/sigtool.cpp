@@ -3,7 +3,7 @@
 //   sigtool pair A B [LEVEL]    histogram and distance figures and the decision
 
 #include "engine/EngSimilarContext.h"
-#include "src/vector_ops.h"
+#include "src/distance.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +12,8 @@
 namespace {
 
 struct Signed {
-    PuzzleCvec_ signature{};
-    PuzzleHistogram_ histogram{};
+    SigSignature_ signature{};
+    SigHistogram_ histogram{};
     int width = 0;
     int height = 0;
     bool ok = false;
@@ -64,12 +64,12 @@ int printPair(EngSimilarContext &context, const char *pathA, const char *pathB, 
         std::printf("fail\n");
         status = EXIT_FAILURE;
     } else {
-        double distances[kPuzzleHistogramPanels];
+        double distances[kSigHistogramPanels];
         sig_histogram_distances(&a.histogram, &b.histogram, distances);
         double sum = 0;
         for (int panel = 0; panel < a.histogram.sizeof_panels; ++panel)
             sum += distances[panel];
-        const PuzzleContext_ *record = context.context();
+        const SigContext_ *record = context.context();
         std::printf("hist_mean %.17g\n", sum / a.histogram.sizeof_panels);
         std::printf("hist_equal %d\n", sig_histograms_equal(record, &a.histogram, &b.histogram, level) ? 1 : 0);
         std::printf("dist_fix %.17g\n", sig_signature_distance(record, &a.signature, &b.signature, true));

@@ -2,7 +2,7 @@
 
 #include "engine/EngSimilarContext.h"
 #include "platform/Log.h"
-#include "src/vector_ops.h"
+#include "src/distance.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -44,23 +44,23 @@ TEST(EngSimilarContext, OptionsReachTheRecordAndRejectedValuesAreIgnored)
 {
     EngSimilarContext context;
     context.setContextOptions();
-    const PuzzleContext_ &record = *context.context();
-    EXPECT_EQ(record.puzzle_max_width, 10000u);
-    EXPECT_EQ(record.puzzle_max_height, 10000u);
-    EXPECT_EQ(record.puzzle_lambdas, 11u);
-    EXPECT_EQ(record.puzzle_p_ratio, 1.0);
-    EXPECT_EQ(record.puzzle_noise_cutoff, 0.0);
-    EXPECT_EQ(record.puzzle_contrast_barrier_for_cropping, 5.0);
-    EXPECT_EQ(record.puzzle_max_cropping_ratio, 0.05000000074505806);
-    EXPECT_EQ(record.puzzle_enable_autocrop, 1);
+    const SigContext_ &record = *context.context();
+    EXPECT_EQ(record.max_width, 10000u);
+    EXPECT_EQ(record.max_height, 10000u);
+    EXPECT_EQ(record.lambdas, 11u);
+    EXPECT_EQ(record.p_ratio, 1.0);
+    EXPECT_EQ(record.noise_cutoff, 0.0);
+    EXPECT_EQ(record.contrast_barrier_for_cropping, 5.0);
+    EXPECT_EQ(record.max_cropping_ratio, 0.05000000074505806);
+    EXPECT_EQ(record.enable_autocrop, 1);
 
     context.setLambdas(0);
     context.setP_Ratio(0.5);
     context.setMaxWidth((std::int64_t{1} << 32) + 7); // only the low 32 bits reach the record
     context.setContextOptions();
-    EXPECT_EQ(record.puzzle_lambdas, 11u);
-    EXPECT_EQ(record.puzzle_p_ratio, 1.0);
-    EXPECT_EQ(record.puzzle_max_width, 7u);
+    EXPECT_EQ(record.lambdas, 11u);
+    EXPECT_EQ(record.p_ratio, 1.0);
+    EXPECT_EQ(record.max_width, 7u);
 }
 
 TEST(EngSimilarContext, SupportedExtensionsInOrder)
@@ -147,8 +147,8 @@ TEST(PairDecisionFromRecords, DistanceEqualToTheThresholdIsAlike)
 {
     EngSimilarContext context;
     std::int8_t a[4] = {1, 1, 0, 0}, b[4] = {1, 0, 1, -1};
-    PuzzleCvec_ first{4, a}, second{4, b};
-    PuzzleHistogram_ red{}, blue{};
+    SigSignature_ first{4, a}, second{4, b};
+    SigHistogram_ red{}, blue{};
     red.sizeof_pixels = blue.sizeof_pixels = 1;
     red.sizeof_panels = blue.sizeof_panels = 3;
     red.valueCount[0][255] = blue.valueCount[2][255] = 1;

@@ -7,23 +7,23 @@
 
 TEST(Context, InitWritesTheDefaults)
 {
-    PuzzleContext_ context{};
+    SigContext_ context{};
     sig_context_init(&context);
-    EXPECT_EQ(context.puzzle_max_width, 3000u);
-    EXPECT_EQ(context.puzzle_max_height, 3000u);
-    EXPECT_EQ(context.puzzle_lambdas, 9u);
-    EXPECT_EQ(context.puzzle_p_ratio, 2.0);
-    EXPECT_EQ(context.puzzle_noise_cutoff, 2.0);
-    EXPECT_EQ(context.puzzle_contrast_barrier_for_cropping, 0.05);
-    EXPECT_EQ(context.puzzle_max_cropping_ratio, 0.25);
-    EXPECT_EQ(context.puzzle_enable_autocrop, 1);
+    EXPECT_EQ(context.max_width, 3000u);
+    EXPECT_EQ(context.max_height, 3000u);
+    EXPECT_EQ(context.lambdas, 9u);
+    EXPECT_EQ(context.p_ratio, 2.0);
+    EXPECT_EQ(context.noise_cutoff, 2.0);
+    EXPECT_EQ(context.contrast_barrier_for_cropping, 0.05);
+    EXPECT_EQ(context.max_cropping_ratio, 0.25);
+    EXPECT_EQ(context.enable_autocrop, 1);
     EXPECT_EQ(context.magic, 0xDEADBEEFu);
 }
 
 struct SetterCase {
     const char *name;
-    std::function<int(PuzzleContext_ *)> set;
-    std::function<bool(const PuzzleContext_ &)> stored;
+    std::function<int(SigContext_ *)> set;
+    std::function<bool(const SigContext_ &)> stored;
     int expected;
 };
 
@@ -31,9 +31,9 @@ class Setters : public ::testing::TestWithParam<SetterCase> {};
 
 TEST_P(Setters, StoreOrRejectLeavingTheFieldAsItWas)
 {
-    PuzzleContext_ context{};
+    SigContext_ context{};
     sig_context_init(&context);
-    const PuzzleContext_ before = context;
+    const SigContext_ before = context;
     EXPECT_EQ(GetParam().set(&context), GetParam().expected);
     if (GetParam().expected == 0)
         EXPECT_TRUE(GetParam().stored(context));
@@ -46,30 +46,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SetterCase{"WidthZeroRejected", [](auto *c) { return sig_set_max_width(c, 0); }, nullptr, -1},
         SetterCase{"Width", [](auto *c) { return sig_set_max_width(c, 10000); },
-                   [](const auto &c) { return c.puzzle_max_width == 10000u; }, 0},
+                   [](const auto &c) { return c.max_width == 10000u; }, 0},
         SetterCase{"HeightZeroRejected", [](auto *c) { return sig_set_max_height(c, 0); }, nullptr, -1},
         SetterCase{"LambdasZeroRejected", [](auto *c) { return sig_set_lambdas(c, 0); }, nullptr, -1},
         SetterCase{"Lambdas", [](auto *c) { return sig_set_lambdas(c, 11); },
-                   [](const auto &c) { return c.puzzle_lambdas == 11u; }, 0},
+                   [](const auto &c) { return c.lambdas == 11u; }, 0},
         SetterCase{"PRatioBelowOneRejected", [](auto *c) { return sig_set_p_ratio(c, 0.5); }, nullptr, -1},
         SetterCase{"PRatioOne", [](auto *c) { return sig_set_p_ratio(c, 1.0); },
-                   [](const auto &c) { return c.puzzle_p_ratio == 1.0; }, 0},
+                   [](const auto &c) { return c.p_ratio == 1.0; }, 0},
         SetterCase{"NoiseCutoffAnyValue", [](auto *c) { return sig_set_noise_cutoff(c, -3.5); },
-                   [](const auto &c) { return c.puzzle_noise_cutoff == -3.5; }, 0},
+                   [](const auto &c) { return c.noise_cutoff == -3.5; }, 0},
         SetterCase{"BarrierZeroRejected", [](auto *c) { return sig_set_contrast_barrier_for_cropping(c, 0.0); },
                    nullptr, -1},
         SetterCase{"Barrier", [](auto *c) { return sig_set_contrast_barrier_for_cropping(c, 5.0); },
-                   [](const auto &c) { return c.puzzle_contrast_barrier_for_cropping == 5.0; }, 0},
+                   [](const auto &c) { return c.contrast_barrier_for_cropping == 5.0; }, 0},
         SetterCase{"CropRatioNegativeRejected", [](auto *c) { return sig_set_max_cropping_ratio(c, -0.1); },
                    nullptr, -1},
         SetterCase{"AutocropAnyNonzeroIsOne", [](auto *c) { return sig_set_autocrop(c, 7); },
-                   [](const auto &c) { return c.puzzle_enable_autocrop == 1; }, 0},
+                   [](const auto &c) { return c.enable_autocrop == 1; }, 0},
         SetterCase{"AutocropOff", [](auto *c) { return sig_set_autocrop(c, 0); },
-                   [](const auto &c) { return c.puzzle_enable_autocrop == 0; }, 0}),
+                   [](const auto &c) { return c.enable_autocrop == 0; }, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ContextDeathTest, BrokenMagicIsReportedAsABug)
 {
-    PuzzleContext_ context{};
+    SigContext_ context{};
     EXPECT_DEATH(SIG_CHECK_CONTEXT(&context), "\\*BUG\\* File: \\[.*\\] Line: \\[[0-9]+\\]");
 }

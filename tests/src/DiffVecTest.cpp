@@ -2,8 +2,8 @@
 // plain reference written from the definitions, and on the pictures whose
 // results are known exactly.
 
-#include "src/cvec.h"
-#include "src/dvec.h"
+#include "src/signature.h"
+#include "src/differences.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::uint64_t kVectorLength = 840; // 4 x (11 - 1) x (2 x 11 - 1)
 
-void useEngineTunables(PuzzleContext_ *context)
+void useEngineTunables(SigContext_ *context)
 {
     sig_context_init(context);
     sig_set_max_width(context, 10000);
@@ -37,7 +37,7 @@ void useEngineTunables(PuzzleContext_ *context)
 // Straight from the definitions: accessor calls per pixel, the crop by
 // running sums, every 3 x 3 mean computed on its own.
 struct Reference {
-    const PuzzleContext_ &context;
+    const SigContext_ &context;
     int width = 0, height = 0;
     std::vector<int> luma;
 
@@ -80,7 +80,7 @@ struct Reference {
         double sum = 0;
         for (double t : totals)
             sum += t;
-        const double barrier = sum * context.puzzle_contrast_barrier_for_cropping;
+        const double barrier = sum * context.contrast_barrier_for_cropping;
         double running = 0;
         for (int k = 0; k < lines; ++k) {
             running += totals[k];
@@ -99,7 +99,7 @@ struct Reference {
             if (*last == 0)
                 break;
         }
-        const int maxCrop = static_cast<int>(std::round((lines - 1) * context.puzzle_max_cropping_ratio));
+        const int maxCrop = static_cast<int>(std::round((lines - 1) * context.max_cropping_ratio));
         *first = std::min(*first, maxCrop);
         *last = std::max(*last, lines - 1 - maxCrop);
     }
@@ -132,10 +132,10 @@ struct Reference {
     std::vector<double> differences()
     {
         crop();
-        const int L = static_cast<int>(context.puzzle_lambdas);
+        const int L = static_cast<int>(context.lambdas);
         const double xMargin = (width - L * static_cast<double>(width) / (L + 1)) * 0.5;
         const double yMargin = (height - L * static_cast<double>(height) / (L + 1)) * 0.5;
-        int p = static_cast<int>(std::round(std::min(width, height) / (context.puzzle_p_ratio * (L + 1))));
+        int p = static_cast<int>(std::round(std::min(width, height) / (context.p_ratio * (L + 1))));
         if (p <= 2)
             p = 2;
         const auto span = [&](int i, int extent, double margin, int *start, int *size) {
@@ -170,7 +170,7 @@ struct Reference {
 
 class DiffVec : public ::testing::Test {
 public:
-    PuzzleContext_ context{};
+    SigContext_ context{};
     ts::TempDir dir;
 
     void SetUp() override { useEngineTunables(&context); }
@@ -178,13 +178,13 @@ public:
     struct Filled {
         int status;
         std::vector<double> vec;
-        PuzzleHistogram_ histogram;
+        SigHistogram_ histogram;
     };
 
     Filled fill(const std::string &path)
     {
         Filled out{};
-        PuzzleDiffVec_ diffvec;
+        SigDiffVec_ diffvec;
         sig_diffvec_init(&diffvec);
         sig_histogram_clear(&context, &out.histogram);
         out.status = sig_fill_diffvec_from_file(&context, &diffvec, &out.histogram, path.c_str());
@@ -242,12 +242,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DiffVecReference,
 TEST_F(DiffVec, CropOfA1000By800MapKeeps900By720)
 {
     std::vector<std::uint8_t> pixels(1000 * 800, 128);
-    PuzzleLumaMap_ map{1000, 800, pixels.size(), pixels.data()};
+    SigLumaMap_ map{1000, 800, pixels.size(), pixels.data()};
     std::uint32_t first, last;
-    ASSERT_EQ(sig_crop_axis(&context, &map, PUZZLE_AXIS_COLUMNS, &first, &last), 0);
+    ASSERT_EQ(sig_crop_axis(&context, &map, SIG_AXIS_COLUMNS, &first, &last), 0);
     EXPECT_EQ(first, 50u);
     EXPECT_EQ(last, 949u);
-    ASSERT_EQ(sig_crop_axis(&context, &map, PUZZLE_AXIS_ROWS, &first, &last), 0);
+    ASSERT_EQ(sig_crop_axis(&context, &map, SIG_AXIS_ROWS, &first, &last), 0);
     EXPECT_EQ(first, 40u);
     EXPECT_EQ(last, 759u);
 }
@@ -255,13 +255,13 @@ TEST_F(DiffVec, CropOfA1000By800MapKeeps900By720)
 TEST_F(DiffVec, NarrowOrBlackMapsAreNotCropped)
 {
     std::vector<std::uint8_t> grey(99 * 400, 128), black(400 * 400, 0);
-    PuzzleLumaMap_ narrow{99, 400, grey.size(), grey.data()};
-    PuzzleLumaMap_ dark{400, 400, black.size(), black.data()};
+    SigLumaMap_ narrow{99, 400, grey.size(), grey.data()};
+    SigLumaMap_ dark{400, 400, black.size(), black.data()};
     std::uint32_t first, last;
-    EXPECT_EQ(sig_crop_axis(&context, &narrow, PUZZLE_AXIS_ROWS, &first, &last), 1);
+    EXPECT_EQ(sig_crop_axis(&context, &narrow, SIG_AXIS_ROWS, &first, &last), 1);
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(last, 399u);
-    EXPECT_EQ(sig_crop_axis(&context, &dark, PUZZLE_AXIS_COLUMNS, &first, &last), 0);
+    EXPECT_EQ(sig_crop_axis(&context, &dark, SIG_AXIS_COLUMNS, &first, &last), 0);
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(last, 399u);
 }
@@ -270,9 +270,9 @@ TEST_F(DiffVec, CropRatioOfOneHalfKeepsTheWholeAxis)
 {
     sig_set_max_cropping_ratio(&context, 0.5);
     std::vector<std::uint8_t> grey(100 * 100, 128);
-    PuzzleLumaMap_ map{100, 100, grey.size(), grey.data()};
+    SigLumaMap_ map{100, 100, grey.size(), grey.data()};
     std::uint32_t first, last;
-    ASSERT_EQ(sig_crop_axis(&context, &map, PUZZLE_AXIS_ROWS, &first, &last), 0);
+    ASSERT_EQ(sig_crop_axis(&context, &map, SIG_AXIS_ROWS, &first, &last), 0);
     EXPECT_LE(first, last);
     EXPECT_EQ(last - first, 99u);
 }

@@ -1,8 +1,8 @@
 // Quantisation, central value, signature distance and histogram test, on
 // records built by hand.
 
-#include "src/cvec.h"
-#include "src/vector_ops.h"
+#include "src/signature.h"
+#include "src/distance.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace {
 
 class SignatureMath : public ::testing::Test {
 protected:
-    PuzzleContext_ context{};
-    std::deque<PuzzleCvec_> owned; // stable addresses
+    SigContext_ context{};
+    std::deque<SigSignature_> owned; // stable addresses
 
     void SetUp() override
     {
@@ -25,13 +25,13 @@ protected:
     }
     void TearDown() override
     {
-        for (PuzzleCvec_ &signature : owned)
+        for (SigSignature_ &signature : owned)
             sig_signature_release(&context, &signature);
     }
 
-    const PuzzleCvec_ *signature(const std::vector<int> &entries)
+    const SigSignature_ *signature(const std::vector<int> &entries)
     {
-        PuzzleCvec_ s;
+        SigSignature_ s;
         sig_signature_init(&context, &s);
         s.sizeof_vec = entries.size();
         s.vec = static_cast<std::int8_t *>(std::malloc(entries.size()));
@@ -43,8 +43,8 @@ protected:
 
     std::vector<int> quantised(std::vector<double> differences)
     {
-        PuzzleDiffVec_ diffvec{differences.size(), differences.size(), differences.data()};
-        PuzzleCvec_ s;
+        SigDiffVec_ diffvec{differences.size(), differences.size(), differences.data()};
+        SigSignature_ s;
         sig_signature_init(&context, &s);
         EXPECT_EQ(sig_fill_signature_from_diffvec(&context, &s, &diffvec), 0);
         std::vector<int> entries(s.vec, s.vec + s.sizeof_vec);
@@ -102,7 +102,7 @@ class EntryDifference : public SignatureMath, public ::testing::WithParamInterfa
 TEST_P(EntryDifference, MatchesTheTextFixRule)
 {
     const DifferenceCase &c = GetParam();
-    PuzzleCvec_ result;
+    SigSignature_ result;
     sig_signature_init(&context, &result);
     ASSERT_EQ(sig_signature_difference(&context, &result, signature({c.x}), signature({c.y}), c.fix), 0);
     EXPECT_EQ(result.vec[0], c.expected);
@@ -141,10 +141,10 @@ TEST_F(SignatureMath, NormReadsEntriesAsSigned)
 
 TEST(SignatureMathDeathTest, SignaturesOfDifferentLengthsAreABug)
 {
-    PuzzleContext_ context{};
+    SigContext_ context{};
     sig_context_init(&context);
     std::int8_t one[1] = {1}, two[2] = {1, 1};
-    PuzzleCvec_ a{1, one}, b{2, two};
+    SigSignature_ a{1, one}, b{2, two};
     EXPECT_DEATH(sig_signature_distance(&context, &a, &b, true), "\\*BUG\\*");
 }
 
@@ -167,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, HistogramBound,
                                            BoundCase{"DefaultLevel", 0.699999988079071, 0.008000000119209288}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-PuzzleHistogram_ histogramOf(std::uint64_t pixels, int red, int green, int blue)
+SigHistogram_ histogramOf(std::uint64_t pixels, int red, int green, int blue)
 {
-    PuzzleHistogram_ h;
+    SigHistogram_ h;
     sig_histogram_clear(nullptr, &h);
     h.sizeof_pixels = pixels;
     h.sizeof_panels = 3;
@@ -179,8 +179,8 @@ PuzzleHistogram_ histogramOf(std::uint64_t pixels, int red, int green, int blue)
 
 TEST(Histogram, DistancesCompareProportionsNotCounts)
 {
-    const PuzzleHistogram_ small = histogramOf(100, 10, 20, 30);
-    const PuzzleHistogram_ large = histogramOf(400, 10, 20, 30);
+    const SigHistogram_ small = histogramOf(100, 10, 20, 30);
+    const SigHistogram_ large = histogramOf(400, 10, 20, 30);
     double distances[4];
     sig_histogram_distances(&small, &large, distances);
     EXPECT_EQ(distances[0] + distances[1] + distances[2] + distances[3], 0.0);
@@ -190,8 +190,8 @@ TEST(Histogram, DistancesCompareProportionsNotCounts)
 TEST(Histogram, EqualityAtTheBoundAndClampedLevel)
 {
     // Red differs completely: panel 0 distance 2 (1 + 1), mean 2/3.
-    const PuzzleHistogram_ a = histogramOf(10, 1, 5, 5);
-    const PuzzleHistogram_ b = histogramOf(10, 2, 5, 5);
+    const SigHistogram_ a = histogramOf(10, 1, 5, 5);
+    const SigHistogram_ b = histogramOf(10, 2, 5, 5);
     double distances[4];
     sig_histogram_distances(&a, &b, distances);
     EXPECT_EQ(distances[0], 2.0);
@@ -199,8 +199,8 @@ TEST(Histogram, EqualityAtTheBoundAndClampedLevel)
     EXPECT_FALSE(sig_histograms_equal(nullptr, &a, &b, 0.0));
 
     // One red pixel of 400 moves from 9 to 10.
-    PuzzleHistogram_ c = histogramOf(400, 9, 9, 9);
-    PuzzleHistogram_ d = c;
+    SigHistogram_ c = histogramOf(400, 9, 9, 9);
+    SigHistogram_ d = c;
     d.valueCount[0][9] -= 1;
     d.valueCount[0][10] += 1;
     sig_histogram_distances(&c, &d, distances);
@@ -211,7 +211,7 @@ TEST(Histogram, EqualityAtTheBoundAndClampedLevel)
 
 TEST(Histogram, UnfilledHistogramEqualsNothing)
 {
-    PuzzleHistogram_ empty;
+    SigHistogram_ empty;
     sig_histogram_clear(nullptr, &empty);
     EXPECT_FALSE(sig_histograms_equal(nullptr, &empty, &empty, 0.0));
 }
@@ -228,7 +228,7 @@ TEST(Histogram, EarlyAnswerAgreesWithTheFullSums)
     std::uniform_int_distribution<int> count(0, 400);
     int equal = 0, unequal = 0;
     for (int trial = 0; trial < 3000; ++trial) {
-        PuzzleHistogram_ a, b;
+        SigHistogram_ a, b;
         sig_histogram_clear(nullptr, &a);
         sig_histogram_clear(nullptr, &b);
         a.sizeof_panels = b.sizeof_panels = 3;
@@ -267,7 +267,7 @@ namespace {
 // the difference record, entry rule by entry rule.
 TEST(SignatureDistance, EqualsTheNormOfTheDifferenceRecord)
 {
-    PuzzleContext_ context;
+    SigContext_ context;
     sig_context_init(&context);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> entry(-2, 2);
@@ -278,9 +278,9 @@ TEST(SignatureDistance, EqualsTheNormOfTheDifferenceRecord)
             x[i] = static_cast<std::int8_t>(entry(random));
             y[i] = static_cast<std::int8_t>(trial % 3 == 0 ? x[i] : entry(random));
         }
-        PuzzleCvec_ a{length, x.data()}, b{length, y.data()};
+        SigSignature_ a{length, x.data()}, b{length, y.data()};
         for (bool fix : {false, true}) {
-            PuzzleCvec_ difference;
+            SigSignature_ difference;
             sig_signature_init(&context, &difference);
             ASSERT_EQ(sig_signature_difference(&context, &difference, &a, &b, fix), 0);
             const double norms = sig_signature_norm(&context, &a) + sig_signature_norm(&context, &b);

@@ -1,4 +1,4 @@
-#include "src/vector_ops.h"
+#include "src/distance.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -24,7 +24,7 @@ double norm_of_squares(std::uint64_t sumOfSquares)
     return std::sqrt(static_cast<double>(sumOfSquares));
 }
 
-void check_comparable(const PuzzleCvec_ *a, const PuzzleCvec_ *b)
+void check_comparable(const SigSignature_ *a, const SigSignature_ *b)
 {
     SIG_CHECK(a->sizeof_vec > 0 && a->sizeof_vec == b->sizeof_vec);
 }
@@ -85,8 +85,8 @@ std::uint64_t squared_difference(const std::int8_t *a, const std::int8_t *b, std
 
 } // namespace
 
-int sig_signature_difference(const PuzzleContext_ *, PuzzleCvec_ *result, const PuzzleCvec_ *a,
-                             const PuzzleCvec_ *b, bool fix_for_texts)
+int sig_signature_difference(const SigContext_ *, SigSignature_ *result, const SigSignature_ *a,
+                             const SigSignature_ *b, bool fix_for_texts)
 {
     check_comparable(a, b);
     SIG_CHECK(result->sizeof_vec == 0 && result->vec == nullptr);
@@ -100,7 +100,7 @@ int sig_signature_difference(const PuzzleContext_ *, PuzzleCvec_ *result, const 
     return 0;
 }
 
-double sig_signature_norm(const PuzzleContext_ *, const PuzzleCvec_ *signature)
+double sig_signature_norm(const SigContext_ *, const SigSignature_ *signature)
 {
     std::uint64_t sum = 0;
     for (std::uint64_t i = 0; i < signature->sizeof_vec; ++i)
@@ -111,14 +111,14 @@ double sig_signature_norm(const PuzzleContext_ *, const PuzzleCvec_ *signature)
 // The norm of the difference is summed directly rather than through a
 // temporary difference record: the same integers, no allocation per pair,
 // and so no way for the distance to fail.
-double sig_signature_distance(const PuzzleContext_ *context, const PuzzleCvec_ *a, const PuzzleCvec_ *b,
+double sig_signature_distance(const SigContext_ *context, const SigSignature_ *a, const SigSignature_ *b,
                               bool fix_for_texts)
 {
     return sig_signature_distance_with_norms(context, a, b, fix_for_texts, sig_signature_norm(context, a),
                                              sig_signature_norm(context, b));
 }
 
-double sig_signature_distance_with_norms(const PuzzleContext_ *, const PuzzleCvec_ *a, const PuzzleCvec_ *b,
+double sig_signature_distance_with_norms(const SigContext_ *, const SigSignature_ *a, const SigSignature_ *b,
                                          bool fix_for_texts, double norm_a, double norm_b)
 {
     check_comparable(a, b);

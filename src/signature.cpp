@@ -1,4 +1,4 @@
-#include "src/cvec.h"
+#include "src/signature.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +23,13 @@ std::int8_t quantise(double value, double cutoff, double low, double high)
 
 } // namespace
 
-void sig_signature_init(const PuzzleContext_ *, PuzzleCvec_ *signature)
+void sig_signature_init(const SigContext_ *, SigSignature_ *signature)
 {
     signature->sizeof_vec = 0;
     signature->vec = nullptr;
 }
 
-void sig_signature_release(const PuzzleContext_ *, PuzzleCvec_ *signature)
+void sig_signature_release(const SigContext_ *, SigSignature_ *signature)
 {
     std::free(signature->vec);
     signature->vec = nullptr;
@@ -50,8 +50,8 @@ double sig_central_value(double *values, std::uint64_t count)
     return mean < values[middle] || mean > values[next] ? values[middle] : mean;
 }
 
-int sig_fill_signature_from_diffvec(const PuzzleContext_ *context, PuzzleCvec_ *signature,
-                                    const PuzzleDiffVec_ *diffvec)
+int sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *signature,
+                                    const SigDiffVec_ *diffvec)
 {
     const std::uint64_t count = diffvec->sizeof_vec;
     SIG_CHECK(count > 0);
@@ -66,7 +66,7 @@ int sig_fill_signature_from_diffvec(const PuzzleContext_ *context, PuzzleCvec_ *
         std::free(highs);
         return -1;
     }
-    const double cutoff = context->puzzle_noise_cutoff;
+    const double cutoff = context->noise_cutoff;
     std::uint64_t lowCount = 0, highCount = 0;
     for (std::uint64_t k = 0; k < count; ++k) {
         const double value = diffvec->vec[k];
@@ -86,17 +86,17 @@ int sig_fill_signature_from_diffvec(const PuzzleContext_ *context, PuzzleCvec_ *
     return 0;
 }
 
-int sig_fill_signature_from_file(const PuzzleContext_ *context, PuzzleCvec_ *signature,
-                                 PuzzleHistogram_ *histogram, const char *path)
+int sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *signature,
+                                 SigHistogram_ *histogram, const char *path)
 {
     return sig_fill_signature_from_file_visiting(context, signature, histogram, path, nullptr, nullptr);
 }
 
-int sig_fill_signature_from_file_visiting(const PuzzleContext_ *context, PuzzleCvec_ *signature,
-                                          PuzzleHistogram_ *histogram, const char *path,
-                                          PuzzlePictureVisitor_ visitor, void *user)
+int sig_fill_signature_from_file_visiting(const SigContext_ *context, SigSignature_ *signature,
+                                          SigHistogram_ *histogram, const char *path,
+                                          SigPictureVisitor_ visitor, void *user)
 {
-    PuzzleDiffVec_ diffvec;
+    SigDiffVec_ diffvec;
     sig_diffvec_init(&diffvec);
     int result = sig_fill_diffvec_from_file_visiting(context, &diffvec, histogram, path, visitor, user);
     if (result == 0)
@@ -132,14 +132,14 @@ double mean_of(const double *distances, int panels)
 
 } // namespace
 
-void sig_histogram_distances(const PuzzleHistogram_ *first, const PuzzleHistogram_ *second,
-                             double distances[kPuzzleHistogramPanels])
+void sig_histogram_distances(const SigHistogram_ *first, const SigHistogram_ *second,
+                             double distances[kSigHistogramPanels])
 {
-    std::fill(distances, distances + kPuzzleHistogramPanels, 0.0);
+    std::fill(distances, distances + kSigHistogramPanels, 0.0);
     const auto firstPixels = static_cast<double>(first->sizeof_pixels);
     const auto secondPixels = static_cast<double>(second->sizeof_pixels);
     for (int value = 0; value < 256; ++value)
-        for (int panel = 0; panel < kPuzzleHistogramPanels; ++panel)
+        for (int panel = 0; panel < kSigHistogramPanels; ++panel)
             add_bin(&distances[panel], first->valueCount[panel][value], firstPixels,
                     second->valueCount[panel][value], secondPixels);
 }
@@ -154,16 +154,16 @@ double sig_histogram_bound(double level)
 // panels the mean reads. Every term is non-negative and rounding is monotone,
 // so a mean taken part-way is never above the final one: once it exceeds the
 // bound the answer is known to be "not equal", and the rest is skipped.
-bool sig_histograms_equal(const PuzzleContext_ *, const PuzzleHistogram_ *first, const PuzzleHistogram_ *second,
+bool sig_histograms_equal(const SigContext_ *, const SigHistogram_ *first, const SigHistogram_ *second,
                           double level)
 {
     const int panels = first->sizeof_panels;
-    if (panels <= 0 || panels > kPuzzleHistogramPanels)
+    if (panels <= 0 || panels > kSigHistogramPanels)
         return false;
     const double bound = sig_histogram_bound(std::clamp(level, 0.0, 1.0));
     const auto firstPixels = static_cast<double>(first->sizeof_pixels);
     const auto secondPixels = static_cast<double>(second->sizeof_pixels);
-    double distances[kPuzzleHistogramPanels] = {0, 0, 0, 0};
+    double distances[kSigHistogramPanels] = {0, 0, 0, 0};
     constexpr int kValuesBetweenChecks = 4;
     for (int value = 0; value < 256; ++value) {
         for (int panel = 0; panel < panels; ++panel)

@@ -1,4 +1,4 @@
-#include "src/dvec.h"
+#include "src/differences.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,10 +75,10 @@ constexpr std::size_t kBmpInfoSize = 14, kBmpWidth = 18, kBmpHeight = 22, kBmpIn
 constexpr std::uint32_t kBmpCoreInfoSize = 12;
 constexpr std::size_t kBmpCoreHeight = 20;
 
-bool within_limits(const PuzzleContext_ *context, gdImagePtr picture)
+bool within_limits(const SigContext_ *context, gdImagePtr picture)
 {
-    return static_cast<std::uint32_t>(gdImageSX(picture)) <= context->puzzle_max_width
-        && static_cast<std::uint32_t>(gdImageSY(picture)) <= context->puzzle_max_height;
+    return static_cast<std::uint32_t>(gdImageSX(picture)) <= context->max_width
+        && static_cast<std::uint32_t>(gdImageSY(picture)) <= context->max_height;
 }
 
 // ------------------------------------------------- luminance and counts
@@ -102,7 +102,7 @@ struct ChannelCounts {
 // the picture would load the table again for every pixel.
 template <typename Pixel, typename PixelRgb>
 void fill_luma_and_counts(const gdImagePtr picture, Pixel *const *rows, std::uint8_t *map,
-                          PuzzleHistogram_ *histogram, PixelRgb rgbOf)
+                          SigHistogram_ *histogram, PixelRgb rgbOf)
 {
     const int width = gdImageSX(picture);
     const int height = gdImageSY(picture);
@@ -135,7 +135,7 @@ void fill_luma_and_counts(const gdImagePtr picture, Pixel *const *rows, std::uin
 
 // Reads the pixels directly: the same values gdImageGetTrueColorPixel and the
 // palette accessors give, without a call per pixel.
-void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, PuzzleHistogram_ *histogram)
+void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, SigHistogram_ *histogram)
 {
     if (gdImageTrueColor(picture)) {
         fill_luma_and_counts(picture, picture->tpixels, map, histogram, [](int colour, int *r, int *g, int *b) {
@@ -158,7 +158,7 @@ void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, PuzzleHis
 
 // Luminance totals of every line along the axis. Integer sums are exact, and
 // converting them to double gives the same values as summing in double.
-std::uint64_t *line_totals(const PuzzleLumaMap_ *map, PuzzleAxis_ axis, std::uint32_t lines)
+std::uint64_t *line_totals(const SigLumaMap_ *map, SigAxis_ axis, std::uint32_t lines)
 {
     auto *totals = static_cast<std::uint64_t *>(std::calloc(lines, sizeof(std::uint64_t)));
     if (totals == nullptr)
@@ -166,7 +166,7 @@ std::uint64_t *line_totals(const PuzzleLumaMap_ *map, PuzzleAxis_ axis, std::uin
     const std::uint32_t width = map->map_width;
     for (std::uint32_t y = 0; y < map->map_height; ++y) {
         const std::uint8_t *row = map->map_pixels + static_cast<std::size_t>(y) * width;
-        if (axis == PUZZLE_AXIS_COLUMNS) {
+        if (axis == SIG_AXIS_COLUMNS) {
             for (std::uint32_t x = 0; x < width; ++x)
                 totals[x] += row[x];
         } else {
@@ -179,7 +179,7 @@ std::uint64_t *line_totals(const PuzzleLumaMap_ *map, PuzzleAxis_ axis, std::uin
     return totals;
 }
 
-void move_kept_rectangle(PuzzleLumaMap_ *map, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+void move_kept_rectangle(SigLumaMap_ *map, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
                          std::uint32_t y1)
 {
     const std::uint32_t width = x1 - x0 + 1;
@@ -193,11 +193,11 @@ void move_kept_rectangle(PuzzleLumaMap_ *map, std::uint32_t x0, std::uint32_t x1
     map->sizeof_pixels = static_cast<std::uint64_t>(width) * height;
 }
 
-int crop(const PuzzleContext_ *context, PuzzleLumaMap_ *map)
+int crop(const SigContext_ *context, SigLumaMap_ *map)
 {
     std::uint32_t x0, x1, y0, y1;
-    if (sig_crop_axis(context, map, PUZZLE_AXIS_COLUMNS, &x0, &x1) < 0
-        || sig_crop_axis(context, map, PUZZLE_AXIS_ROWS, &y0, &y1) < 0)
+    if (sig_crop_axis(context, map, SIG_AXIS_COLUMNS, &x0, &x1) < 0
+        || sig_crop_axis(context, map, SIG_AXIS_ROWS, &y0, &y1) < 0)
         return -1;
     SIG_CHECK(x0 <= x1 && x1 < map->map_width && y0 <= y1 && y1 < map->map_height);
     move_kept_rectangle(map, x0, x1, y0, y1);
@@ -212,20 +212,20 @@ struct BoxSpan {
     std::uint32_t size;
 };
 
-std::uint32_t box_side(const PuzzleContext_ *context, std::uint32_t width, std::uint32_t height)
+std::uint32_t box_side(const SigContext_ *context, std::uint32_t width, std::uint32_t height)
 {
-    const double lambdas = context->puzzle_lambdas;
+    const double lambdas = context->lambdas;
     const double smaller = width < height ? width : height;
-    auto side = static_cast<std::uint32_t>(std::round(smaller / (context->puzzle_p_ratio * (lambdas + 1.0))));
+    auto side = static_cast<std::uint32_t>(std::round(smaller / (context->p_ratio * (lambdas + 1.0))));
     constexpr std::uint32_t kSmallestSide = 2;
     return side <= kSmallestSide ? kSmallestSide : side;
 }
 
 // The boxes along an axis of the given extent: cells are spread over the
 // middle of the axis, each box centred in its cell where the cell is larger.
-void box_spans(const PuzzleContext_ *context, std::uint32_t extent, std::uint32_t side, BoxSpan *spans)
+void box_spans(const SigContext_ *context, std::uint32_t extent, std::uint32_t side, BoxSpan *spans)
 {
-    const std::uint32_t lambdas = context->puzzle_lambdas;
+    const std::uint32_t lambdas = context->lambdas;
     const double cells = lambdas + 1.0;
     const double last = extent - 1.0;
     const double margin = (extent - lambdas * static_cast<double>(extent) / cells) * 0.5;
@@ -266,7 +266,7 @@ std::uint32_t axis_weights(BoxSpan span, std::uint32_t extent, std::uint32_t *we
     return end - *first;
 }
 
-double cell_value(const PuzzleLumaMap_ *map, BoxSpan column, BoxSpan row, std::uint32_t *columnWeights,
+double cell_value(const SigLumaMap_ *map, BoxSpan column, BoxSpan row, std::uint32_t *columnWeights,
                   std::uint32_t *rowWeights)
 {
     std::uint32_t x0, y0;
@@ -284,9 +284,9 @@ double cell_value(const PuzzleLumaMap_ *map, BoxSpan column, BoxSpan row, std::u
     return static_cast<double>(weighted) / (static_cast<double>(kWeightScale * kWeightScale) * boxPixels);
 }
 
-double *compute_grid(const PuzzleContext_ *context, const PuzzleLumaMap_ *map)
+double *compute_grid(const SigContext_ *context, const SigLumaMap_ *map)
 {
-    const std::uint32_t lambdas = context->puzzle_lambdas;
+    const std::uint32_t lambdas = context->lambdas;
     const std::uint32_t side = box_side(context, map->map_width, map->map_height);
     auto *grid = static_cast<double *>(std::calloc(static_cast<std::size_t>(lambdas) * lambdas, sizeof(double)));
     auto *columns = static_cast<BoxSpan *>(std::calloc(lambdas, sizeof(BoxSpan)));
@@ -312,9 +312,9 @@ double *compute_grid(const PuzzleContext_ *context, const PuzzleLumaMap_ *map)
 
 // Every cell minus each of its up to eight neighbours. The visiting order
 // fixes each value's position, which signatures are compared by.
-int fill_differences(const PuzzleContext_ *context, const double *grid, PuzzleDiffVec_ *diffvec)
+int fill_differences(const SigContext_ *context, const double *grid, SigDiffVec_ *diffvec)
 {
-    const std::uint32_t lambdas = context->puzzle_lambdas;
+    const std::uint32_t lambdas = context->lambdas;
     constexpr std::uint64_t kNeighbours = 8;
     diffvec->sizeof_alloc = static_cast<std::uint64_t>(lambdas) * lambdas * kNeighbours;
     diffvec->vec = static_cast<double *>(std::calloc(diffvec->sizeof_alloc, sizeof(double)));
@@ -341,8 +341,8 @@ int fill_differences(const PuzzleContext_ *context, const double *grid, PuzzleDi
 }
 
 // Decodes the picture into a fresh map and the histogram, then releases it.
-int load_luma_map(const PuzzleContext_ *context, const char *path, PuzzleLumaMap_ *map,
-                  PuzzleHistogram_ *histogram, PuzzlePictureVisitor_ visitor, void *user)
+int load_luma_map(const SigContext_ *context, const char *path, SigLumaMap_ *map,
+                  SigHistogram_ *histogram, SigPictureVisitor_ visitor, void *user)
 {
     gdImagePtr picture = sig_load_picture(context, path);
     if (picture == nullptr)
@@ -371,27 +371,27 @@ int load_luma_map(const PuzzleContext_ *context, const char *path, PuzzleLumaMap
 
 } // namespace
 
-void sig_histogram_clear(const PuzzleContext_ *, PuzzleHistogram_ *histogram)
+void sig_histogram_clear(const SigContext_ *, SigHistogram_ *histogram)
 {
     histogram->sizeof_pixels = 0;
     histogram->sizeof_panels = 0;
     std::memset(histogram->valueCount, 0, sizeof histogram->valueCount);
 }
 
-void sig_diffvec_init(PuzzleDiffVec_ *diffvec)
+void sig_diffvec_init(SigDiffVec_ *diffvec)
 {
     diffvec->sizeof_alloc = 0;
     diffvec->sizeof_vec = 0;
     diffvec->vec = nullptr;
 }
 
-void sig_diffvec_release(const PuzzleContext_ *, PuzzleDiffVec_ *diffvec)
+void sig_diffvec_release(const SigContext_ *, SigDiffVec_ *diffvec)
 {
     std::free(diffvec->vec);
     diffvec->vec = nullptr;
 }
 
-gdImagePtr sig_load_picture(const PuzzleContext_ *context, const char *path)
+gdImagePtr sig_load_picture(const SigContext_ *context, const char *path)
 {
     gdImagePtr picture = gdImageCreateFromFile(path);
     if (picture == nullptr)
@@ -428,11 +428,11 @@ int sig_declared_size(const char *path, std::uint32_t *width, std::uint32_t *hei
     return 0;
 }
 
-int sig_crop_axis(const PuzzleContext_ *context, const PuzzleLumaMap_ *map, PuzzleAxis_ axis,
+int sig_crop_axis(const SigContext_ *context, const SigLumaMap_ *map, SigAxis_ axis,
                   std::uint32_t *first, std::uint32_t *last)
 {
-    const std::uint32_t lines = axis == PUZZLE_AXIS_COLUMNS ? map->map_width : map->map_height;
-    const std::uint32_t length = axis == PUZZLE_AXIS_COLUMNS ? map->map_height : map->map_width;
+    const std::uint32_t lines = axis == SIG_AXIS_COLUMNS ? map->map_width : map->map_height;
+    const std::uint32_t length = axis == SIG_AXIS_COLUMNS ? map->map_height : map->map_width;
     *first = 0;
     *last = lines - 1;
     constexpr std::uint32_t kSmallestCroppedSide = 100;
@@ -444,7 +444,7 @@ int sig_crop_axis(const PuzzleContext_ *context, const PuzzleLumaMap_ *map, Puzz
     double sum = 0;
     for (std::uint32_t k = 0; k < lines; ++k)
         sum += static_cast<double>(totals[k]);
-    const double barrier = sum * context->puzzle_contrast_barrier_for_cropping;
+    const double barrier = sum * context->contrast_barrier_for_cropping;
 
     double running = 0;
     for (std::uint32_t k = 0; k < lines; ++k) {
@@ -464,7 +464,7 @@ int sig_crop_axis(const PuzzleContext_ *context, const PuzzleLumaMap_ *map, Puzz
     }
     std::free(totals);
 
-    const auto maxCrop = static_cast<std::uint32_t>(std::round((lines - 1) * context->puzzle_max_cropping_ratio));
+    const auto maxCrop = static_cast<std::uint32_t>(std::round((lines - 1) * context->max_cropping_ratio));
     if (*first > maxCrop)
         *first = maxCrop;
     if (*last < lines - 1 - maxCrop)
@@ -478,23 +478,23 @@ int sig_crop_axis(const PuzzleContext_ *context, const PuzzleLumaMap_ *map, Puzz
     return 0;
 }
 
-int sig_fill_diffvec_from_file(const PuzzleContext_ *context, PuzzleDiffVec_ *diffvec,
-                               PuzzleHistogram_ *histogram, const char *path)
+int sig_fill_diffvec_from_file(const SigContext_ *context, SigDiffVec_ *diffvec,
+                               SigHistogram_ *histogram, const char *path)
 {
     return sig_fill_diffvec_from_file_visiting(context, diffvec, histogram, path, nullptr, nullptr);
 }
 
-int sig_fill_diffvec_from_file_visiting(const PuzzleContext_ *context, PuzzleDiffVec_ *diffvec,
-                                        PuzzleHistogram_ *histogram, const char *path,
-                                        PuzzlePictureVisitor_ visitor, void *user)
+int sig_fill_diffvec_from_file_visiting(const SigContext_ *context, SigDiffVec_ *diffvec,
+                                        SigHistogram_ *histogram, const char *path,
+                                        SigPictureVisitor_ visitor, void *user)
 {
     SIG_CHECK_CONTEXT(context);
     sig_diffvec_init(diffvec);
-    PuzzleLumaMap_ map{};
+    SigLumaMap_ map{};
     if (load_luma_map(context, path, &map, histogram, visitor, user) < 0)
         return -1;
     int result = -1;
-    if (context->puzzle_enable_autocrop == 0 || crop(context, &map) == 0) {
+    if (context->enable_autocrop == 0 || crop(context, &map) == 0) {
         double *grid = compute_grid(context, &map);
         if (grid != nullptr) {
             result = fill_differences(context, grid, diffvec);

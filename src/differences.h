@@ -12,37 +12,37 @@
 
 // A picture's red, green and blue counts. Panel 0 red, 1 green, 2 blue;
 // panel 3 holds no counts.
-struct PuzzleHistogram_ {
+struct SigHistogram_ {
     std::uint64_t sizeof_pixels;
     std::int32_t sizeof_panels;
     std::int32_t valueCount[4][256];
 };
 
 // 8-bit luminance, row-major, rows top to bottom.
-struct PuzzleLumaMap_ {
+struct SigLumaMap_ {
     std::uint32_t map_width;
     std::uint32_t map_height;
     std::uint64_t sizeof_pixels;
     std::uint8_t *map_pixels;
 };
 
-struct PuzzleDiffVec_ {
+struct SigDiffVec_ {
     std::uint64_t sizeof_alloc;
     std::uint64_t sizeof_vec;
     double *vec;
 };
 
-enum PuzzleAxis_ { PUZZLE_AXIS_COLUMNS, PUZZLE_AXIS_ROWS };
+enum SigAxis_ { SIG_AXIS_COLUMNS, SIG_AXIS_ROWS };
 
-void sig_histogram_clear(const PuzzleContext_ *context, PuzzleHistogram_ *histogram);
+void sig_histogram_clear(const SigContext_ *context, SigHistogram_ *histogram);
 
-void sig_diffvec_init(PuzzleDiffVec_ *diffvec);
-void sig_diffvec_release(const PuzzleContext_ *context, PuzzleDiffVec_ *diffvec);
+void sig_diffvec_init(SigDiffVec_ *diffvec);
+void sig_diffvec_release(const SigContext_ *context, SigDiffVec_ *diffvec);
 
 // Loads a picture through libgd: by the file name's extension first, then by
 // the leading bytes of GIF, JPEG and PNG. Null when the file cannot be read or
 // the picture exceeds the context's size limits. The caller destroys the image.
-gdImagePtr sig_load_picture(const PuzzleContext_ *context, const char *path);
+gdImagePtr sig_load_picture(const SigContext_ *context, const char *path);
 
 // The size libgd's GIF or BMP reader allocates for the file before it reads
 // any pixel data, from the fixed fields of the header: a GIF's logical screen
@@ -53,18 +53,18 @@ int sig_declared_size(const char *path, std::uint32_t *width, std::uint32_t *hei
 
 // Called with the decoded picture, before its pixels are released, by the
 // visiting variant of the fill below; lets a caller reuse the one decode.
-using PuzzlePictureVisitor_ = void (*)(gdImagePtr picture, void *user);
+using SigPictureVisitor_ = void (*)(gdImagePtr picture, void *user);
 
 // 0 on success, -1 when the picture cannot be loaded or memory runs out. The
 // histogram must have been cleared by the caller.
-int sig_fill_diffvec_from_file(const PuzzleContext_ *context, PuzzleDiffVec_ *diffvec,
-                               PuzzleHistogram_ *histogram, const char *path);
-int sig_fill_diffvec_from_file_visiting(const PuzzleContext_ *context, PuzzleDiffVec_ *diffvec,
-                                        PuzzleHistogram_ *histogram, const char *path,
-                                        PuzzlePictureVisitor_ visitor, void *user);
+int sig_fill_diffvec_from_file(const SigContext_ *context, SigDiffVec_ *diffvec,
+                               SigHistogram_ *histogram, const char *path);
+int sig_fill_diffvec_from_file_visiting(const SigContext_ *context, SigDiffVec_ *diffvec,
+                                        SigHistogram_ *histogram, const char *path,
+                                        SigPictureVisitor_ visitor, void *user);
 
 // The first and last line kept along one axis of the map. Returns 1 when the
 // map is too small to crop (bounds cover the whole axis), 0 when the bounds
 // were computed, -1 when memory runs out.
-int sig_crop_axis(const PuzzleContext_ *context, const PuzzleLumaMap_ *map, PuzzleAxis_ axis,
+int sig_crop_axis(const SigContext_ *context, const SigLumaMap_ *map, SigAxis_ axis,
                   std::uint32_t *first, std::uint32_t *last);

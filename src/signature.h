@@ -1,0 +1,45 @@
+#pragma once
+
+// The quantised signature of a picture and the colour histogram test.
+
+#include "src/context.h"
+#include "src/differences.h"
+
+#include <cstdint>
+
+// One signed entry in {-2 ... 2} per difference of the difference vector.
+struct SigSignature_ {
+    std::uint64_t sizeof_vec;
+    std::int8_t *vec;
+};
+
+inline constexpr int kSigHistogramPanels = 4;
+
+void sig_signature_init(const SigContext_ *context, SigSignature_ *signature);
+void sig_signature_release(const SigContext_ *context, SigSignature_ *signature);
+
+int sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *signature,
+                                    const SigDiffVec_ *diffvec);
+
+// The split point between weak and strong differences of one sign. Sorts the
+// values in place.
+double sig_central_value(double *values, std::uint64_t count);
+
+// Signature and histogram of a picture file, from one decode. The caller
+// passes a cleared signature and histogram and releases the signature after a
+// failure too.
+int sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *signature,
+                                 SigHistogram_ *histogram, const char *path);
+int sig_fill_signature_from_file_visiting(const SigContext_ *context, SigSignature_ *signature,
+                                          SigHistogram_ *histogram, const char *path,
+                                          SigPictureVisitor_ visitor, void *user);
+
+// The chi-square distance of each panel's normalised counts.
+void sig_histogram_distances(const SigHistogram_ *first, const SigHistogram_ *second,
+                             double distances[kSigHistogramPanels]);
+
+// The largest mean panel distance at which two histograms count as equal.
+double sig_histogram_bound(double level);
+
+bool sig_histograms_equal(const SigContext_ *context, const SigHistogram_ *first,
+                          const SigHistogram_ *second, double level);
