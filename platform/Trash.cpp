@@ -1,3 +1,5 @@
+// The Trash is written here rather than taken from QFile::moveToTrash: each file's result comes back at once and
+// alone, the file's stamp is checked just before it moves, and nothing already in the Trash is ever overwritten.
 #include "Trash.h"
 
 #include "platform/FileSystem.h"
