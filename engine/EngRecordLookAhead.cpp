@@ -2,71 +2,111 @@
 
 #include "platform/Dispatch.h"
 
-#include <atomic>
+#include <algorithm>
 
-struct EngRecordLookAhead::Pending {
-    QString path;
-    std::shared_ptr<EngImageSignature> record;
-    std::atomic<bool> discarded{false};
-    platform::Semaphore done;
-};
-
-EngRecordLookAhead::EngRecordLookAhead(EngFolderWalk &walk, const SigContext_ *context, int depth,
-                                       EngFolderWalk::StopRequested stopRequested)
-    : _walk(walk), _context(context), _depth(depth), _stopRequested(std::move(stopRequested))
+EngRecordLookAhead::EngRecordLookAhead(NextCandidate nextCandidate, MakeRecord makeRecord, int depth,
+                                       StopRequested stopRequested)
+    : _nextCandidate(std::move(nextCandidate)), _makeRecord(std::move(makeRecord)),
+      _depth(static_cast<std::size_t>(std::max(0, depth))), _signers(platform::WorkerPool::shared().width()),
+      _stopRequested(std::move(stopRequested))
 {
 }
 
 EngRecordLookAhead::~EngRecordLookAhead()
 {
-    discardAll();
-}
-
-void EngRecordLookAhead::fill()
-{
-    while (static_cast<int>(_window.size()) < _depth) {
-        std::optional<QString> path = _walk.nextCandidate();
-        if (!path)
-            return;
-        auto pending = std::make_shared<Pending>();
-        pending->path = *path;
-        _window.push_back(pending);
-        platform::globalAsync(platform::QueuePriority::Default, [pending, context = _context] {
-            if (!pending->discarded.load())
-                pending->record = EngImageSignature::initWithPathFile_withContext(pending->path, context);
-            pending->done.signal();
-        });
-    }
+    stop();
 }
 
 std::optional<std::shared_ptr<EngImageSignature>> EngRecordLookAhead::next()
 {
     if (_stopRequested()) {
-        discardAll();
+        stop();
         return std::nullopt;
     }
     if (_depth == 0) {
-        const std::optional<QString> path = _walk.nextCandidate();
+        const std::optional<QString> path = _nextCandidate();
         if (!path)
             return std::nullopt;
-        return EngImageSignature::initWithPathFile_withContext(*path, _context);
+        return _makeRecord(*path);
     }
-    fill();
+    std::unique_lock lock(_mutex);
+    const std::vector<std::size_t> started = fillLocked();
+    lock.unlock();
+    startSigning(started);
+    lock.lock();
     if (_window.empty())
         return std::nullopt;
-    std::shared_ptr<Pending> head = _window.front();
+    if (!_window.front().made) {
+        platform::BlockingScope blocking;
+        _changed.wait(lock, [this] { return _window.front().made; });
+    }
+    std::shared_ptr<EngImageSignature> record = std::move(_window.front().record);
     _window.pop_front();
-    // Start the next file before waiting, so the pool never runs dry.
-    fill();
-    head->done.wait();
-    return head->record;
+    ++_firstSlot;
+    return record;
 }
 
-void EngRecordLookAhead::discardAll()
+// Walks on while there is room ahead and a worker to sign; the numbers of the
+// slots added, each to be signed by a task of its own.
+std::vector<std::size_t> EngRecordLookAhead::fillLocked()
 {
-    for (const auto &pending : _window)
-        pending->discarded.store(true);
-    for (const auto &pending : _window)
-        pending->done.wait();
-    _window.clear();
+    std::vector<std::size_t> added;
+    while (!_stopped && !_walkOver && _window.size() < _depth && _signing < _signers) {
+        std::optional<QString> path = _nextCandidate();
+        if (!path) {
+            _walkOver = true;
+            break;
+        }
+        _window.push_back(Slot{std::move(*path), nullptr, false});
+        ++_signing;
+        added.push_back(_firstSlot + _window.size() - 1);
+    }
+    return added;
+}
+
+// One task per file, not one task looping over files: the serial queues of
+// the scan get their turn on the pool between two files.
+void EngRecordLookAhead::startSigning(const std::vector<std::size_t> &numbers)
+{
+    for (std::size_t slot : numbers)
+        platform::globalAsync(platform::QueuePriority::Default, [this, slot] { sign(slot); });
+}
+
+void EngRecordLookAhead::sign(std::size_t slot)
+{
+    std::unique_lock lock(_mutex);
+    const QString path = _window[slot - _firstSlot].path;
+    const bool stopped = _stopped;
+    lock.unlock();
+    std::shared_ptr<EngImageSignature> record = stopped ? nullptr : _makeRecord(path);
+    lock.lock();
+    Slot &made = _window[slot - _firstSlot];
+    made.record = std::move(record);
+    made.made = true;
+    // The next files are started before this task counts as ended, so the
+    // look-ahead cannot end in between.
+    const std::vector<std::size_t> started = fillLocked();
+    --_signing;
+    _changed.notify_all();
+    lock.unlock();
+    // Past this point only the tasks just counted keep the look-ahead alive.
+    if (!started.empty())
+        startSigning(started);
+}
+
+// Waits until no task of the look-ahead runs, then releases what was made
+// ahead here, on the calling thread.
+void EngRecordLookAhead::stop()
+{
+    std::deque<Slot> ahead;
+    {
+        std::unique_lock lock(_mutex);
+        _stopped = true;
+        if (_signing > 0) {
+            platform::BlockingScope blocking;
+            _changed.wait(lock, [this] { return _signing == 0; });
+        }
+        ahead.swap(_window);
+        _firstSlot = 0;
+    }
 }

@@ -1,24 +1,41 @@
 #pragma once
 
-#include "engine/EngFolderWalk.h"
 #include "engine/EngImageSignature.h"
 
+#include <QString>
+
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 // Hands out the records of a walk's picture files in walk order, while the
-// records of the next few files are already being made on the worker pool.
-// Decoding is the costly part of a scan; this keeps every core busy even
-// when the scan walks a single folder. Memory stays bounded by the depth.
+// records of the files ahead are made on the worker pool. Decoding is the
+// costly part of a scan: signing runs up to `depth` files ahead, so that the
+// cores keep decoding while the caller groups and reports one file after
+// another, even behind a picture much slower than the rest. Finished records
+// are small; only the pictures being decoded are large, and of those there
+// are never more than the pool has workers.
+//
+// Everything it starts ends within it: once stopped or destroyed, no task of
+// it runs any more, and the records made ahead and not handed out are
+// released on the calling thread, not on a worker.
 class EngRecordLookAhead {
 public:
-    // depth: how many files ahead of the one handed out may be in work; 0
-    // makes each record on the calling thread when it is asked for.
-    EngRecordLookAhead(EngFolderWalk &walk, const SigContext_ *context, int depth,
-                       EngFolderWalk::StopRequested stopRequested);
-    // Discards what is ahead: work not yet started is skipped, work already
-    // running is waited for, so nothing of the scan outlives it.
+    using NextCandidate = std::function<std::optional<QString>()>;
+    using MakeRecord = std::function<std::shared_ptr<EngImageSignature>(const QString &path)>;
+    using StopRequested = std::function<bool()>;
+
+    // nextCandidate: the walk, asked under the look-ahead's lock (so from
+    // any thread, one call at a time). makeRecord runs on the workers, several
+    // at once. depth: how many files ahead of the one handed out may be
+    // signed or in work; 0 makes each record on the calling thread when it
+    // is asked for.
+    EngRecordLookAhead(NextCandidate nextCandidate, MakeRecord makeRecord, int depth, StopRequested stopRequested);
     ~EngRecordLookAhead();
     EngRecordLookAhead(const EngRecordLookAhead &) = delete;
     EngRecordLookAhead &operator=(const EngRecordLookAhead &) = delete;
@@ -28,13 +45,28 @@ public:
     std::optional<std::shared_ptr<EngImageSignature>> next();
 
 private:
-    struct Pending;
-    void fill();
-    void discardAll();
+    struct Slot {
+        QString path;
+        std::shared_ptr<EngImageSignature> record;
+        bool made = false;
+    };
 
-    EngFolderWalk &_walk;
-    const SigContext_ *_context;
-    int _depth;
-    EngFolderWalk::StopRequested _stopRequested;
-    std::deque<std::shared_ptr<Pending>> _window;
+    std::vector<std::size_t> fillLocked();
+    void startSigning(const std::vector<std::size_t> &numbers);
+    void sign(std::size_t slot);
+    void stop();
+
+    const NextCandidate _nextCandidate;
+    const MakeRecord _makeRecord;
+    const std::size_t _depth;
+    const int _signers;
+    const StopRequested _stopRequested;
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::deque<Slot> _window;      // walk order; the front is handed out next
+    std::size_t _firstSlot = 0;    // the number of the front slot in walk order
+    int _signing = 0;              // tasks started and not yet ended
+    bool _walkOver = false;
+    bool _stopped = false;
 };

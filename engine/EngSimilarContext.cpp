@@ -1,14 +1,13 @@
 #include "engine/EngSimilarContext.h"
 
-#include "engine/EngFolderWalk.h"
+#include "engine/EngDecodeMemory.h"
+#include "engine/EngFolderListWalk.h"
 #include "engine/EngRecordLookAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/ImageLoader.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
 #include "src/distance.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <numeric>
@@ -97,9 +96,10 @@ bool EngSimilarContext::image_similarTo(const QString &path1, const QString &pat
 
 int EngSimilarContext::defaultLookAhead()
 {
-    // Enough files in work to keep every core decoding while the walk waits
-    // for the oldest one.
-    return 2 * QThread::idealThreadCount();
+    // Finished records are a few kilobytes each: this many covers a picture
+    // that takes as long as hundreds of others while the cores go on ahead.
+    constexpr int kFilesAhead = 256;
+    return kFilesAhead;
 }
 
 platform::SerialQueue &EngSimilarContext::similarQueue()
@@ -111,33 +111,27 @@ void EngSimilarContext::findSimilarImagesAtFolders_withProcess_recursive(const Q
                                                                          ProgressCallback process, bool recursive)
 {
     setTerminalFind(false);
-    const QStringList filtered = filterSubfolders_recursive(folders, recursive);
-    platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), filtered, process, recursive] {
-        self->postStartFindProcess();
-        self->setContextOptions();
-        auto result = std::make_shared<EngSimilarResult>();
-        platform::TaskGroup folderTasks;
-        for (const QString &folder : filtered) {
-            folderTasks.async(platform::QueuePriority::Default, [self, result, folder, process, recursive] {
-                self->findSimilarImages_atFolder_withProcess_recursive_concurrent(result, folder, process, recursive,
-                                                                                   true);
-            });
-        }
-        folderTasks.wait();
-        self->postCompleteFindProcessWithSimilarImages(result);
-    });
+    startScan(filterSubfolders_recursive(folders, recursive), std::move(process), recursive, true);
 }
 
 void EngSimilarContext::findSimilarImagesAtFolder_withProcess_recursive(const QString &folder,
                                                                         ProgressCallback process, bool recursive)
 {
     setTerminalFind(false);
-    platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), folder, process, recursive] {
-        self->setContextOptions();
+    startScan({folder}, std::move(process), recursive, false);
+}
+
+void EngSimilarContext::startScan(QStringList folders, ProgressCallback process, bool recursive, bool concurrent)
+{
+    platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), folders = std::move(folders),
+                                                             process = std::move(process), recursive,
+                                                             concurrent]() mutable {
         self->postStartFindProcess();
+        self->setContextOptions();
         auto result = std::make_shared<EngSimilarResult>();
-        self->findSimilarImages_atFolder_withProcess_recursive_concurrent(result, folder, process, recursive, false);
-        self->postCompleteFindProcessWithSimilarImages(result);
+        self->walkFolders(result, folders, process, recursive, concurrent);
+        process = nullptr;
+        postCompletion(std::move(self), std::move(result));
     });
 }
 
@@ -145,19 +139,36 @@ void EngSimilarContext::findSimilarImages_atFolder_withProcess_recursive_concurr
     const std::shared_ptr<EngSimilarResult> &result, const QString &folder, const ProgressCallback &process,
     bool recursive, bool concurrent)
 {
+    walkFolders(result, {folder}, process, recursive, concurrent);
+}
+
+void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &result, const QStringList &folders,
+                                    const ProgressCallback &process, bool recursive, bool concurrent)
+{
     const auto stopRequested = [this] { return terminalFind(); };
-    EngFolderWalk walk(folder, recursive, stopRequested);
-    EngRecordLookAhead records(walk, &_context, _lookAhead, stopRequested);
-    while (std::optional<std::shared_ptr<EngImageSignature>> record = records.next()) {
-        if (*record) {
-            if (concurrent)
-                similarQueue().sync([&] { collectionSimilarResult_withImageSignature(result, *record); });
-            else
-                collectionSimilarResult_withImageSignature(result, *record);
+    EngFolderListWalk walk(folders, recursive, stopRequested);
+    {
+        EngRecordLookAhead records([&walk] { return walk.nextCandidate(); },
+                                   [this](const QString &path) { return makeRecord(path); }, _lookAhead,
+                                   stopRequested);
+        while (std::optional<std::shared_ptr<EngImageSignature>> record = records.next()) {
+            if (*record) {
+                if (concurrent)
+                    similarQueue().sync([&] { collectionSimilarResult_withImageSignature(result, *record); });
+                else
+                    collectionSimilarResult_withImageSignature(result, *record);
+            }
+            if (process)
+                platform::MainQueue::sync([&] { process(result); });
         }
-        if (process)
-            platform::MainQueue::sync([&] { process(result); });
     }
+    result->waitForQueuedAdditions();
+}
+
+std::shared_ptr<EngImageSignature> EngSimilarContext::makeRecord(const QString &path) const
+{
+    const EngDecodeMemory memory(path, &_context);
+    return EngImageSignature::initWithPathFile_withContext(path, &_context);
 }
 
 bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)
@@ -237,7 +248,13 @@ void EngSimilarContext::postStartFindProcess()
 
 void EngSimilarContext::postCompleteFindProcessWithSimilarImages(std::shared_ptr<EngSimilarResult> result)
 {
-    platform::MainQueue::async([self = shared_from_this(), result = std::move(result)] {
+    postCompletion(shared_from_this(), std::move(result));
+}
+
+void EngSimilarContext::postCompletion(std::shared_ptr<EngSimilarContext> self,
+                                       std::shared_ptr<EngSimilarResult> result)
+{
+    platform::MainQueue::async([self = std::move(self), result = std::move(result)] {
         if (self->_delegate)
             self->_delegate->similarContext_completeWithResult(self.get(), result);
     });

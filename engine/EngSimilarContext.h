@@ -78,11 +78,16 @@ public:
 
     // ------------------------------------------------------------- scanning
 
-    // Scans the folders on background workers, one task per top-level folder,
-    // and returns at once. Repeated and covered folders are scanned once.
+    // Scans the folders on a background worker and returns at once: one walk
+    // through the folders in list order, whose pictures are signed ahead on
+    // the worker pool, so the number of threads does not grow with the number
+    // of folders and the groups do not depend on the workers' timing.
+    // Repeated and covered folders are scanned once. The completion report
+    // comes after everything the scan started has ended and the scan holds
+    // nothing any more, whether it ran to its end or was stopped.
     void findSimilarImagesAtFolders_withProcess_recursive(const QStringList &folders, ProgressCallback process,
                                                          bool recursive);
-    // The same for one folder, without filtering and without parallel tasks.
+    // The same for one folder, without filtering and without the grouping queue.
     void findSimilarImagesAtFolder_withProcess_recursive(const QString &folder, ProgressCallback process,
                                                         bool recursive);
     // Walks one folder on the calling thread, adding its pictures to result.
@@ -109,8 +114,9 @@ public:
     EngSimilarContextDelegate *delegate() const { return _delegate; }
     void setDelegate(EngSimilarContextDelegate *delegate) { _delegate = delegate; }
 
-    // How many picture files ahead of the walk may be in work at once; 0
-    // signs each file only when the walk reaches it.
+    // How many picture files ahead of the one being grouped may be signed or
+    // in work (at most as many at once as the pool has workers); 0 signs each
+    // file only when the walk reaches it.
     int lookAhead() const { return _lookAhead; }
     void setLookAhead(int depth) { _lookAhead = depth; }
     static int defaultLookAhead();
@@ -122,6 +128,13 @@ public:
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
 
 private:
+    void startScan(QStringList folders, ProgressCallback process, bool recursive, bool concurrent);
+    void walkFolders(const std::shared_ptr<EngSimilarResult> &result, const QStringList &folders,
+                     const ProgressCallback &process, bool recursive, bool concurrent);
+    std::shared_ptr<EngImageSignature> makeRecord(const QString &path) const;
+    // Queues the completion report, handing the scan's hold on the context
+    // to it: the scan's thread keeps nothing once the report can run.
+    static void postCompletion(std::shared_ptr<EngSimilarContext> self, std::shared_ptr<EngSimilarResult> result);
     bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
     std::vector<std::size_t> groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image);

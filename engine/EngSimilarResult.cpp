@@ -43,8 +43,20 @@ void EngSimilarResult::addImageSignature_toSimilarImages(std::shared_ptr<EngImag
     {
         std::lock_guard guard(_lock);
         _groupIndex.addMember(_positionOfGroup.at(group.get()), *image);
+        _groupsWithQueuedAdditions.insert(group);
     }
     group->addImageSignature(std::move(image));
     ++_numberOfSimilarImages;
     ++_numberOfTotalImages;
+}
+
+void EngSimilarResult::waitForQueuedAdditions()
+{
+    std::unordered_set<std::shared_ptr<EngSimilarImages>> groups;
+    {
+        std::lock_guard guard(_lock);
+        groups.swap(_groupsWithQueuedAdditions);
+    }
+    for (const auto &group : groups)
+        group->imageProcessQueue().sync([] {});
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // One scan's groups, in the order they were made, and its two counters.
@@ -24,6 +25,10 @@ public:
     void addImageSignature_toSimilarImages(std::shared_ptr<EngImageSignature> image,
                                            const std::shared_ptr<EngSimilarImages> &group);
 
+    // Returns once every addition queued on a group so far has landed, so
+    // that no group's queue still works for the scan after it.
+    void waitForQueuedAdditions();
+
     // Pictures that joined a group holding others.
     std::uint64_t numberOfSimilarImages() const { return _numberOfSimilarImages.load(); }
     // Every picture placed in a group.
@@ -39,6 +44,8 @@ private:
     Groups _arrSimilarImages;
     std::unordered_map<const EngSimilarImages *, std::size_t> _positionOfGroup;
     EngGroupIndex _groupIndex;
+    // Groups sent an addition since the last waitForQueuedAdditions().
+    std::unordered_set<std::shared_ptr<EngSimilarImages>> _groupsWithQueuedAdditions;
     // Written on the grouping queue, read by the progress callback meanwhile.
     std::atomic<std::uint64_t> _numberOfSimilarImages{0};
     std::atomic<std::uint64_t> _numberOfTotalImages{0};

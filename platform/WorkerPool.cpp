@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -43,7 +45,20 @@ WorkerPool &WorkerPool::shared()
     return *pool;
 }
 
-WorkerPool::WorkerPool(int width) : _width(std::max(1, width)) {}
+WorkerPool::WorkerPool(int width, ThreadStarter startThread)
+    : _width(std::max(1, width)), _startThread(std::move(startThread))
+{
+}
+
+bool WorkerPool::startDetachedThread(const std::function<void()> &body)
+{
+    try {
+        std::thread(body).detach();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
 
 void WorkerPool::submit(QueuePriority priority, Task task)
 {
@@ -79,16 +94,22 @@ void WorkerPool::taskResumes()
     ++_running;
 }
 
-// Called with _mutex held.
+// Called with _mutex held. A task no thread could be started for goes back to
+// the front of its queue, for the next thread that finishes a task.
 void WorkerPool::startQueuedTasks()
 {
     Task task;
-    while (_running < _width && takeQueuedTask(&task)) {
+    int queue = 0;
+    while (_running < _width && takeQueuedTask(&task, &queue)) {
         ++_running;
         if (_idle.empty()) {
             ++_threads;
-            std::thread(&WorkerPool::work, this, std::move(task)).detach();
-            continue;
+            if (_startThread([this, task] { work(task); }))
+                continue;
+            --_threads;
+            --_running;
+            _queued[queue].push_front(std::move(task));
+            return;
         }
         IdleThread *idle = _idle.back();
         _idle.pop_back();
@@ -98,12 +119,12 @@ void WorkerPool::startQueuedTasks()
 }
 
 // Called with _mutex held.
-bool WorkerPool::takeQueuedTask(Task *task)
+bool WorkerPool::takeQueuedTask(Task *task, int *queue)
 {
-    for (auto &queue : _queued) {
-        if (!queue.empty()) {
-            *task = std::move(queue.front());
-            queue.pop_front();
+    for (*queue = 0; *queue < static_cast<int>(std::size(_queued)); ++*queue) {
+        if (!_queued[*queue].empty()) {
+            *task = std::move(_queued[*queue].front());
+            _queued[*queue].pop_front();
             return true;
         }
     }
@@ -133,7 +154,8 @@ void WorkerPool::work(Task task)
         task = nullptr; // release what the task captured outside the lock
         lock.lock();
         --_running;
-        const bool mayRunMore = _running < _width && takeQueuedTask(&task);
+        int queue = 0;
+        const bool mayRunMore = _running < _width && takeQueuedTask(&task, &queue);
         if (mayRunMore)
             ++_running;
         else if (!waitForTask(lock, &task))

@@ -20,14 +20,20 @@ void globalAsync(QueuePriority priority, std::function<void()> task);
 // running while it waits, so another thread takes its place: tasks may wait on
 // one another without starving the pool. Threads are made when needed, reused,
 // and end after a while without work; there are at most width() plus as many
-// as there are tasks waiting at the same time. Thread-safe.
+// as there are tasks waiting at the same time. When the system refuses a new
+// thread (a process limit), the task waits in the queue for a thread already
+// there, and the next occasion tries again. Thread-safe.
 class WorkerPool {
 public:
     using Task = std::function<void()>;
+    // Starts a detached thread that runs `body`; false when the system refuses.
+    using ThreadStarter = std::function<bool(const std::function<void()> &body)>;
 
     static WorkerPool &shared();
 
-    explicit WorkerPool(int width);
+    // A pool lives as long as the program: its idle threads refer to it.
+    explicit WorkerPool(int width, ThreadStarter startThread = startDetachedThread);
+    static bool startDetachedThread(const std::function<void()> &body);
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
 
@@ -48,11 +54,12 @@ private:
     void taskResumes();
 
     void startQueuedTasks();
-    bool takeQueuedTask(Task *task);
+    bool takeQueuedTask(Task *task, int *queue);
     bool waitForTask(std::unique_lock<std::mutex> &lock, Task *task);
     void work(Task task);
 
     const int _width;
+    const ThreadStarter _startThread;
     mutable std::mutex _mutex;
     std::deque<Task> _queued[2]; // by priority, Default first
     std::vector<IdleThread *> _idle;

@@ -106,6 +106,42 @@ TEST_F(Scan, StopFromTheProgressCallbackKeepsThePartialResult)
     EXPECT_EQ(run.events, (QStringList{"start", "complete"}));
 }
 
+TEST_F(Scan, StoppedAtEveryPointTheScanHoldsNothingOnceComplete)
+{
+    constexpr int kPictures = 6;
+    for (int i = 0; i < kPictures; ++i)
+        picture("p/" + std::to_string(i) + ".png", i + 1);
+    for (int stopAt = 1; stopAt <= kPictures; ++stopAt) {
+        const ScanRun run = scan(context, {folder("p")}, false, [&](const auto &result) {
+            if (static_cast<int>(result->numberOfTotalImages()) == stopAt)
+                context->setTerminalFind(true);
+        });
+        EXPECT_EQ(run.progressCalls, stopAt);
+        EXPECT_EQ(run.result->numberOfTotalImages(), static_cast<std::uint64_t>(stopAt));
+        EXPECT_EQ(run.events, (QStringList{"start", "complete"}));
+        // The scan's work has ended and given the context up before its
+        // completion report ran.
+        EXPECT_EQ(context.use_count(), 1) << "stopped at " << stopAt;
+    }
+}
+
+TEST_F(Scan, ThreadsDoNotGrowWithTheNumberOfFolders)
+{
+    constexpr int kFolders = 64;
+    QStringList folders;
+    for (int i = 0; i < kFolders; ++i) {
+        writePicture(dir.file("f" + std::to_string(i) + "/a.png"), 16, 16, ts::blocks(i + 1, 4));
+        folders.append(folder("f" + std::to_string(i)));
+    }
+    int mostThreads = 0;
+    const ScanRun run = scan(context, folders, true, [&](const auto &) {
+        mostThreads = std::max(mostThreads, platform::WorkerPool::shared().threadCount());
+    });
+    EXPECT_EQ(run.result->numberOfTotalImages(), static_cast<std::uint64_t>(kFolders));
+    // The workers, the scan's own task and a few waiting on queues.
+    EXPECT_LE(mostThreads, 2 * platform::WorkerPool::shared().width() + 4);
+}
+
 TEST_F(Scan, DelegateThatListensToNothingIsFine)
 {
     picture("p/a.png", 1);
@@ -145,19 +181,20 @@ TEST_F(Scan, FolderSharingANamePrefixIsStillScanned)
     EXPECT_EQ(scan(context, {folder("p/a"), folder("p/ab")}, true).result->numberOfTotalImages(), 2u);
 }
 
-TEST_F(Scan, LookAheadChangesNothingThatOneFolderShows)
+TEST_F(Scan, LookAheadChangesNothingThatTheFoldersShow)
 {
-    // Families of near copies among unrelated pictures, in one folder.
+    // Families of near copies among unrelated pictures, across two folders.
     for (int i = 0; i < 24; ++i) {
         const unsigned family = static_cast<unsigned>(i % 5);
-        writePicture(dir.file("p/" + std::to_string(i) + ".jpg"), 90 + i, 70, ts::blocks(family + 1, 9),
-                     ts::Format::Jpeg);
+        writePicture(dir.file((i % 2 ? "p/" : "q/") + std::to_string(i) + ".jpg"), 90 + i, 70,
+                     ts::blocks(family + 1, 9), ts::Format::Jpeg);
     }
+    const QStringList folders{folder("p"), folder("q")};
     context->setLookAhead(0);
-    const std::vector<QStringList> sequential = describe(*scan(context, {folder("p")}, false).result);
+    const std::vector<QStringList> sequential = describe(*scan(context, folders, false).result);
     context->setLookAhead(EngSimilarContext::defaultLookAhead());
-    const std::vector<QStringList> ahead = describe(*scan(context, {folder("p")}, false).result);
-    EXPECT_EQ(ahead, sequential);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(describe(*scan(context, folders, false).result), sequential);
     EXPECT_LT(sequential.size(), 24u);
 }
 

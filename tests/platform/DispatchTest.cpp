@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -350,6 +351,36 @@ TEST(WorkerPool, ScanShapedWorkCompletes)
 
     grouping.sync([&] { EXPECT_EQ(grouped, kFolders * kPicturesEach); });
     EXPECT_TRUE(completed);
+}
+
+// A process limit refuses new threads: the work waits for the threads there
+// are, and the program goes on.
+TEST(WorkerPool, PoolThatCannotStartMoreThreadsStillFinishes)
+{
+    constexpr int kWidth = 4;
+    auto started = std::make_shared<std::atomic<int>>(0);
+    // Never destroyed, as pools are not: its idle thread refers to it.
+    auto *pool = new WorkerPool(kWidth, [started](const std::function<void()> &body) {
+        return (*started)++ == 0 && WorkerPool::startDetachedThread(body);
+    });
+    // The first task holds its thread until every task is queued, so the pool
+    // asks for more threads and is refused.
+    std::promise<void> allQueued;
+    const std::shared_future<void> queued = allQueued.get_future().share();
+    Semaphore finished;
+    std::atomic<int> ran = 0;
+    for (int i = 0; i < kManyTasks; ++i) {
+        pool->submit(QueuePriority::Default, [&] {
+            queued.wait();
+            if (++ran == kManyTasks)
+                finished.signal();
+        });
+    }
+    allQueued.set_value();
+    finished.wait();
+    EXPECT_EQ(ran, kManyTasks);
+    EXPECT_EQ(pool->threadCount(), 1);
+    EXPECT_GT(*started, 1);
 }
 
 TEST(WorkerPool, BackgroundWorkWaitsForQueuedDefaultWork)

@@ -1,0 +1,141 @@
+// The look-ahead hands out records in walk order, and nothing it started
+// outlives it: no task still signs, and the records made ahead are released
+// on the thread that walks.
+
+#include "engine/EngRecordLookAhead.h"
+#include "engine/EngSimilarContext.h"
+#include "tests/engine/ScanFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int kPictures = 8;
+
+// Makes real records and watches them: how many are in work or alive, and on
+// which threads they were released.
+class WatchedRecords {
+public:
+    explicit WatchedRecords(const SigContext_ *context) : _context(context) {}
+
+    std::shared_ptr<EngImageSignature> make(const QString &path)
+    {
+        ++_inWork;
+        std::shared_ptr<EngImageSignature> made = EngImageSignature::initWithPathFile_withContext(path, _context);
+        ++_alive;
+        std::shared_ptr<EngImageSignature> watched(made.get(), [this, made](EngImageSignature *) mutable {
+            {
+                std::lock_guard guard(_lock);
+                _releasedOn.push_back(std::this_thread::get_id());
+            }
+            made.reset();
+            --_alive;
+        });
+        --_inWork;
+        return watched;
+    }
+
+    int inWork() const { return _inWork; }
+    int alive() const { return _alive; }
+    bool allReleasedOn(std::thread::id thread)
+    {
+        std::lock_guard guard(_lock);
+        return std::all_of(_releasedOn.begin(), _releasedOn.end(), [&](std::thread::id id) { return id == thread; });
+    }
+
+private:
+    const SigContext_ *_context;
+    std::atomic<int> _inWork{0};
+    std::atomic<int> _alive{0};
+    std::mutex _lock;
+    std::vector<std::thread::id> _releasedOn;
+};
+
+class LookAhead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ts::testApplication<QCoreApplication>();
+        for (int i = 0; i < kPictures; ++i) {
+            const std::string name = "p/" + std::to_string(i) + ".png";
+            paths.append(writePicture(dir.file(name), 64 + 8 * i, 48, ts::blocks(i + 1, 6)));
+        }
+    }
+
+    // The paths in order, as a walk gives them.
+    EngRecordLookAhead::NextCandidate walk()
+    {
+        return [this, next = qsizetype(0)]() mutable -> std::optional<QString> {
+            if (next == paths.size())
+                return std::nullopt;
+            return paths[next++];
+        };
+    }
+
+    EngRecordLookAhead::MakeRecord maker()
+    {
+        return [this](const QString &path) { return records.make(path); };
+    }
+
+    ts::TempDir dir;
+    QStringList paths;
+    EngSimilarContext context;
+    WatchedRecords records{context.context()};
+    std::atomic<bool> stop{false};
+    EngRecordLookAhead::StopRequested stopRequested = [this] { return stop.load(); };
+};
+
+TEST_F(LookAhead, HandsOutEveryRecordInWalkOrderAtAnyDepth)
+{
+    for (int depth : {0, 1, 3, EngSimilarContext::defaultLookAhead()}) {
+        EngRecordLookAhead ahead(walk(), maker(), depth, stopRequested);
+        QStringList handedOut;
+        while (std::optional<std::shared_ptr<EngImageSignature>> record = ahead.next()) {
+            ASSERT_TRUE(*record);
+            handedOut.append((*record)->pathfile());
+        }
+        EXPECT_EQ(handedOut, paths) << "depth " << depth;
+    }
+}
+
+TEST_F(LookAhead, StoppedAtAnyPointLeavesNoWorkAndReleasesWhatWasAheadOnItsThread)
+{
+    for (int taken = 0; taken <= kPictures; ++taken) {
+        stop = false;
+        std::vector<std::shared_ptr<EngImageSignature>> kept;
+        {
+            EngRecordLookAhead ahead(walk(), maker(), EngSimilarContext::defaultLookAhead(), stopRequested);
+            for (int i = 0; i < taken; ++i)
+                kept.push_back(*ahead.next());
+            stop = true;
+            EXPECT_FALSE(ahead.next());
+            EXPECT_EQ(records.inWork(), 0) << "after " << taken;
+            EXPECT_EQ(records.alive(), taken) << "after " << taken;
+        }
+        kept.clear();
+        EXPECT_EQ(records.alive(), 0);
+    }
+    EXPECT_TRUE(records.allReleasedOn(std::this_thread::get_id()));
+}
+
+TEST_F(LookAhead, DestroyedUnfinishedLeavesNoWork)
+{
+    for (int taken = 0; taken <= kPictures; ++taken) {
+        {
+            EngRecordLookAhead ahead(walk(), maker(), EngSimilarContext::defaultLookAhead(), stopRequested);
+            for (int i = 0; i < taken; ++i)
+                ahead.next();
+        }
+        EXPECT_EQ(records.inWork(), 0) << "after " << taken;
+        EXPECT_EQ(records.alive(), 0) << "after " << taken;
+    }
+    EXPECT_TRUE(records.allReleasedOn(std::this_thread::get_id()));
+}
+
+} // namespace
