@@ -1,13 +1,16 @@
 #include "engine/EngGroupIndex.h"
 
 #include "platform/Dispatch.h"
+#include "src/kernels.h"
 #include "src/signature.h"
 
 #include <algorithm>
-#include <immintrin.h>
 #include <cmath>
 #include <mutex>
 #include <numeric>
+#if SIG_VECTOR_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -232,6 +235,7 @@ template <typename Head>
     return sum;
 }
 
+#if SIG_VECTOR_KERNELS
 // The head's four words of each plane at once, on 256-bit lanes, for
 // processors that count bits there.
 #define DUP_LANES __attribute__((target("avx512f,avx512vl,avx512dq,avx512vpopcntdq")))
@@ -266,12 +270,15 @@ DUP_LANES inline std::uint64_t headSquaresOnLanes(const Head &a, const Head &b, 
     _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), sum);
     return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
+#endif
 
 } // namespace
 
 // The same search built for processors that count bits on vector lanes, for
 // those with a bit count instruction, and for the rest (where every count is
-// a library call); the best the processor runs is chosen once.
+// a library call); the best the processor runs is chosen once. Where the
+// vector kernels are not built, the plain search is the only one.
+#if SIG_VECTOR_KERNELS
 DUP_LANES void EngGroupIndex::searchMembersCountingOnLanes(const Query &query, std::size_t first, std::size_t last,
                                                            std::vector<std::size_t> *groups) const
 {
@@ -285,6 +292,7 @@ void EngGroupIndex::searchMembersCountingBits(const Query &query, std::size_t fi
 {
     searchMembers(query, first, last, groups, headSquaresWordByWord<Head>);
 }
+#endif
 
 void EngGroupIndex::searchMembersPlainly(const Query &query, std::size_t first, std::size_t last,
                                          std::vector<std::size_t> *groups) const
@@ -294,15 +302,22 @@ void EngGroupIndex::searchMembersPlainly(const Query &query, std::size_t first, 
 
 EngGroupIndex::Search EngGroupIndex::searchFor(Kernel kernel)
 {
-    __builtin_cpu_init();
     switch (kernel) {
+#if SIG_VECTOR_KERNELS
     case Kernel::Lanes:
+        __builtin_cpu_init();
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
             && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vpopcntdq"))
             return &EngGroupIndex::searchMembersCountingOnLanes;
         return nullptr;
     case Kernel::BitCount:
+        __builtin_cpu_init();
         return __builtin_cpu_supports("popcnt") ? &EngGroupIndex::searchMembersCountingBits : nullptr;
+#else
+    case Kernel::Lanes:
+    case Kernel::BitCount:
+        return nullptr;
+#endif
     case Kernel::Plain:
         return &EngGroupIndex::searchMembersPlainly;
     }

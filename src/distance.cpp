@@ -1,5 +1,7 @@
 #include "src/distance.h"
 
+#include "src/kernels.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -57,9 +59,17 @@ void check_comparable(const SigSignature_ *a, const SigSignature_ *b)
     return total;
 }
 
-// Built twice, for processors with 256-bit lanes and for the rest; the one
-// the processor runs is chosen once. (A plain function pointer rather than
-// the loader's own choice, which runs before sanitizers are ready.)
+// The plain kernel, which every processor runs.
+std::uint64_t squared_difference_narrow(const std::int8_t *a, const std::int8_t *b, std::uint64_t count,
+                                        bool fix_for_texts)
+{
+    return squared_difference_of(a, b, count, fix_for_texts);
+}
+
+#if SIG_VECTOR_KERNELS
+// Built a second time for processors with 256-bit lanes; the one the
+// processor runs is chosen once. (A plain function pointer rather than the
+// loader's own choice, which runs before sanitizers are ready.)
 using SquaredDifference = std::uint64_t (*)(const std::int8_t *, const std::int8_t *, std::uint64_t, bool);
 
 __attribute__((target("avx2"))) std::uint64_t squared_difference_wide(const std::int8_t *a, const std::int8_t *b,
@@ -67,20 +77,19 @@ __attribute__((target("avx2"))) std::uint64_t squared_difference_wide(const std:
 {
     return squared_difference_of(a, b, count, fix_for_texts);
 }
-
-std::uint64_t squared_difference_narrow(const std::int8_t *a, const std::int8_t *b, std::uint64_t count,
-                                        bool fix_for_texts)
-{
-    return squared_difference_of(a, b, count, fix_for_texts);
-}
+#endif
 
 std::uint64_t squared_difference(const std::int8_t *a, const std::int8_t *b, std::uint64_t count, bool fix_for_texts)
 {
+#if SIG_VECTOR_KERNELS
     static const SquaredDifference chosen = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") ? squared_difference_wide : squared_difference_narrow;
     }();
     return chosen(a, b, count, fix_for_texts);
+#else
+    return squared_difference_narrow(a, b, count, fix_for_texts);
+#endif
 }
 
 } // namespace
