@@ -1,6 +1,7 @@
 #include "DesktopServices.h"
 
 #include "platform/FileIcon.h"
+#include "platform/IconTheme.h"
 #include "platform/FileSystem.h"
 #include "platform/FileUrl.h"
 #include "platform/Log.h"
@@ -83,7 +84,7 @@ QIcon DesktopServices::iconForFile(const QString &path)
     auto known = byPath.constFind(path);
     if (known == byPath.cend())
         known = byPath.insert(path, FileIcon::forFile(path));
-    return known->icon();
+    return IconTheme::icon(*known);
 }
 
 } // namespace platform

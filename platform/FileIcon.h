@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QIcon>
-#include <QImage>
-#include <QSize>
 #include <QString>
 
 class QMimeType;
@@ -14,10 +11,9 @@ namespace platform {
 // else a plain document or folder drawn here, so there always is an icon.
 //
 // The value is a single pointer to names shared by every file of the same
-// type, so records made by the hundred thousand on worker threads stay small;
-// the icon itself is resolved on the GUI thread when first drawn, and cached
-// per type. forFile() and the names are thread-safe; icon() and image() are
-// for the GUI thread only (icons and pixmaps live there).
+// type, so records made by the hundred thousand on worker threads stay small.
+// It holds no icon: IconTheme, on the GUI thread, resolves it to one when it
+// is first drawn. Thread-safe.
 class FileIcon {
 public:
     // The plain document icon.
@@ -30,12 +26,10 @@ public:
     QString iconName() const;
     QString genericIconName() const;
 
-    QIcon icon() const;
-    QImage image(QSize size) const;
-
     friend bool operator==(const FileIcon &, const FileIcon &) = default;
 
 private:
+    friend class IconTheme;
     struct Names;
     explicit FileIcon(const Names *names) : _names(names) {}
     static const Names *namesFor(const QMimeType &type);

@@ -8,6 +8,7 @@
 
 #include "platform/ByteSizeText.h"
 #include "platform/Canvas.h"
+#include "platform/IconTheme.h"
 #include "platform/LinePath.h"
 #include "platform/NamedColors.h"
 
@@ -232,7 +233,7 @@ void DupSimilarImagesListView::drawGroup(platform::Canvas &canvas, EngSimilarIma
                                          bool selected)
 {
     if (const auto picture = group.imageAtIndex(0)) {
-        const QIcon icon = picture->icon().icon();
+        const QIcon icon = platform::IconTheme::icon(picture->icon());
         const Rect box = rectForIconInRect(row);
         const QSize natural = icon.actualSize(QSize(int(box.width()), int(box.height())));
         if (!natural.isEmpty())

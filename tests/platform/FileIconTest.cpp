@@ -1,5 +1,6 @@
 #include "platform/FileIcon.h"
 #include "platform/Dispatch.h"
+#include "platform/IconTheme.h"
 #include "platform/Path.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TemporaryFolder.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 using platform::FileIcon;
+using platform::IconTheme;
 using platform::pathToBytes;
 
 namespace {
@@ -98,16 +100,16 @@ TEST_F(FileIconTest, AlwaysDrawsAnIcon)
 {
     ts::testApplication<QGuiApplication>();
     for (const FileIcon &icon : {FileIcon(), FileIcon::forFile(writePng("a.png"))}) {
-        EXPECT_FALSE(icon.icon().isNull());
-        const QImage image = icon.image(QSize(32, 32));
+        EXPECT_FALSE(IconTheme::icon(icon).isNull());
+        const QImage image = IconTheme::image(icon, QSize(32, 32));
         ASSERT_EQ(image.size(), QSize(32, 32));
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "a transparent margin";
         EXPECT_EQ(qAlpha(image.pixel(16, 16)), 255) << "an opaque sheet";
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("album")));
-    const QImage folder = FileIcon::forFile(path("album")).image(QSize(32, 32));
+    const QImage folder = IconTheme::image(FileIcon::forFile(path("album")), QSize(32, 32));
     EXPECT_EQ(qAlpha(folder.pixel(16, 16)), 255);
-    EXPECT_NE(folder, FileIcon().image(QSize(32, 32))) << "a folder is drawn as a folder";
+    EXPECT_NE(folder, IconTheme::image(FileIcon(), QSize(32, 32))) << "a folder is drawn as a folder";
 }
 
 } // namespace
