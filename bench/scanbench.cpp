@@ -1,7 +1,12 @@
 // A scan of one folder of real-sized pictures against decoding the same files
 // with libgd alone on every core, and against the same scan without look-ahead.
 //
-//   scanbench [RUNS] [FOLDER]     prints files per second of each and the ratios
+//   scanbench [RUNS] [FOLDER] [PICTURES]
+//
+// prints files per second of each, the ratios, and how busy the cores were
+// (CPU time / wall time / cores): a scan should keep them as busy as the
+// decode alone. PICTURES (default 35) sets the size of the mixed collection;
+// a few thousand shows a scan of a real library.
 
 #include "BenchPictures.h"
 #include "engine/EngSimilarContext.h"
@@ -12,6 +17,7 @@
 #include <QThread>
 
 #include <gd.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,32 +25,67 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The mix of a real collection: mostly JPEG, some PNG, a few of the others.
-std::vector<bench::PictureSpec> collection()
+constexpr int kDefaultPictures = 35;
+
+// The mix of a real collection: mostly JPEG photos of several sizes, some PNG
+// screenshots, a few of the others. Mixed sizes matter: a large photo now and
+// then makes the scan wait for it while the small ones behind it are done.
+// Kept small otherwise, so that thousands of them are made in minutes.
+std::vector<bench::PictureSpec> collection(int count)
 {
+    struct Kind {
+        const char *name;
+        int width;
+        int height;
+        bench::Format format;
+    };
+    static const Kind kinds[] = {
+        {"photo", 3000, 2000, bench::Format::Jpeg}, {"photo", 640, 480, bench::Format::Jpeg},
+        {"photo", 480, 360, bench::Format::Jpeg},   {"photo", 320, 240, bench::Format::Jpeg},
+        {"shot", 800, 450, bench::Format::Png},     {"photo", 640, 480, bench::Format::Jpeg},
+        {"photo", 480, 360, bench::Format::Jpeg},   {"anim", 480, 360, bench::Format::Gif},
+        {"photo", 1024, 768, bench::Format::Jpeg},  {"photo", 320, 240, bench::Format::Jpeg},
+        {"scan", 640, 480, bench::Format::Tiff},    {"photo", 640, 480, bench::Format::Jpeg},
+        {"photo", 480, 360, bench::Format::Jpeg},   {"paint", 640, 480, bench::Format::Bmp},
+        {"photo", 320, 240, bench::Format::Jpeg},   {"photo", 640, 480, bench::Format::Jpeg},
+    };
+    const char *const extension[] = {"jpg", "png", "gif", "tiff", "bmp"};
     std::vector<bench::PictureSpec> pictures;
-    unsigned seed = 1;
-    for (int i = 0; i < 26; ++i)
-        pictures.push_back({"photo" + std::to_string(i) + ".jpg", 3000, 2000, bench::Format::Jpeg, seed++});
-    for (int i = 0; i < 5; ++i)
-        pictures.push_back({"shot" + std::to_string(i) + ".png", 1920, 1080, bench::Format::Png, seed++});
-    pictures.push_back({"anim.gif", 800, 600, bench::Format::Gif, seed++});
-    pictures.push_back({"clip.gif", 640, 480, bench::Format::Gif, seed++});
-    pictures.push_back({"scan.tiff", 2000, 1500, bench::Format::Tiff, seed++});
-    pictures.push_back({"paint.bmp", 1600, 1200, bench::Format::Bmp, seed++});
+    for (int i = 0; i < count; ++i) {
+        const Kind &kind = kinds[i % std::size(kinds)];
+        const std::string name =
+            kind.name + std::to_string(i) + "." + extension[static_cast<int>(kind.format)];
+        pictures.push_back({name, kind.width, kind.height, kind.format, static_cast<unsigned>(i + 1)});
+    }
     return pictures;
 }
 
-double seconds(const std::function<void()> &work)
+// Wall and CPU time of some work, in seconds.
+struct Timing {
+    double wall;
+    double cpu;
+};
+
+double cpuSeconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+Timing timed(const std::function<void()> &work)
+{
+    const double cpuStart = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpuSeconds() - cpuStart};
 }
 
 void decodeAllOnEveryCore(const std::vector<std::string> &files)
@@ -57,6 +98,22 @@ void decodeAllOnEveryCore(const std::vector<std::string> &files)
                 if (gdImagePtr image = gdImageCreateFromFile(files[i].c_str()))
                     gdImageDestroy(image);
             }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+void makeOnEveryCore(const std::string &folder, const std::vector<bench::PictureSpec> &pictures)
+{
+    const auto cores = static_cast<std::size_t>(QThread::idealThreadCount());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < cores; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<bench::PictureSpec> share;
+            for (std::size_t i = t; i < pictures.size(); i += cores)
+                share.push_back(pictures[i]);
+            bench::makePictures(folder, share);
         });
     }
     for (std::thread &thread : threads)
@@ -88,6 +145,20 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// Files per second and cores busy of each run, reported as medians.
+struct Figures {
+    std::vector<double> filesPerSecond;
+    std::vector<double> coresBusy;
+
+    void add(double files, const Timing &timing)
+    {
+        filesPerSecond.push_back(files / timing.wall);
+        coresBusy.push_back(timing.cpu / timing.wall / QThread::idealThreadCount());
+    }
+    double rate() const { return median(filesPerSecond); }
+    double busy() const { return median(coresBusy); }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,26 +168,28 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string folder =
         argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "dupfinder-scanbench").string();
+    const int count = argc > 3 ? std::max(1, std::atoi(argv[3])) : kDefaultPictures;
     std::fprintf(stderr, "pictures in %s (made once) ...\n", folder.c_str());
-    const std::vector<bench::PictureSpec> pictures = collection();
-    bench::makePictures(folder, pictures);
+    const std::vector<bench::PictureSpec> pictures = collection(count);
+    makeOnEveryCore(folder, pictures);
     std::vector<std::string> files;
     for (const auto &picture : pictures)
         files.push_back(folder + "/" + picture.name);
-    const double count = static_cast<double>(files.size());
+    const double fileCount = static_cast<double>(files.size());
+    const QString scanned = QString::fromStdString(folder);
 
-    std::vector<double> decode, scan, sequential;
+    Figures decode, scan, sequential;
     for (int run = 0; run < runs; ++run) {
-        decode.push_back(count / seconds([&] { decodeAllOnEveryCore(files); }));
-        scan.push_back(count / seconds([&] { scanFolder(QString::fromStdString(folder), EngSimilarContext::defaultLookAhead()); }));
-        sequential.push_back(count / seconds([&] { scanFolder(QString::fromStdString(folder), 0); }));
+        decode.add(fileCount, timed([&] { decodeAllOnEveryCore(files); }));
+        scan.add(fileCount, timed([&] { scanFolder(scanned, EngSimilarContext::defaultLookAhead()); }));
+        sequential.add(fileCount, timed([&] { scanFolder(scanned, 0); }));
     }
-    std::printf("%zu files, %d cores, median of %d runs (files per second)\n", files.size(),
+    std::printf("%zu files, %d cores, median of %d runs    files per second   cores busy\n", files.size(),
                 QThread::idealThreadCount(), runs);
-    std::printf("  libgd decode alone, every core  %8.2f\n", median(decode));
-    std::printf("  scan with look-ahead            %8.2f   ratio to decode %.3f\n", median(scan),
-                median(scan) / median(decode));
-    std::printf("  scan without look-ahead         %8.2f   look-ahead speed-up %.3f\n", median(sequential),
-                median(scan) / median(sequential));
+    std::printf("  libgd decode alone, every core  %8.2f           %5.1f %%\n", decode.rate(), 100 * decode.busy());
+    std::printf("  scan with look-ahead            %8.2f           %5.1f %%   ratio to decode %.3f\n", scan.rate(),
+                100 * scan.busy(), scan.rate() / decode.rate());
+    std::printf("  scan without look-ahead         %8.2f           %5.1f %%   look-ahead speed-up %.3f\n",
+                sequential.rate(), 100 * sequential.busy(), scan.rate() / sequential.rate());
     return EXIT_SUCCESS;
 }
