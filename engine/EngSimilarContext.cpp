@@ -130,6 +130,8 @@ void EngSimilarContext::startScan(QStringList folders, ProgressCallback process,
         self->setContextOptions();
         auto result = std::make_shared<EngSimilarResult>();
         self->walkFolders(result, folders, process, recursive, concurrent);
+        // Nothing stays with this task once the report can run: its receiver
+        // may end the program as soon as it has it.
         process = nullptr;
         postCompletion(std::move(self), std::move(result));
     });
