@@ -5,7 +5,7 @@
 #include <atomic>
 
 struct EngRecordLookAhead::Pending {
-    QString path;
+    EngPictureFile picture;
     std::shared_ptr<EngImageSignature> record;
     std::atomic<bool> discarded{false};
     platform::Semaphore done;
@@ -25,15 +25,18 @@ EngRecordLookAhead::~EngRecordLookAhead()
 void EngRecordLookAhead::fill()
 {
     while (static_cast<int>(_window.size()) < _depth) {
-        std::optional<QString> path = _walk.nextCandidate();
-        if (!path)
+        std::optional<EngPictureFile> picture = _walk.nextCandidate();
+        if (!picture)
             return;
         auto pending = std::make_shared<Pending>();
-        pending->path = *path;
+        pending->picture = std::move(*picture);
         _window.push_back(pending);
-        platform::globalAsync(platform::QueuePriority::Default, [pending, context = _context] {
+        platform::globalAsync(platform::QueuePriority::Default, [pending, context = _context, report = _walk.report()] {
             if (!pending->discarded.load())
-                pending->record = EngImageSignature::initWithPathFile_withContext(pending->path, context);
+                pending->record = EngImageSignature::initWithPictureFile_withContext(pending->picture, context, report);
+            // Closed as soon as it is read: the window holds no descriptors
+            // for files already signed.
+            pending->picture.file = platform::OpenFile();
             pending->done.signal();
         });
     }
@@ -46,10 +49,10 @@ std::optional<std::shared_ptr<EngImageSignature>> EngRecordLookAhead::next()
         return std::nullopt;
     }
     if (_depth == 0) {
-        const std::optional<QString> path = _walk.nextCandidate();
-        if (!path)
+        const std::optional<EngPictureFile> picture = _walk.nextCandidate();
+        if (!picture)
             return std::nullopt;
-        return EngImageSignature::initWithPathFile_withContext(*path, _context);
+        return EngImageSignature::initWithPictureFile_withContext(*picture, _context, _walk.report());
     }
     fill();
     if (_window.empty())

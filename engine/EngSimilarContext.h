@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The similarity engine: holds the signature tunables, decides whether two
 // pictures are alike and scans folders into groups of alike pictures.
@@ -78,8 +79,9 @@ public:
 
     // ------------------------------------------------------------- scanning
 
-    // Scans the folders on background workers, one task per top-level folder,
-    // and returns at once. Repeated and covered folders are scanned once.
+    // Scans the folders on background workers and returns at once. Repeated
+    // and covered folders are scanned once; folders that do not exist or are
+    // not folders are left out and reported in the result's scan report.
     void findSimilarImagesAtFolders_withProcess_recursive(const QStringList &folders, ProgressCallback process,
                                                          bool recursive);
     // The same for one folder, without filtering and without parallel tasks.
@@ -93,8 +95,11 @@ public:
     // Puts the picture into the newest group that accepts it, or a new group.
     void collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
                                                     std::shared_ptr<EngImageSignature> image);
-    // Drops repeated folders and, when recursive, folders inside another.
-    static QStringList filterSubfolders_recursive(const QStringList &folders, bool recursive);
+    // Drops repeated folders and, when recursive, folders inside another,
+    // comparing the real folders the entries lead to; entries that lead to no
+    // folder are dropped and added to the report, when there is one.
+    static QStringList filterSubfolders_recursive(const QStringList &folders, bool recursive,
+                                                  EngScanReport *report = nullptr);
 
     void postStartFindProcess();
     void postCompleteFindProcessWithSimilarImages(std::shared_ptr<EngSimilarResult> result);
@@ -122,6 +127,11 @@ public:
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
 
 private:
+    void walkFolders(const std::shared_ptr<EngSimilarResult> &result, const QStringList &folders,
+                     const ProgressCallback &process, bool recursive, bool concurrent);
+    // The real path of the folder, to compare entries by; none (reported)
+    // when the entry leads to no folder.
+    static std::optional<QString> realFolder(const QString &folder, EngScanReport *report);
     bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
     std::vector<std::size_t> groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image);

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/MainQueue.h"
+#include "platform/OpenFile.h"
 #include "platform/NamedColors.h"
 
 #include <QFile>
@@ -159,6 +160,16 @@ FileIcon FileIcon::forFile(const QString &path)
     if (FileSystem::kind(path) == FileSystem::Kind::Directory)
         return FileIcon(namesFor(database.mimeTypeForName(QStringLiteral("inode/directory"))));
     return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, QByteArray())));
+}
+
+FileIcon FileIcon::forOpenFile(const QString &path, const OpenFile &opened)
+{
+    const QMimeDatabase database;
+    const QString name = FileSystem::lastPathComponent(path);
+    QFile file;
+    if (!opened.readFromStart(file))
+        return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, QByteArray())));
+    return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, &file)));
 }
 
 QString FileIcon::iconName() const

@@ -1,10 +1,12 @@
 #include "ImageLoader.h"
 
 #include "platform/FileSystem.h"
+#include "platform/OpenFile.h"
 
 #include <QFile>
 #include <QImageReader>
 
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -25,10 +27,17 @@ void raiseAllocationLimitOnce()
     std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
 }
 
-// A reader on an open file, with the size its header declares.
+// The formats of the pictures the program reads. Only their readers are
+// asked, each after a look at the file's leading bytes: letting every
+// installed plugin guess the format would let, say, a compressed vector
+// drawing named like a picture be parsed at any cost.
+constexpr const char *kPictureFormats[] = {"png", "jpeg", "gif", "tiff", "bmp"};
+
+// A reader of the supported formats that recognises the open file, with the
+// size its header declares.
 struct CheckedReader {
     QFile file;
-    QImageReader reader;
+    std::unique_ptr<QImageReader> reader;
     QSize declared;
     bool recognised = false;
     // Recognised and within the limits: safe to decode.
@@ -36,25 +45,55 @@ struct CheckedReader {
 
     explicit CheckedReader(const QString &path)
     {
+        if (FileSystem::openRegularFile(path, file))
+            recognise();
+    }
+
+    explicit CheckedReader(const OpenFile &opened)
+    {
+        if (opened.readFromStart(file))
+            recognise();
+    }
+
+private:
+    void recognise()
+    {
         raiseAllocationLimitOnce();
-        if (!FileSystem::openRegularFile(path, file))
+        for (const char *format : kPictureFormats) {
+            if (!file.seek(0))
+                return;
+            reader = std::make_unique<QImageReader>(&file, format);
+            reader->setAutoDetectImageFormat(false);
+            reader->setAutoTransform(false);
+            if (reader->canRead())
+                break;
+            reader.reset();
+        }
+        if (!reader)
             return;
-        reader.setDevice(&file);
-        reader.setAutoTransform(false);
-        declared = reader.size();
-        recognised = reader.canRead() && declared.isValid();
+        declared = reader->size();
+        recognised = declared.isValid();
         ok = recognised && ImageLoader::withinLimits(declared);
     }
 };
+
+std::optional<QSize> declaredBy(const CheckedReader &checked)
+{
+    if (!checked.recognised)
+        return std::nullopt;
+    return checked.declared;
+}
 
 } // namespace
 
 std::optional<QSize> ImageLoader::declaredSize(const QString &path)
 {
-    CheckedReader checked(path);
-    if (!checked.recognised)
-        return std::nullopt;
-    return checked.declared;
+    return declaredBy(CheckedReader(path));
+}
+
+std::optional<QSize> ImageLoader::declaredSize(const OpenFile &file)
+{
+    return declaredBy(CheckedReader(file));
 }
 
 bool ImageLoader::withinLimits(QSize declared)
@@ -76,8 +115,8 @@ QImage ImageLoader::load(const QString &path, QSize bound)
     if (!checked.ok)
         return {};
     if (bound.isValid() && (checked.declared.width() > bound.width() || checked.declared.height() > bound.height()))
-        checked.reader.setScaledSize(checked.declared.scaled(bound, Qt::KeepAspectRatio));
-    return checked.reader.read();
+        checked.reader->setScaledSize(checked.declared.scaled(bound, Qt::KeepAspectRatio));
+    return checked.reader->read();
 }
 
 QImage ImageLoader::thumbnail(const QString &path, int width)
@@ -87,8 +126,8 @@ QImage ImageLoader::thumbnail(const QString &path, int width)
         return {};
     const QSize declared = checked.declared;
     const int height = qMax(1, qRound(double(declared.height()) * width / declared.width()));
-    checked.reader.setScaledSize(QSize(width, height));
-    return checked.reader.read();
+    checked.reader->setScaledSize(QSize(width, height));
+    return checked.reader->read();
 }
 
 } // namespace platform
