@@ -46,6 +46,23 @@ void makeThumbnail(gdImagePtr picture, void *user)
     decoded->thumbnail = EngThumbnail::fromPicture(picture, decoded->thumbnailSize);
 }
 
+struct PictureSize {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+// The size the platform loader read from the header or, when that loader
+// cannot tell, the size libgd's most lenient readers would allocate.
+std::optional<PictureSize> declaredPictureSize(const platform::OpenFile &file, const std::optional<QSize> &declared)
+{
+    if (declared)
+        return PictureSize{static_cast<std::uint32_t>(declared->width()), static_cast<std::uint32_t>(declared->height())};
+    PictureSize size{};
+    if (sig_declared_size_from(file.descriptor(), &size.width, &size.height) != 0)
+        return std::nullopt;
+    return size;
+}
+
 // No supported format needs more than this many bytes per declared pixel
 // (uncompressed, 16-bit channels with alpha), nor more than the slack for its
 // headers, tables and metadata. A reader is stopped there: a file that holds
@@ -54,12 +71,11 @@ void makeThumbnail(gdImagePtr picture, void *user)
 constexpr std::uint64_t kMostBytesPerPixel = 16;
 constexpr std::uint64_t kHeaderSlack = std::uint64_t(16) << 20;
 
-std::uint64_t readLimit(std::uint64_t fileSize, const std::optional<QSize> &declared)
+std::uint64_t readLimit(std::uint64_t fileSize, const std::optional<PictureSize> &declared)
 {
-    if (!declared || declared->isEmpty())
+    if (!declared)
         return fileSize;
-    const std::uint64_t needed =
-        std::uint64_t(declared->width()) * std::uint64_t(declared->height()) * kMostBytesPerPixel + kHeaderSlack;
+    const std::uint64_t needed = std::uint64_t(declared->width) * declared->height * kMostBytesPerPixel + kHeaderSlack;
     return std::min(fileSize, needed);
 }
 
@@ -126,21 +142,16 @@ bool EngImageSignature::fillSignature(const platform::OpenFile &file, const QStr
     if (!file.isOpen() || declaresOversizedPicture(file, declared, context))
         return false;
     const QByteArray name = platform::pathToBytes(path);
-    const SigPictureFile_ picture{file.descriptor(), name.constData(), readLimit(file.size(), declared)};
+    const SigPictureFile_ picture{file.descriptor(), name.constData(),
+                                  readLimit(file.size(), declaredPictureSize(file, declared))};
     return sig_fill_signature_from_open_file_visiting(context, signature, histogram, &picture, visitor, user) == 0;
 }
 
 bool EngImageSignature::declaresOversizedPicture(const platform::OpenFile &file, const std::optional<QSize> &declared,
                                                  const SigContext_ *context)
 {
-    std::uint32_t width = 0, height = 0;
-    if (declared) {
-        width = static_cast<std::uint32_t>(declared->width());
-        height = static_cast<std::uint32_t>(declared->height());
-    } else if (sig_declared_size_from(file.descriptor(), &width, &height) != 0) {
-        return false;
-    }
-    return width > context->max_width || height > context->max_height;
+    const std::optional<PictureSize> size = declaredPictureSize(file, declared);
+    return size && (size->width > context->max_width || size->height > context->max_height);
 }
 
 EngImageSignature::~EngImageSignature()

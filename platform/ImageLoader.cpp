@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -33,36 +35,79 @@ void raiseAllocationLimitOnce()
 // drawing named like a picture be parsed at any cost.
 constexpr const char *kPictureFormats[] = {"png", "jpeg", "gif", "tiff", "bmp"};
 
+// Where a header declares the picture's size, in every format but TIFF, whose
+// directory may follow the pixels: asking for the size reads no further. A
+// reader that finds the size by scanning (GIF) then stops there instead of
+// at the end of a file of gigabytes.
+constexpr qint64 kHeaderBytes = qint64(16) << 20;
+constexpr const char *kFormatWithHeaderAnywhere = "tiff";
+
+// The first bytes of a file, as a device of their own.
+class FilePrefix : public QIODevice {
+public:
+    FilePrefix(QFile &file, qint64 length) : _file(file), _length(length)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return _length; }
+    bool seek(qint64 position) override { return QIODevice::seek(position) && _file.seek(position); }
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        const qint64 left = _length - _file.pos();
+        return left > 0 ? _file.read(data, std::min(most, left)) : 0;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile &_file;
+    qint64 _length;
+};
+
+// Whether the reader will only be asked for the size, or also decode.
+enum class Use { SizeOnly, Decode };
+
 // A reader of the supported formats that recognises the open file, with the
 // size its header declares.
 struct CheckedReader {
     QFile file;
+    std::unique_ptr<FilePrefix> prefix;
     std::unique_ptr<QImageReader> reader;
     QSize declared;
     bool recognised = false;
     // Recognised and within the limits: safe to decode.
     bool ok = false;
 
-    explicit CheckedReader(const QString &path)
+    CheckedReader(const QString &path, Use use)
     {
         if (FileSystem::openRegularFile(path, file))
-            recognise();
+            recognise(use);
     }
 
-    explicit CheckedReader(const OpenFile &opened)
+    CheckedReader(const OpenFile &opened, Use use)
     {
         if (opened.readFromStart(file))
-            recognise();
+            recognise(use);
     }
 
 private:
-    void recognise()
+    QIODevice *deviceFor(const char *format, Use use)
+    {
+        if (use == Use::Decode || std::strcmp(format, kFormatWithHeaderAnywhere) == 0)
+            return &file;
+        prefix = std::make_unique<FilePrefix>(file, std::min(file.size(), kHeaderBytes));
+        return prefix.get();
+    }
+
+    void recognise(Use use)
     {
         raiseAllocationLimitOnce();
         for (const char *format : kPictureFormats) {
             if (!file.seek(0))
                 return;
-            reader = std::make_unique<QImageReader>(&file, format);
+            reader = std::make_unique<QImageReader>(deviceFor(format, use), format);
             reader->setAutoDetectImageFormat(false);
             reader->setAutoTransform(false);
             if (reader->canRead())
@@ -88,12 +133,12 @@ std::optional<QSize> declaredBy(const CheckedReader &checked)
 
 std::optional<QSize> ImageLoader::declaredSize(const QString &path)
 {
-    return declaredBy(CheckedReader(path));
+    return declaredBy(CheckedReader(path, Use::SizeOnly));
 }
 
 std::optional<QSize> ImageLoader::declaredSize(const OpenFile &file)
 {
-    return declaredBy(CheckedReader(file));
+    return declaredBy(CheckedReader(file, Use::SizeOnly));
 }
 
 bool ImageLoader::withinLimits(QSize declared)
@@ -103,7 +148,7 @@ bool ImageLoader::withinLimits(QSize declared)
 
 std::optional<Size> ImageLoader::pictureSize(const QString &path)
 {
-    CheckedReader checked(path);
+    CheckedReader checked(path, Use::SizeOnly);
     if (!checked.ok)
         return std::nullopt;
     return Size{double(checked.declared.width()), double(checked.declared.height())};
@@ -111,7 +156,7 @@ std::optional<Size> ImageLoader::pictureSize(const QString &path)
 
 QImage ImageLoader::load(const QString &path, QSize bound)
 {
-    CheckedReader checked(path);
+    CheckedReader checked(path, Use::Decode);
     if (!checked.ok)
         return {};
     if (bound.isValid() && (checked.declared.width() > bound.width() || checked.declared.height() > bound.height()))
@@ -121,7 +166,7 @@ QImage ImageLoader::load(const QString &path, QSize bound)
 
 QImage ImageLoader::thumbnail(const QString &path, int width)
 {
-    CheckedReader checked(path);
+    CheckedReader checked(path, Use::Decode);
     if (!checked.ok || checked.declared.width() <= 0)
         return {};
     const QSize declared = checked.declared;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -12,20 +13,57 @@ SigFileSource_ *source_of(gdIOCtxPtr ctx)
     return reinterpret_cast<SigFileSource_ *>(ctx);
 }
 
-int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
+// Up to `length` bytes at `offset`, fewer only at the end of the file.
+std::size_t read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, std::size_t length)
 {
-    SigFileSource_ *source = source_of(ctx);
-    const std::uint64_t left = source->limit > source->position ? source->limit - source->position : 0;
-    const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(left, wanted > 0 ? wanted : 0));
     std::size_t got = 0;
-    while (got < asked) {
-        const ssize_t read = ::pread(source->descriptor, static_cast<char *>(buffer) + got, asked - got,
-                                     static_cast<off_t>(source->position + got));
+    while (got < length) {
+        const ssize_t read = ::pread(descriptor, bytes + got, length - got, static_cast<off_t>(offset + got));
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)
             break;
         got += static_cast<std::size_t>(read);
+    }
+    return got;
+}
+
+// Refills the buffer from `at`, which lies before the limit; false at the end
+// of the file.
+bool refill(SigFileSource_ *source, std::uint64_t at)
+{
+    const std::uint64_t left = source->limit - at;
+    source->buffered_from = at;
+    source->buffered_length = read_at(source->descriptor, at, source->buffer,
+                                      static_cast<std::size_t>(std::min<std::uint64_t>(left, kSigFileSourceBuffer)));
+    return source->buffered_length > 0;
+}
+
+int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
+{
+    SigFileSource_ *source = source_of(ctx);
+    auto *out = static_cast<unsigned char *>(buffer);
+    const std::uint64_t left = source->limit > source->position ? source->limit - source->position : 0;
+    const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(left, wanted > 0 ? wanted : 0));
+    std::size_t got = 0;
+    while (got < asked) {
+        const std::uint64_t at = source->position + got;
+        const bool buffered = at >= source->buffered_from && at < source->buffered_from + source->buffered_length;
+        if (!buffered) {
+            // Large reads go straight to the caller's memory.
+            if (asked - got >= kSigFileSourceBuffer) {
+                const std::size_t read = read_at(source->descriptor, at, out + got, asked - got);
+                got += read;
+                break;
+            }
+            if (!refill(source, at))
+                break;
+            continue;
+        }
+        const std::size_t offset = static_cast<std::size_t>(at - source->buffered_from);
+        const std::size_t take = std::min(asked - got, source->buffered_length - offset);
+        std::memcpy(out + got, source->buffer + offset, take);
+        got += take;
     }
     source->position += got;
     source->reads_past_end = got == 0 && wanted > 0 ? source->reads_past_end + 1 : 0;
@@ -70,6 +108,8 @@ void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t 
     source->position = 0;
     source->limit = limit;
     source->reads_past_end = 0;
+    source->buffered_from = 0;
+    source->buffered_length = 0;
 }
 
 bool sig_file_source_ran_out(const SigFileSource_ *source)

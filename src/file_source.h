@@ -8,7 +8,12 @@
 #include <gd.h>
 #include <gd_io.h>
 
+#include <cstddef>
 #include <cstdint>
+
+// Readers that take a byte at a time (GIF) are served from a buffer, not by a
+// system call per byte.
+constexpr std::size_t kSigFileSourceBuffer = 64 * 1024;
 
 struct SigFileSource_ {
     gdIOCtx ctx; // first: libgd hands this back to the callbacks
@@ -17,6 +22,10 @@ struct SigFileSource_ {
     std::uint64_t limit;
     // Reads in a row that found no data left.
     int reads_past_end;
+    // The bytes of the file from buffered_from, buffered_length of them.
+    std::uint64_t buffered_from;
+    std::size_t buffered_length;
+    unsigned char buffer[kSigFileSourceBuffer];
 };
 
 // Readies the source to read the descriptor from its first byte up to limit.
