@@ -2,7 +2,6 @@
 
 #include "engine/EngImageSignature.h"
 #include "platform/ImageLoader.h"
-#include "platform/Path.h"
 #include "src/differences.h"
 
 #include <algorithm>
@@ -21,16 +20,16 @@ platform::MemoryBudget &decodeBudget()
     return budget;
 }
 
-std::uint64_t decodeCost(const QString &path, const SigContext_ *context)
+std::uint64_t decodeCost(const platform::OpenFile &file, const SigContext_ *context)
 {
-    const std::optional<QSize> declared = platform::ImageLoader::declaredSize(path);
-    if (EngImageSignature::declaresOversizedPicture(path, declared, context))
+    const std::optional<QSize> declared = platform::ImageLoader::declaredSize(file);
+    if (EngImageSignature::declaresOversizedPicture(file, declared, context))
         return 0;
     std::uint32_t width = 0, height = 0;
     if (declared) {
         width = static_cast<std::uint32_t>(std::max(0, declared->width()));
         height = static_cast<std::uint32_t>(std::max(0, declared->height()));
-    } else if (sig_declared_size(platform::pathToBytes(path).constData(), &width, &height) != 0) {
+    } else if (sig_declared_size_from(file.descriptor(), &width, &height) != 0) {
         return 0;
     }
     return std::uint64_t(width) * height * kBytesPerDecodedPixel;
@@ -38,7 +37,7 @@ std::uint64_t decodeCost(const QString &path, const SigContext_ *context)
 
 } // namespace
 
-EngDecodeMemory::EngDecodeMemory(const QString &path, const SigContext_ *context)
-    : _share(decodeBudget(), decodeCost(path, context))
+EngDecodeMemory::EngDecodeMemory(const platform::OpenFile &file, const SigContext_ *context)
+    : _share(decodeBudget(), decodeCost(file, context))
 {
 }

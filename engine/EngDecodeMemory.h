@@ -1,9 +1,8 @@
 #pragma once
 
 #include "platform/MemoryBudget.h"
+#include "platform/OpenFile.h"
 #include "src/context.h"
-
-#include <QString>
 
 // Full-size decodes running at the same time share a quarter of the physical
 // memory, so that a machine with more cores does not decode proportionally
@@ -14,7 +13,7 @@
 // the context's limits, which is refused before any decoder runs.
 class EngDecodeMemory {
 public:
-    EngDecodeMemory(const QString &path, const SigContext_ *context);
+    EngDecodeMemory(const platform::OpenFile &file, const SigContext_ *context);
 
 private:
     platform::MemoryBudget::Share _share;

@@ -1,43 +1,98 @@
 #pragma once
 
+#include "engine/EngPictureFile.h"
+#include "engine/EngScanReport.h"
 #include "platform/FileSystem.h"
+#include "platform/Folder.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
-// Walks a folder depth-first, in the order the file system lists each
-// folder, and yields the picture files a scan examines. Links are followed,
-// but the walk never enters a folder it is already inside, so a link back to
-// an enclosing folder ends that descent at once.
+// Walks folders depth-first, in the order the file system lists each folder,
+// and yields the picture files a scan examines, each opened once.
+//
+// Every folder is entered once and every file yielded once, by identity
+// (device and inode): a file reached by several paths (links to it or to a
+// folder above it, hard links) gets one record, so it can never be offered as
+// its own duplicate. The path kept is the first one met that goes through no
+// symbolic link, when there is one: whatever is reached through a link waits
+// until the walk through real folders is over, and is then taken only if it
+// was not met already. So branching or looping links cost nothing more than
+// the folders they lead to.
+//
+// The walk opens each folder relative to its parent, so depth is no limit;
+// what it cannot walk or open goes to the scan report.
 class EngFolderWalk {
 public:
     using StopRequested = std::function<bool()>;
 
-    EngFolderWalk(const QString &folder, bool recursive, StopRequested stopRequested);
+    // The folders are walked in order; each should be a folder no other one
+    // covers (see EngSimilarContext::filterSubfolders_recursive).
+    EngFolderWalk(const QStringList &folders, bool recursive, StopRequested stopRequested,
+                  EngScanReport *report = nullptr);
+    EngFolderWalk(const QString &folder, bool recursive, StopRequested stopRequested,
+                  EngScanReport *report = nullptr);
 
-    // The next picture file, or none when the walk is over or was stopped.
-    // The stop request is asked before every entry of every folder.
-    std::optional<QString> nextCandidate();
+    // The next picture file, open, or none when the walk is over or was
+    // stopped. The stop request is asked before every entry of every folder.
+    std::optional<EngPictureFile> nextCandidate();
 
     // Whether the file name's extension is one a scan accepts.
     static bool isCandidateName(const QString &name);
 
+    // Where the walk reports what it skipped; may be null.
+    EngScanReport *report() const { return _report; }
+
 private:
+    // How to reach something again from one of the walk's folders: the
+    // entry names below it, links followed as a path would.
+    struct Route {
+        qsizetype folder = 0;
+        QList<QByteArray> names;
+    };
     struct Frame {
-        QString folder;
-        QStringList entries;
+        platform::Folder folder; // closed while deep below, see keepFewFoldersOpen
+        platform::FileIdentity identity;
+        QString path;
+        QByteArray name;
+        QList<QByteArray> entries;
         qsizetype next = 0;
-        std::optional<platform::FileIdentity> identity;
+    };
+    // Something reached through a symbolic link, examined after the walk
+    // through real folders.
+    struct Detour {
+        Route route;
+        QString path;
     };
 
-    void enter(const QString &folder);
-    bool isAncestor(const std::optional<platform::FileIdentity> &identity) const;
+    std::optional<EngPictureFile> examine(const QByteArray &name);
+    std::optional<EngPictureFile> followDetour(const Detour &detour);
+    std::optional<platform::OpenFile> openCandidate(int folder, const QByteArray &name, const QString &path);
+    void enterRoot(qsizetype index);
+    void enter(platform::Folder folder, const QString &path, const QByteArray &name);
+    Route routeTo(const QByteArray &name) const;
+    bool reopenTop();
+    void keepFewFoldersOpen();
+    void skip(const QString &path, const QString &reason) const;
 
-    std::vector<Frame> _frames;
+    QStringList _folders;
+    qsizetype _nextFolder = 0;
     bool _recursive;
     StopRequested _stopRequested;
+    EngScanReport *_report;
+    std::vector<Frame> _frames;
+    // The route to the bottom frame: a walk folder, or a folder reached
+    // through a link.
+    Route _bottomRoute;
+    std::deque<Detour> _detours;
+    std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> _foldersEntered;
+    std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> _filesYielded;
 };

@@ -24,10 +24,20 @@ struct DecodedPicture {
     QSize thumbnailSize;
 };
 
+// A thumbnail is kThumbnailWidth wide, its height in proportion, but never
+// taller than this many widths: a picture one pixel wide and thousands high
+// gets a narrow strip, not a strip of millions of pixels.
+constexpr int kTallestThumbnailInWidths = 8;
+
 QSize thumbnailSizeFor(platform::Size resolution)
 {
-    const double height = resolution.height * EngImageSignature::kThumbnailWidth / resolution.width;
-    return QSize(EngImageSignature::kThumbnailWidth, std::max(1, static_cast<int>(std::lround(height))));
+    constexpr int kWidth = EngImageSignature::kThumbnailWidth;
+    constexpr int kTallest = kWidth * kTallestThumbnailInWidths;
+    const double height = resolution.height * kWidth / resolution.width;
+    if (height <= kTallest)
+        return QSize(kWidth, std::max(1, static_cast<int>(std::lround(height))));
+    const double width = resolution.width * kTallest / resolution.height;
+    return QSize(std::max(1, static_cast<int>(std::lround(width))), kTallest);
 }
 
 void makeThumbnail(gdImagePtr picture, void *user)
@@ -36,24 +46,70 @@ void makeThumbnail(gdImagePtr picture, void *user)
     decoded->thumbnail = EngThumbnail::fromPicture(picture, decoded->thumbnailSize);
 }
 
+struct PictureSize {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+// The size the platform loader read from the header or, when that loader
+// cannot tell, the size libgd's most lenient readers would allocate.
+std::optional<PictureSize> declaredPictureSize(const platform::OpenFile &file, const std::optional<QSize> &declared)
+{
+    if (declared)
+        return PictureSize{static_cast<std::uint32_t>(declared->width()), static_cast<std::uint32_t>(declared->height())};
+    PictureSize size{};
+    if (sig_declared_size_from(file.descriptor(), &size.width, &size.height) != 0)
+        return std::nullopt;
+    return size;
+}
+
+// No supported format needs more than this many bytes per declared pixel
+// (uncompressed, 16-bit channels with alpha), nor more than the slack for its
+// headers, tables and metadata. A reader is stopped there: a file that holds
+// far more than its picture needs (a sparse file of gigabytes) costs no more
+// than one that holds just the picture.
+constexpr std::uint64_t kMostBytesPerPixel = 16;
+constexpr std::uint64_t kHeaderSlack = std::uint64_t(16) << 20;
+
+std::uint64_t readLimit(std::uint64_t fileSize, const std::optional<PictureSize> &declared)
+{
+    if (!declared)
+        return fileSize;
+    const std::uint64_t needed = std::uint64_t(declared->width) * declared->height * kMostBytesPerPixel + kHeaderSlack;
+    return std::min(fileSize, needed);
+}
+
 } // namespace
 
 std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withContext(const QString &path,
                                                                                    const SigContext_ *context)
 {
+    // Taken before the file is read, so that a change made while it is read
+    // also shows.
+    EngPictureFile picture{path, {}, platform::FileSystem::nameStamp(path)};
+    picture.file = platform::OpenFile::openRegular(path);
+    if (!picture.file.isOpen()) {
+        platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));
+        return nullptr;
+    }
+    return initWithPictureFile_withContext(picture, context);
+}
+
+std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withContext(const EngPictureFile &picture,
+                                                                                      const SigContext_ *context,
+                                                                                      EngScanReport *report)
+{
     std::shared_ptr<EngImageSignature> record(new EngImageSignature);
-    record->_pathfile = path;
+    record->_pathfile = picture.path;
     sig_signature_init(context, &record->_feature);
     sig_histogram_clear(context, &record->_histogram);
     record->_context = context;
-    // Taken before the file is read, so that a change made while it is read
-    // also shows.
-    record->_nameStamp = platform::FileSystem::nameStamp(path);
+    record->_nameStamp = picture.nameStamp;
 
     // The header is read before any decoder runs: its size refuses a picture
     // over the limits before it costs memory, and sets the thumbnail's size so
     // that the thumbnail can be made from the decoded pixels.
-    const std::optional<QSize> declared = platform::ImageLoader::declaredSize(path);
+    const std::optional<QSize> declared = platform::ImageLoader::declaredSize(picture.file);
     std::optional<platform::Size> resolution;
     if (declared && platform::ImageLoader::withinLimits(*declared))
         resolution = platform::Size{double(declared->width()), double(declared->height())};
@@ -61,35 +117,41 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
     if (resolution && std::fabs(resolution->width) >= kSmallestWidth)
         decoded.thumbnailSize = thumbnailSizeFor(*resolution);
 
-    const QByteArray bytes = platform::pathToBytes(path);
-    if (declaresOversizedPicture(path, declared, context)
-        || sig_fill_signature_from_file_visiting(context, &record->_feature, &record->_histogram, bytes.constData(),
-                                                 makeThumbnail, &decoded)
-            != 0) {
-        platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));
+    if (!fillSignature(picture.file, picture.path, declared, context, &record->_feature, &record->_histogram,
+                       makeThumbnail, &decoded)) {
+        platform::log(QStringLiteral("Unable to read [%1], please check image").arg(picture.path));
+        if (report)
+            report->add(picture.path, EngScanReport::kPictureUnreadable);
         return nullptr;
     }
     if (decoded.thumbnailSize.isEmpty() || decoded.thumbnail.isNull())
         return nullptr;
     record->_thumbnail = EngThumbnailCache::compress(decoded.thumbnail);
     record->_resolution = *resolution;
-    record->_size = platform::FileSystem::fileSize(path);
-    record->_icon = platform::FileIcon::forFile(path);
+    record->_size = picture.file.size();
+    record->_icon = platform::FileIcon::forOpenFile(picture.path, picture.file);
     record->_featureNorm = sig_signature_norm(context, &record->_feature);
     return record;
 }
 
-bool EngImageSignature::declaresOversizedPicture(const QString &path, const std::optional<QSize> &declared,
+bool EngImageSignature::fillSignature(const platform::OpenFile &file, const QString &path,
+                                      const std::optional<QSize> &declared, const SigContext_ *context,
+                                      SigSignature_ *signature, SigHistogram_ *histogram, SigPictureVisitor_ visitor,
+                                      void *user)
+{
+    if (!file.isOpen() || declaresOversizedPicture(file, declared, context))
+        return false;
+    const QByteArray name = platform::pathToBytes(path);
+    const SigPictureFile_ picture{file.descriptor(), name.constData(),
+                                  readLimit(file.size(), declaredPictureSize(file, declared))};
+    return sig_fill_signature_from_open_file_visiting(context, signature, histogram, &picture, visitor, user) == 0;
+}
+
+bool EngImageSignature::declaresOversizedPicture(const platform::OpenFile &file, const std::optional<QSize> &declared,
                                                  const SigContext_ *context)
 {
-    std::uint32_t width = 0, height = 0;
-    if (declared) {
-        width = static_cast<std::uint32_t>(declared->width());
-        height = static_cast<std::uint32_t>(declared->height());
-    } else if (sig_declared_size(platform::pathToBytes(path).constData(), &width, &height) != 0) {
-        return false;
-    }
-    return width > context->max_width || height > context->max_height;
+    const std::optional<PictureSize> size = declaredPictureSize(file, declared);
+    return size && (size->width > context->max_width || size->height > context->max_height);
 }
 
 EngImageSignature::~EngImageSignature()

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/EngPictureFile.h"
+#include "engine/EngScanReport.h"
 #include "platform/FileIcon.h"
 #include "platform/FileSystem.h"
 #include "platform/Geometry.h"
+#include "platform/OpenFile.h"
+#include "src/differences.h"
 #include "src/signature.h"
 
 #include <QImage>
@@ -26,13 +30,30 @@ public:
     // The context must outlive the record.
     static std::shared_ptr<EngImageSignature> initWithPathFile_withContext(const QString &path,
                                                                            const SigContext_ *context);
+    // The same for a file a walk opened: every reading of the file goes
+    // through that one opening. A picture that cannot be read is also added
+    // to the report, when there is one.
+    static std::shared_ptr<EngImageSignature> initWithPictureFile_withContext(const EngPictureFile &picture,
+                                                                              const SigContext_ *context,
+                                                                              EngScanReport *report = nullptr);
+
+    // Signature and histogram of an open picture file, whose header declared
+    // `declared` to the platform loader; true on success. The file's name
+    // (`path`) chooses the first decoder. A picture over the limits is
+    // refused before any decoder runs, and no decoder reads more of the file
+    // than the declared size can need.
+    static bool fillSignature(const platform::OpenFile &file, const QString &path,
+                              const std::optional<QSize> &declared, const SigContext_ *context,
+                              SigSignature_ *signature, SigHistogram_ *histogram,
+                              SigPictureVisitor_ visitor = nullptr, void *user = nullptr);
+
     // Whether the file declares a picture over the context's limits: by the
     // size the platform loader read from its header (`declared`) or, when that
     // loader cannot tell, by the size libgd's most lenient readers would
     // allocate. Such a file is refused before any decoder runs, so a small
     // file that declares a huge picture costs no memory; a file whose size
     // nothing can tell goes to the decoders, which check the limits again.
-    static bool declaresOversizedPicture(const QString &path, const std::optional<QSize> &declared,
+    static bool declaresOversizedPicture(const platform::OpenFile &file, const std::optional<QSize> &declared,
                                          const SigContext_ *context);
 
     ~EngImageSignature();

@@ -24,10 +24,10 @@ std::optional<std::shared_ptr<EngImageSignature>> EngRecordLookAhead::next()
         return std::nullopt;
     }
     if (_depth == 0) {
-        const std::optional<QString> path = _nextCandidate();
-        if (!path)
+        const std::optional<EngPictureFile> picture = _nextCandidate();
+        if (!picture)
             return std::nullopt;
-        return _makeRecord(*path);
+        return _makeRecord(*picture);
     }
     std::unique_lock lock(_mutex);
     const std::vector<std::size_t> started = fillLocked();
@@ -52,12 +52,12 @@ std::vector<std::size_t> EngRecordLookAhead::fillLocked()
 {
     std::vector<std::size_t> added;
     while (!_stopped && !_walkOver && _window.size() < _depth && _signing < _signers) {
-        std::optional<QString> path = _nextCandidate();
-        if (!path) {
+        std::optional<EngPictureFile> picture = _nextCandidate();
+        if (!picture) {
             _walkOver = true;
             break;
         }
-        _window.push_back(Slot{std::move(*path), nullptr, false});
+        _window.push_back(Slot{std::move(*picture), nullptr, false});
         ++_signing;
         added.push_back(_firstSlot + _window.size() - 1);
     }
@@ -75,10 +75,12 @@ void EngRecordLookAhead::startSigning(const std::vector<std::size_t> &numbers)
 void EngRecordLookAhead::sign(std::size_t slot)
 {
     std::unique_lock lock(_mutex);
-    const QString path = _window[slot - _firstSlot].path;
+    EngPictureFile picture = std::move(_window[slot - _firstSlot].picture);
     const bool stopped = _stopped;
     lock.unlock();
-    std::shared_ptr<EngImageSignature> record = stopped ? nullptr : _makeRecord(path);
+    std::shared_ptr<EngImageSignature> record = stopped ? nullptr : _makeRecord(picture);
+    // Closed once read: the files waiting ahead are the only ones held open.
+    picture = EngPictureFile();
     lock.lock();
     Slot &made = _window[slot - _firstSlot];
     made.record = std::move(record);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/EngImageSignature.h"
-
-#include <QString>
+#include "engine/EngPictureFile.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -26,8 +25,8 @@
 // released on the calling thread, not on a worker.
 class EngRecordLookAhead {
 public:
-    using NextCandidate = std::function<std::optional<QString>()>;
-    using MakeRecord = std::function<std::shared_ptr<EngImageSignature>(const QString &path)>;
+    using NextCandidate = std::function<std::optional<EngPictureFile>()>;
+    using MakeRecord = std::function<std::shared_ptr<EngImageSignature>(const EngPictureFile &picture)>;
     using StopRequested = std::function<bool()>;
 
     // nextCandidate: the walk, asked under the look-ahead's lock (so from
@@ -46,7 +45,7 @@ public:
 
 private:
     struct Slot {
-        QString path;
+        EngPictureFile picture; // open until its record is made
         std::shared_ptr<EngImageSignature> record;
         bool made = false;
     };

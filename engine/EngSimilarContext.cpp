@@ -1,10 +1,11 @@
 #include "engine/EngSimilarContext.h"
 
 #include "engine/EngDecodeMemory.h"
-#include "engine/EngFolderListWalk.h"
+#include "engine/EngFolderWalk.h"
 #include "engine/EngRecordLookAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/ImageLoader.h"
+#include "platform/OpenFile.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
 #include "src/distance.h"
@@ -64,8 +65,9 @@ bool EngSimilarContext::imageVec_his_similarToVec_his(const SigSignature_ *vec1,
 
 bool EngSimilarContext::fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram)
 {
-    if (!EngImageSignature::declaresOversizedPicture(path, platform::ImageLoader::declaredSize(path), &_context)
-        && sig_fill_signature_from_file(&_context, signature, histogram, platform::pathToBytes(path).constData()) == 0)
+    const platform::OpenFile file = platform::OpenFile::openRegular(path);
+    if (EngImageSignature::fillSignature(file, path, platform::ImageLoader::declaredSize(file), &_context, signature,
+                                         histogram))
         return true;
     platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));
     return false;
@@ -111,24 +113,27 @@ void EngSimilarContext::findSimilarImagesAtFolders_withProcess_recursive(const Q
                                                                          ProgressCallback process, bool recursive)
 {
     setTerminalFind(false);
-    startScan(filterSubfolders_recursive(folders, recursive), std::move(process), recursive, true);
+    auto result = std::make_shared<EngSimilarResult>();
+    QStringList filtered = filterSubfolders_recursive(folders, recursive, &result->scanReport());
+    startScan(std::move(result), std::move(filtered), std::move(process), recursive, true);
 }
 
 void EngSimilarContext::findSimilarImagesAtFolder_withProcess_recursive(const QString &folder,
                                                                         ProgressCallback process, bool recursive)
 {
     setTerminalFind(false);
-    startScan({folder}, std::move(process), recursive, false);
+    startScan(std::make_shared<EngSimilarResult>(), {folder}, std::move(process), recursive, false);
 }
 
-void EngSimilarContext::startScan(QStringList folders, ProgressCallback process, bool recursive, bool concurrent)
+void EngSimilarContext::startScan(std::shared_ptr<EngSimilarResult> result, QStringList folders,
+                                  ProgressCallback process, bool recursive, bool concurrent)
 {
-    platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), folders = std::move(folders),
+    platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), result = std::move(result),
+                                                             folders = std::move(folders),
                                                              process = std::move(process), recursive,
                                                              concurrent]() mutable {
         self->postStartFindProcess();
         self->setContextOptions();
-        auto result = std::make_shared<EngSimilarResult>();
         self->walkFolders(result, folders, process, recursive, concurrent);
         // Nothing stays with this task once the report can run: its receiver
         // may end the program as soon as it has it.
@@ -141,18 +146,20 @@ void EngSimilarContext::findSimilarImages_atFolder_withProcess_recursive_concurr
     const std::shared_ptr<EngSimilarResult> &result, const QString &folder, const ProgressCallback &process,
     bool recursive, bool concurrent)
 {
-    walkFolders(result, {folder}, process, recursive, concurrent);
+    walkFolders(result, QStringList{folder}, process, recursive, concurrent);
 }
 
 void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &result, const QStringList &folders,
                                     const ProgressCallback &process, bool recursive, bool concurrent)
 {
     const auto stopRequested = [this] { return terminalFind(); };
-    EngFolderListWalk walk(folders, recursive, stopRequested);
+    EngFolderWalk walk(folders, recursive, stopRequested, &result->scanReport());
     {
         EngRecordLookAhead records([&walk] { return walk.nextCandidate(); },
-                                   [this](const QString &path) { return makeRecord(path); }, _lookAhead,
-                                   stopRequested);
+                                   [this, report = walk.report()](const EngPictureFile &picture) {
+                                       return makeRecord(picture, report);
+                                   },
+                                   _lookAhead, stopRequested);
         while (std::optional<std::shared_ptr<EngImageSignature>> record = records.next()) {
             if (*record) {
                 if (concurrent)
@@ -167,10 +174,11 @@ void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &res
     result->waitForQueuedAdditions();
 }
 
-std::shared_ptr<EngImageSignature> EngSimilarContext::makeRecord(const QString &path) const
+std::shared_ptr<EngImageSignature> EngSimilarContext::makeRecord(const EngPictureFile &picture,
+                                                                 EngScanReport *report) const
 {
-    const EngDecodeMemory memory(path, &_context);
-    return EngImageSignature::initWithPathFile_withContext(path, &_context);
+    const EngDecodeMemory memory(picture.file, &_context);
+    return EngImageSignature::initWithPictureFile_withContext(picture, &_context, report);
 }
 
 bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)
@@ -203,30 +211,54 @@ void EngSimilarContext::collectionSimilarResult_withImageSignature(const std::sh
     result->addSimilarImages(EngSimilarImages::initWithImage(std::move(image)));
 }
 
-QStringList EngSimilarContext::filterSubfolders_recursive(const QStringList &folders, bool recursive)
+std::optional<QString> EngSimilarContext::realFolder(const QString &folder, EngScanReport *report)
 {
-    if (folders.size() <= 1)
-        return folders;
-    QStringList cleaned;
-    for (const QString &folder : folders)
-        cleaned.append(platform::FileSystem::cleanAbsolutePath(folder));
+    const auto refuse = [&](const QString &reason) -> std::optional<QString> {
+        if (report)
+            report->add(folder, reason);
+        return std::nullopt;
+    };
+    switch (platform::FileSystem::kind(folder)) {
+    case platform::FileSystem::Kind::Missing:
+        return refuse(EngScanReport::kFolderMissing);
+    case platform::FileSystem::Kind::Directory:
+        // A folder too deep for its whole path to be resolved is compared
+        // by its text.
+        return platform::FileSystem::realPath(folder).value_or(platform::FileSystem::cleanAbsolutePath(folder));
+    default:
+        return refuse(EngScanReport::kNotAFolder);
+    }
+}
+
+QStringList EngSimilarContext::filterSubfolders_recursive(const QStringList &folders, bool recursive,
+                                                          EngScanReport *report)
+{
+    // Compared as the folders they lead to, not as text: "p/link/.." may be
+    // another folder than "p", and an empty or missing entry covers nothing.
+    QStringList given, real;
+    for (const QString &folder : folders) {
+        if (const std::optional<QString> resolved = realFolder(folder, report)) {
+            given.append(folder);
+            real.append(*resolved);
+        }
+    }
     // Inside means below it in the tree, not merely sharing a prefix: /p/ab
     // is not inside /p/a.
     const auto inside = [](const QString &path, const QString &folder) {
         const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         return path.startsWith(prefix);
     };
-    std::vector<bool> dropped(folders.size(), false);
-    for (qsizetype i = 0; i < folders.size(); ++i) {
-        for (qsizetype j = 0; j < folders.size(); ++j) {
+    std::vector<bool> dropped(given.size(), false);
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        for (qsizetype j = 0; j < given.size(); ++j) {
             if (i == j)
                 continue;
-            if (cleaned[i] == cleaned[j]) {
+            if (real[i] == real[j]) {
                 dropped[std::max(i, j)] = true;
             } else if (recursive) {
-                if (inside(cleaned[j], cleaned[i])) {
+                if (inside(real[j], real[i])) {
                     dropped[j] = true;
-                } else if (inside(cleaned[i], cleaned[j])) {
+                } else if (inside(real[i], real[j])) {
                     dropped[i] = true;
                     break;
                 }
@@ -234,9 +266,9 @@ QStringList EngSimilarContext::filterSubfolders_recursive(const QStringList &fol
         }
     }
     QStringList kept;
-    for (qsizetype i = 0; i < folders.size(); ++i)
+    for (qsizetype i = 0; i < given.size(); ++i)
         if (!dropped[i])
-            kept.append(folders[i]);
+            kept.append(given[i]);
     return kept;
 }
 

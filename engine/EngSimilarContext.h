@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/EngImageSignature.h"
+#include "engine/EngPictureFile.h"
+#include "engine/EngScanReport.h"
 #include "engine/EngSimilarContextDelegate.h"
 #include "engine/EngSimilarResult.h"
 #include "platform/Dispatch.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The similarity engine: holds the signature tunables, decides whether two
 // pictures are alike and scans folders into groups of alike pictures.
@@ -82,9 +85,11 @@ public:
     // through the folders in list order, whose pictures are signed ahead on
     // the worker pool, so the number of threads does not grow with the number
     // of folders and the groups do not depend on the workers' timing.
-    // Repeated and covered folders are scanned once. The completion report
-    // comes after everything the scan started has ended and the scan holds
-    // nothing any more, whether it ran to its end or was stopped.
+    // Repeated and covered folders are scanned once; folders that do not
+    // exist or are not folders are left out and reported in the result's scan
+    // report. The completion report comes after everything the scan started
+    // has ended and the scan holds nothing any more, whether it ran to its end
+    // or was stopped.
     void findSimilarImagesAtFolders_withProcess_recursive(const QStringList &folders, ProgressCallback process,
                                                          bool recursive);
     // The same for one folder, without filtering and without the grouping queue.
@@ -98,8 +103,11 @@ public:
     // Puts the picture into the newest group that accepts it, or a new group.
     void collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
                                                     std::shared_ptr<EngImageSignature> image);
-    // Drops repeated folders and, when recursive, folders inside another.
-    static QStringList filterSubfolders_recursive(const QStringList &folders, bool recursive);
+    // Drops repeated folders and, when recursive, folders inside another,
+    // comparing the real folders the entries lead to; entries that lead to no
+    // folder are dropped and added to the report, when there is one.
+    static QStringList filterSubfolders_recursive(const QStringList &folders, bool recursive,
+                                                  EngScanReport *report = nullptr);
 
     void postStartFindProcess();
     void postCompleteFindProcessWithSimilarImages(std::shared_ptr<EngSimilarResult> result);
@@ -128,13 +136,17 @@ public:
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
 
 private:
-    void startScan(QStringList folders, ProgressCallback process, bool recursive, bool concurrent);
+    void startScan(std::shared_ptr<EngSimilarResult> result, QStringList folders, ProgressCallback process,
+                   bool recursive, bool concurrent);
     void walkFolders(const std::shared_ptr<EngSimilarResult> &result, const QStringList &folders,
                      const ProgressCallback &process, bool recursive, bool concurrent);
-    std::shared_ptr<EngImageSignature> makeRecord(const QString &path) const;
+    std::shared_ptr<EngImageSignature> makeRecord(const EngPictureFile &picture, EngScanReport *report) const;
     // Queues the completion report, handing the scan's hold on the context
     // to it: the scan's thread keeps nothing once the report can run.
     static void postCompletion(std::shared_ptr<EngSimilarContext> self, std::shared_ptr<EngSimilarResult> result);
+    // The real path of the folder, to compare entries by; none (reported)
+    // when the entry leads to no folder.
+    static std::optional<QString> realFolder(const QString &folder, EngScanReport *report);
     bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
     std::vector<std::size_t> groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image);

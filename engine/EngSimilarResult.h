@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngGroupIndex.h"
+#include "engine/EngScanReport.h"
 #include "engine/EngSimilarImages.h"
 
 #include <atomic>
@@ -11,7 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-// One scan's groups, in the order they were made, and its two counters.
+// One scan's groups, in the order they were made, its two counters and its
+// report of what it skipped.
 class EngSimilarResult {
 public:
     using Groups = std::vector<std::shared_ptr<EngSimilarImages>>;
@@ -39,6 +41,11 @@ public:
     // and read on the grouping queue only.
     const EngGroupIndex &groupIndex() const { return _groupIndex; }
 
+    // What the scan passed over: folders it could not walk, files it could
+    // not read.
+    EngScanReport &scanReport() { return _scanReport; }
+    const EngScanReport &scanReport() const { return _scanReport; }
+
 private:
     mutable std::mutex _lock;
     Groups _arrSimilarImages;
@@ -49,4 +56,5 @@ private:
     // Written on the grouping queue, read by the progress callback meanwhile.
     std::atomic<std::uint64_t> _numberOfSimilarImages{0};
     std::atomic<std::uint64_t> _numberOfTotalImages{0};
+    EngScanReport _scanReport;
 };

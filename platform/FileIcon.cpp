@@ -1,6 +1,7 @@
 #include "FileIcon.h"
 
 #include "platform/FileSystem.h"
+#include "platform/OpenFile.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -38,6 +39,16 @@ FileIcon FileIcon::forFile(const QString &path)
     if (FileSystem::kind(path) == FileSystem::Kind::Directory)
         return FileIcon(namesFor(database.mimeTypeForName(QStringLiteral("inode/directory"))));
     return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, QByteArray())));
+}
+
+FileIcon FileIcon::forOpenFile(const QString &path, const OpenFile &opened)
+{
+    const QMimeDatabase database;
+    const QString name = FileSystem::lastPathComponent(path);
+    QFile file;
+    if (!opened.readFromStart(file))
+        return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, QByteArray())));
+    return FileIcon(namesFor(database.mimeTypeForFileNameAndData(name, &file)));
 }
 
 QString FileIcon::iconName() const

@@ -6,6 +6,8 @@ class QMimeType;
 
 namespace platform {
 
+class OpenFile;
+
 // A file's icon as the file manager shows it: the icon of the file's type
 // (by name and content; a folder is a folder), else the type's generic icon,
 // else a plain document or folder drawn here, so there always is an icon.
@@ -20,6 +22,8 @@ public:
     FileIcon() = default;
 
     static FileIcon forFile(const QString &path);
+    // The same for a file already open (its contents read from the start).
+    static FileIcon forOpenFile(const QString &path, const OpenFile &file);
 
     // The icon theme's names for the type, e.g. "image-jpeg" and
     // "image-x-generic"; empty for the plain document icon.

@@ -94,6 +94,11 @@ std::optional<NameStamp> FileSystem::nameStamp(const QString &path)
     struct stat status {};
     if (::lstat(pathToBytes(path).constData(), &status) != 0)
         return std::nullopt;
+    return stampOf(status);
+}
+
+NameStamp FileSystem::stampOf(const struct stat &status)
+{
     constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
     return NameStamp{FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)},
                      std::uint64_t(status.st_size),
@@ -106,6 +111,15 @@ std::optional<FileIdentity> FileSystem::identity(const QString &path)
     if (!status)
         return std::nullopt;
     return FileIdentity{std::uint64_t(status->st_dev), std::uint64_t(status->st_ino)};
+}
+
+std::optional<QString> FileSystem::realPath(const QString &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(pathToBytes(path).constData(), nullptr),
+                                                           &std::free);
+    if (!real)
+        return std::nullopt;
+    return pathFromBytes(real.get());
 }
 
 bool FileSystem::openRegularFile(const QString &path, QFile &file)

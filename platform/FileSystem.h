@@ -7,6 +7,7 @@
 #include <optional>
 
 class QFile;
+struct stat;
 
 namespace platform {
 
@@ -16,6 +17,16 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity &identity) const
+    {
+        // Inodes are unique within a device; mixing the device in keeps
+        // several file systems apart.
+        constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(identity.inode ^ (identity.device * kMix));
+    }
 };
 
 // A name as it is at one moment, a symbolic link counting as itself: which
@@ -53,9 +64,15 @@ public:
     // The name's stamp, not following a symbolic link; none when the name is
     // not there or cannot be examined.
     static std::optional<NameStamp> nameStamp(const QString &path);
+    // The stamp of what a stat call examined.
+    static NameStamp stampOf(const struct stat &status);
 
     // The identity of what the path leads to, following symbolic links.
     static std::optional<FileIdentity> identity(const QString &path);
+
+    // The absolute path of what the path leads to, every symbolic link and
+    // "." or ".." resolved by the file system; none when it cannot be.
+    static std::optional<QString> realPath(const QString &path);
 
     // Opens the regular file the path leads to for reading; a pipe, a device
     // or a folder is refused without ever being waited on.

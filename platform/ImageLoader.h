@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class OpenFile;
+
 // The platform's picture loader: reads picture files for display. Safe on any
 // thread (it makes QImages, never QPixmaps). It never decodes a picture wider
 // or taller than kLargestSide pixels: the declared size is read from the file's
@@ -23,6 +25,8 @@ public:
     // decoding pixels; none when no reader recognises the file. Code that
     // decodes by other means checks its own limits against this first.
     static std::optional<QSize> declaredSize(const QString &path);
+    // The same for a file already open, read from its first byte.
+    static std::optional<QSize> declaredSize(const OpenFile &file);
 
     // Whether a picture of that declared size is one this loader decodes.
     static bool withinLimits(QSize declared);

@@ -1,19 +1,44 @@
 #include "src/differences.h"
 
+#include "src/file_source.h"
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // ---------------------------------------------------------------- loading
 
+// One way of reading a format through libgd.
+using Reader = gdImagePtr (*)(gdIOCtxPtr);
+
+struct ExtensionReader {
+    const char *extension;
+    Reader reader;
+};
+
+// The extensions libgd's own by-name loader knows, each with the reader it
+// picks; compared without regard to case.
+constexpr ExtensionReader kExtensionReaders[] = {
+    {"gif", gdImageCreateFromGifCtx},   {"jpg", gdImageCreateFromJpegCtx}, {"jpeg", gdImageCreateFromJpegCtx},
+    {"png", gdImageCreateFromPngCtx},   {"bmp", gdImageCreateFromBmpCtx},  {"tif", gdImageCreateFromTiffCtx},
+    {"tiff", gdImageCreateFromTiffCtx}, {"webp", gdImageCreateFromWebpCtx}, {"tga", gdImageCreateFromTgaCtx},
+    {"wbmp", gdImageCreateFromWBMPCtx}, {"gd", gdImageCreateFromGdCtx},    {"gd2", gdImageCreateFromGd2Ctx},
+    {"heic", gdImageCreateFromHeifCtx}, {"heix", gdImageCreateFromHeifCtx}, {"avif", gdImageCreateFromAvifCtx},
+};
+
 struct LeadingBytes {
     unsigned char bytes[8];
     std::size_t length;
-    gdImagePtr (*reader)(FILE *);
+    Reader reader;
 };
 
 constexpr unsigned char kGifSignature[] = {0x47, 0x49, 0x46, 0x38}; // "GIF8"
@@ -21,36 +46,64 @@ constexpr unsigned char kGifSignature[] = {0x47, 0x49, 0x46, 0x38}; // "GIF8"
 // Only these three formats are recognised by content; the order decides.
 constexpr LeadingBytes kLeadingBytes[] = {
     {{kGifSignature[0], kGifSignature[1], kGifSignature[2], kGifSignature[3]}, sizeof kGifSignature,
-     gdImageCreateFromGif},
-    {{0xFF, 0xD8, 0xFF}, 3, gdImageCreateFromJpeg},
-    {{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, 8, gdImageCreateFromPng},
+     gdImageCreateFromGifCtx},
+    {{0xFF, 0xD8, 0xFF}, 3, gdImageCreateFromJpegCtx},
+    {{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, 8, gdImageCreateFromPngCtx},
 };
 constexpr std::size_t kLeadingBytesRead = 8;
 
-gdImagePtr load_by_leading_bytes(const char *path)
+Reader reader_for_name(const char *name)
 {
-    FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
+    const char *slash = std::strrchr(name, '/');
+    const char *dot = std::strrchr(slash != nullptr ? slash : name, '.');
+    if (dot == nullptr)
         return nullptr;
+    for (const ExtensionReader &entry : kExtensionReaders) {
+        if (strcasecmp(dot + 1, entry.extension) == 0)
+            return entry.reader;
+    }
+    return nullptr;
+}
+
+// Reads the whole prefix or fails: a short read means a short file.
+bool read_prefix(int descriptor, unsigned char *bytes, std::size_t length)
+{
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t read = ::pread(descriptor, bytes + got, length - got, static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        got += static_cast<std::size_t>(read);
+    }
+    return true;
+}
+
+Reader reader_for_leading_bytes(int descriptor)
+{
     unsigned char head[kLeadingBytesRead];
-    const long position = std::ftell(file);
-    std::size_t read = 0;
-    if (position >= 0) {
-        std::rewind(file);
-        read = std::fread(head, 1, sizeof head, file);
-    }
-    if (position < 0 || std::fseek(file, position, SEEK_SET) != 0 || read < kLeadingBytesRead) {
-        std::fclose(file);
+    if (!read_prefix(descriptor, head, sizeof head))
         return nullptr;
-    }
-    gdImagePtr picture = nullptr;
     for (const LeadingBytes &format : kLeadingBytes) {
-        if (std::memcmp(head, format.bytes, format.length) == 0) {
-            picture = format.reader(file);
-            break;
-        }
+        if (std::memcmp(head, format.bytes, format.length) == 0)
+            return format.reader;
     }
-    std::fclose(file);
+    return nullptr;
+}
+
+// One reading of the file from its first byte. A JPEG that ends before its
+// picture does is refused: libgd would fill the rest grey, and pictures cut
+// alike would then look alike.
+gdImagePtr read_with(Reader reader, const SigPictureFile_ *file)
+{
+    SigFileSource_ source;
+    sig_file_source_init(&source, file->descriptor, file->read_limit);
+    gdImagePtr picture = reader(&source.ctx);
+    if (picture != nullptr && reader == gdImageCreateFromJpegCtx && sig_file_source_ran_out(&source)) {
+        gdImageDestroy(picture);
+        picture = nullptr;
+    }
     return picture;
 }
 
@@ -341,10 +394,10 @@ int fill_differences(const SigContext_ *context, const double *grid, SigDiffVec_
 }
 
 // Decodes the picture into a fresh map and the histogram, then releases it.
-int load_luma_map(const SigContext_ *context, const char *path, SigLumaMap_ *map,
+int load_luma_map(const SigContext_ *context, const SigPictureFile_ *file, SigLumaMap_ *map,
                   SigHistogram_ *histogram, SigPictureVisitor_ visitor, void *user)
 {
-    gdImagePtr picture = sig_load_picture(context, path);
+    gdImagePtr picture = sig_load_picture_from(context, file);
     if (picture == nullptr)
         return -1;
     const auto width = static_cast<std::uint32_t>(gdImageSX(picture));
@@ -391,11 +444,51 @@ void sig_diffvec_release(const SigContext_ *, SigDiffVec_ *diffvec)
     diffvec->vec = nullptr;
 }
 
+int sig_picture_file_open(const char *path, SigPictureFile_ *file)
+{
+    // Not blocking: a pipe or a device named like a picture must not hold
+    // the caller up before it is refused.
+    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return -1;
+    }
+    file->descriptor = descriptor;
+    file->name = path;
+    file->read_limit = static_cast<std::uint64_t>(status.st_size);
+    return 0;
+}
+
+void sig_picture_file_close(SigPictureFile_ *file)
+{
+    if (file->descriptor >= 0)
+        ::close(file->descriptor);
+    file->descriptor = -1;
+}
+
 gdImagePtr sig_load_picture(const SigContext_ *context, const char *path)
 {
-    gdImagePtr picture = gdImageCreateFromFile(path);
-    if (picture == nullptr)
-        picture = load_by_leading_bytes(path);
+    SigPictureFile_ file;
+    if (sig_picture_file_open(path, &file) != 0)
+        return nullptr;
+    gdImagePtr picture = sig_load_picture_from(context, &file);
+    sig_picture_file_close(&file);
+    return picture;
+}
+
+gdImagePtr sig_load_picture_from(const SigContext_ *context, const SigPictureFile_ *file)
+{
+    const Reader byName = reader_for_name(file->name);
+    gdImagePtr picture = byName != nullptr ? read_with(byName, file) : nullptr;
+    if (picture == nullptr) {
+        // The same reader would fail the same way a second time.
+        const Reader byContent = reader_for_leading_bytes(file->descriptor);
+        if (byContent != nullptr && byContent != byName)
+            picture = read_with(byContent, file);
+    }
     if (picture != nullptr && !within_limits(context, picture)) {
         gdImageDestroy(picture);
         picture = nullptr;
@@ -405,18 +498,24 @@ gdImagePtr sig_load_picture(const SigContext_ *context, const char *path)
 
 int sig_declared_size(const char *path, std::uint32_t *width, std::uint32_t *height)
 {
-    FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
+    SigPictureFile_ file;
+    if (sig_picture_file_open(path, &file) != 0)
         return -1;
+    const int result = sig_declared_size_from(file.descriptor, width, height);
+    sig_picture_file_close(&file);
+    return result;
+}
+
+int sig_declared_size_from(int descriptor, std::uint32_t *width, std::uint32_t *height)
+{
     unsigned char head[kBmpInfoEnd];
-    const std::size_t read = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    if (read >= kGifScreenEnd && std::memcmp(head, kGifSignature, sizeof kGifSignature) == 0) {
+    const bool gifHeader = read_prefix(descriptor, head, kGifScreenEnd);
+    if (gifHeader && std::memcmp(head, kGifSignature, sizeof kGifSignature) == 0) {
         *width = little_endian(head + kGifScreenWidth, 2);
         *height = little_endian(head + kGifScreenHeight, 2);
         return 0;
     }
-    if (read < kBmpInfoEnd || head[0] != 'B' || head[1] != 'M')
+    if (!gifHeader || !read_prefix(descriptor, head, kBmpInfoEnd) || head[0] != 'B' || head[1] != 'M')
         return -1;
     if (little_endian(head + kBmpInfoSize, 4) == kBmpCoreInfoSize) {
         *width = little_endian(head + kBmpWidth, 2);
@@ -481,17 +580,23 @@ int sig_crop_axis(const SigContext_ *context, const SigLumaMap_ *map, SigAxis_ a
 int sig_fill_diffvec_from_file(const SigContext_ *context, SigDiffVec_ *diffvec,
                                SigHistogram_ *histogram, const char *path)
 {
-    return sig_fill_diffvec_from_file_visiting(context, diffvec, histogram, path, nullptr, nullptr);
+    sig_diffvec_init(diffvec);
+    SigPictureFile_ file;
+    if (sig_picture_file_open(path, &file) != 0)
+        return -1;
+    const int result = sig_fill_diffvec_from_open_file_visiting(context, diffvec, histogram, &file, nullptr, nullptr);
+    sig_picture_file_close(&file);
+    return result;
 }
 
-int sig_fill_diffvec_from_file_visiting(const SigContext_ *context, SigDiffVec_ *diffvec,
-                                        SigHistogram_ *histogram, const char *path,
-                                        SigPictureVisitor_ visitor, void *user)
+int sig_fill_diffvec_from_open_file_visiting(const SigContext_ *context, SigDiffVec_ *diffvec,
+                                             SigHistogram_ *histogram, const SigPictureFile_ *file,
+                                             SigPictureVisitor_ visitor, void *user)
 {
     SIG_CHECK_CONTEXT(context);
     sig_diffvec_init(diffvec);
     SigLumaMap_ map{};
-    if (load_luma_map(context, path, &map, histogram, visitor, user) < 0)
+    if (load_luma_map(context, file, &map, histogram, visitor, user) < 0)
         return -1;
     int result = -1;
     if (context->enable_autocrop == 0 || crop(context, &map) == 0) {

@@ -39,10 +39,29 @@ void sig_histogram_clear(const SigContext_ *context, SigHistogram_ *histogram);
 void sig_diffvec_init(SigDiffVec_ *diffvec);
 void sig_diffvec_release(const SigContext_ *context, SigDiffVec_ *diffvec);
 
+// A picture file open for reading. Every reader takes its bytes with pread
+// from the first byte, so the one descriptor serves them all in turn, and
+// none reads past read_limit.
+struct SigPictureFile_ {
+    int descriptor;
+    // The file's name or path: its extension chooses the first reader.
+    const char *name;
+    std::uint64_t read_limit;
+};
+
+// Opens the regular file at path for reading, its whole size allowed; a pipe,
+// a device or a folder is refused without being waited on. 0 on success, -1
+// otherwise. The caller closes it with sig_picture_file_close.
+int sig_picture_file_open(const char *path, SigPictureFile_ *file);
+void sig_picture_file_close(SigPictureFile_ *file);
+
 // Loads a picture through libgd: by the file name's extension first, then by
-// the leading bytes of GIF, JPEG and PNG. Null when the file cannot be read or
-// the picture exceeds the context's size limits. The caller destroys the image.
+// the leading bytes of GIF, JPEG and PNG when that is another reader. Null
+// when the file cannot be read, when a JPEG ends before its picture does, or
+// when the picture exceeds the context's size limits. The caller destroys the
+// image.
 gdImagePtr sig_load_picture(const SigContext_ *context, const char *path);
+gdImagePtr sig_load_picture_from(const SigContext_ *context, const SigPictureFile_ *file);
 
 // The size libgd's GIF or BMP reader allocates for the file before it reads
 // any pixel data, from the fixed fields of the header: a GIF's logical screen
@@ -50,6 +69,7 @@ gdImagePtr sig_load_picture(const SigContext_ *context, const char *path);
 // starts like a GIF or a BMP, -1 otherwise. For files whose size no other
 // reader can tell: these two readers accept headers that others refuse.
 int sig_declared_size(const char *path, std::uint32_t *width, std::uint32_t *height);
+int sig_declared_size_from(int descriptor, std::uint32_t *width, std::uint32_t *height);
 
 // Called with the decoded picture, before its pixels are released, by the
 // visiting variant of the fill below; lets a caller reuse the one decode.
@@ -59,9 +79,9 @@ using SigPictureVisitor_ = void (*)(gdImagePtr picture, void *user);
 // histogram must have been cleared by the caller.
 int sig_fill_diffvec_from_file(const SigContext_ *context, SigDiffVec_ *diffvec,
                                SigHistogram_ *histogram, const char *path);
-int sig_fill_diffvec_from_file_visiting(const SigContext_ *context, SigDiffVec_ *diffvec,
-                                        SigHistogram_ *histogram, const char *path,
-                                        SigPictureVisitor_ visitor, void *user);
+int sig_fill_diffvec_from_open_file_visiting(const SigContext_ *context, SigDiffVec_ *diffvec,
+                                             SigHistogram_ *histogram, const SigPictureFile_ *file,
+                                             SigPictureVisitor_ visitor, void *user);
 
 // The first and last line kept along one axis of the map. Returns 1 when the
 // map is too small to crop (bounds cover the whole axis), 0 when the bounds

@@ -7,6 +7,10 @@
 
 namespace {
 
+// The distance of two signatures with nothing in common (one all zero, the
+// other without a strong entry).
+constexpr double kUnrelatedDistance = 1.0;
+
 // A jump between no difference and a strong one is what text edges produce;
 // the fix for texts makes it weigh 3 instead of 2.
 inline int entry_difference(int x, int y, bool fix_for_texts)
@@ -133,7 +137,9 @@ double sig_signature_distance_with_norms(const SigContext_ *, const SigSignature
     check_comparable(a, b);
     const std::uint64_t sum = squared_difference(a->vec, b->vec, a->sizeof_vec, fix_for_texts);
     const double norms = norm_a + norm_b;
+    // Two pictures without any structure (flat colours) share nothing the
+    // signature can show: only their histograms may call them alike.
     if (norms == 0)
-        return 0;
+        return kUnrelatedDistance;
     return norm_of_squares(sum) / norms;
 }

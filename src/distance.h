@@ -12,7 +12,8 @@ int sig_signature_difference(const SigContext_ *context, SigSignature_ *result, 
 
 double sig_signature_norm(const SigContext_ *context, const SigSignature_ *signature);
 
-// |a - b| / (|a| + |b|), 0 when both norms are 0.
+// |a - b| / (|a| + |b|); 1, the distance of unrelated signatures, when both
+// norms are 0.
 double sig_signature_distance(const SigContext_ *context, const SigSignature_ *a, const SigSignature_ *b,
                               bool fix_for_texts);
 

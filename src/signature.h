@@ -30,9 +30,9 @@ double sig_central_value(double *values, std::uint64_t count);
 // failure too.
 int sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *signature,
                                  SigHistogram_ *histogram, const char *path);
-int sig_fill_signature_from_file_visiting(const SigContext_ *context, SigSignature_ *signature,
-                                          SigHistogram_ *histogram, const char *path,
-                                          SigPictureVisitor_ visitor, void *user);
+int sig_fill_signature_from_open_file_visiting(const SigContext_ *context, SigSignature_ *signature,
+                                               SigHistogram_ *histogram, const SigPictureFile_ *file,
+                                               SigPictureVisitor_ visitor, void *user);
 
 // The chi-square distance of each panel's normalised counts.
 void sig_histogram_distances(const SigHistogram_ *first, const SigHistogram_ *second,

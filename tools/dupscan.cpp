@@ -1,14 +1,18 @@
 // Scans folders the way the application does and prints the groups:
 //
-//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] FOLDER...
+//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] [--] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
-// "similar N total M". Timing (and progress) go to standard error.
+// "similar N total M". In paths a tab is written \t, a newline \n and a
+// backslash \\, so every line can be split back. What the scan skipped, with
+// why, timing and progress go to standard error. "--" ends the options. A
+// FOLDER that is not a readable folder is an error (status 2).
 // --plain-grouping asks every group about every picture instead of the
 // grouping index (the two must print the same).
 
 #include "engine/EngSimilarContext.h"
+#include "platform/Folder.h"
 #include "platform/PictureMemory.h"
 #include "platform/Path.h"
 
@@ -30,19 +34,65 @@ struct Options {
     QStringList folders;
 };
 
+constexpr int kUsageError = 2;
+
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] FOLDER...\n");
-    return 2;
+                 "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] [--] "
+                 "FOLDER...\n"
+                 "Prints one line per group, paths separated by tabs, \"*\" before a checked one; in paths a tab\n"
+                 "is written \\t, a newline \\n and a backslash \\\\.\n");
+    return kUsageError;
+}
+
+// A path as one field of a tab-separated line.
+QByteArray escaped(const QString &path)
+{
+    QByteArray field;
+    for (const char byte : platform::pathToBytes(path)) {
+        switch (byte) {
+        case '\t':
+            field += "\\t";
+            break;
+        case '\n':
+            field += "\\n";
+            break;
+        case '\\':
+            field += "\\\\";
+            break;
+        default:
+            field += byte;
+        }
+    }
+    return field;
+}
+
+// Every folder argument must be a folder that can be read; says which is not.
+bool foldersReadable(const QStringList &folders)
+{
+    bool readable = true;
+    for (const QString &folder : folders) {
+        const platform::Folder opened = platform::Folder::open(folder);
+        if (!opened.isOpen() || !opened.entries()) {
+            std::fprintf(stderr, "dupscan: %s: not a readable folder\n", escaped(folder).constData());
+            readable = false;
+        }
+    }
+    return readable;
 }
 
 bool parse(int argc, char **argv, Options *options)
 {
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char *argument = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argument, "--level") == 0 && hasValue)
+        if (optionsEnded)
+            options->folders.append(platform::pathFromBytes(argument));
+        else if (std::strcmp(argument, "--") == 0)
+            optionsEnded = true;
+        else if (std::strcmp(argument, "--level") == 0 && hasValue)
             options->level = std::strtod(argv[++i], nullptr);
         else if (std::strcmp(argument, "--look-ahead") == 0 && hasValue)
             options->lookAhead = std::atoi(argv[++i]);
@@ -70,12 +120,18 @@ void printGroups(const EngSimilarResult &result)
                 line += '\t';
             if (image->flagSelected())
                 line += '*';
-            line += platform::pathToBytes(image->pathfile());
+            line += escaped(image->pathfile());
         }
         std::printf("%s\n", line.constData());
     }
     std::printf("similar %lu total %lu\n", static_cast<unsigned long>(result.numberOfSimilarImages()),
                 static_cast<unsigned long>(result.numberOfTotalImages()));
+}
+
+void printScanReport(const EngScanReport &report)
+{
+    for (const EngScanReport::Entry &entry : report.entries())
+        std::fprintf(stderr, "skipped %s: %s\n", escaped(entry.path).constData(), qPrintable(entry.reason));
 }
 
 // Prints the result when the scan completes, then ends the event loop.
@@ -87,6 +143,7 @@ public:
     {
         const double seconds = _timer.elapsed() / 1000.0;
         printGroups(*result);
+        printScanReport(result->scanReport());
         std::fprintf(stderr, "scanned %lu pictures in %.2f s (%.1f per second)\n",
                      static_cast<unsigned long>(result->numberOfTotalImages()), seconds,
                      seconds > 0 ? result->numberOfTotalImages() / seconds : 0.0);
@@ -106,6 +163,8 @@ int main(int argc, char **argv)
     Options options;
     if (!parse(argc, argv, &options))
         return usage();
+    if (!foldersReadable(options.folders))
+        return kUsageError;
     auto context = std::make_shared<EngSimilarContext>();
     context->setSimilarLevel(options.level);
     context->setLookAhead(options.lookAhead);

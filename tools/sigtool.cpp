@@ -32,9 +32,13 @@ Signed sign(EngSimilarContext &context, const char *path)
     sig_signature_init(context.context(), &out.signature);
     sig_histogram_clear(context.context(), &out.histogram);
     // Arguments arrive as the file system's bytes and go on unchanged.
-    out.ok = sig_fill_signature_from_file_visiting(context.context(), &out.signature, &out.histogram, path,
-                                                   rememberSize, &out)
+    SigPictureFile_ file;
+    if (sig_picture_file_open(path, &file) != 0)
+        return out;
+    out.ok = sig_fill_signature_from_open_file_visiting(context.context(), &out.signature, &out.histogram, &file,
+                                                        rememberSize, &out)
         == 0;
+    sig_picture_file_close(&file);
     return out;
 }
 

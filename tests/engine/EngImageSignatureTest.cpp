@@ -48,7 +48,11 @@ TEST_P(RecordShapes, ResolutionAndThumbnail)
 INSTANTIATE_TEST_SUITE_P(Shapes, RecordShapes,
                          ::testing::Values(ShapeCase{"Wide", 400, 300, "400x300", QSize(120, 90)},
                                            ShapeCase{"Tall", 300, 400, "300x400", QSize(120, 160)},
-                                           ShapeCase{"Tiny", 7, 3, "7x3", QSize(120, 51)}),
+                                           ShapeCase{"Tiny", 7, 3, "7x3", QSize(120, 51)},
+                                           // Never taller than eight widths: a strip, not millions of pixels.
+                                           ShapeCase{"OnePixelWide", 1, 10000, "1x10000", QSize(1, 960)},
+                                           ShapeCase{"OnePixelHigh", 10000, 1, "10000x1", QSize(120, 1)},
+                                           ShapeCase{"EightTimesTaller", 100, 800, "100x800", QSize(120, 960)}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImageRecord, ThumbnailShowsThePicture)
@@ -126,7 +130,8 @@ TEST_F(ImageRecord, SizeTheLoaderCannotTellIsReadForLibgdsReaders)
     const QString path = qpath(dir.file("bomb.bmp"));
     ASSERT_TRUE(ts::writeDeclaringSize(path.toStdString(), ts::Format::Bmp, 30000, 30000));
     ASSERT_FALSE(platform::ImageLoader::declaredSize(path));
-    EXPECT_TRUE(EngImageSignature::declaresOversizedPicture(path, std::nullopt, context.context()));
+    EXPECT_TRUE(EngImageSignature::declaresOversizedPicture(platform::OpenFile::openRegular(path), std::nullopt,
+                                                            context.context()));
     EXPECT_FALSE(record(path));
 }
 
@@ -145,6 +150,50 @@ TEST_F(ImageRecord, UnreadablePictureIsLoggedOnce)
     ts::writeBytes(path.toStdString(), "words, not pixels");
     EXPECT_FALSE(record(path));
     EXPECT_EQ(log.lines(), QStringList{"Unable to read [" + path + "], please check image"});
+}
+
+struct RefusedCase {
+    const char *name;
+    std::function<std::string(const ts::TempDir &dir)> make;
+};
+
+class RefusedPicture : public ImageRecord, public ::testing::WithParamInterface<RefusedCase> {};
+
+// JPEGs whose data ends before their picture does: libgd would pad them with
+// grey, and pictures cut alike would then look alike. Logged, reported, and
+// no record.
+TEST_P(RefusedPicture, IsLoggedAndReported)
+{
+    const QString path = qpath(GetParam().make(dir));
+    EngPictureFile picture{path, platform::OpenFile::openRegular(path), platform::FileSystem::nameStamp(path)};
+    ASSERT_TRUE(picture.file.isOpen());
+    EngScanReport report;
+    EXPECT_FALSE(EngImageSignature::initWithPictureFile_withContext(picture, context.context(), &report));
+    EXPECT_EQ(log.lines(), QStringList{"Unable to read [" + path + "], please check image"});
+    EXPECT_EQ(report.entries(), (std::vector<EngScanReport::Entry>{{path, EngScanReport::kPictureUnreadable}}));
+}
+
+std::string cutJpeg(const ts::TempDir &dir, const std::string &name, double kept)
+{
+    const std::string whole = ts::encodedPicture(320, 240, ts::Format::Jpeg, ts::blocks(5, 16));
+    ts::writeBytes(dir.file(name), whole.substr(0, static_cast<std::size_t>(static_cast<double>(whole.size()) * kept)));
+    return dir.file(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedPicture,
+    ::testing::Values(
+        RefusedCase{"JpegCutInHalf", [](const ts::TempDir &dir) { return cutJpeg(dir, "half.jpg", 0.5); }},
+        RefusedCase{"JpegCutShortOfItsEnd", [](const ts::TempDir &dir) { return cutJpeg(dir, "most.jpg", 0.95); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Only the readers of the scanned formats are asked for a size, so no
+// vector-drawing reader parses a drawing named like a picture, at any cost.
+TEST_F(ImageRecord, DrawingNamedPngIsNotSizedByAnyReader)
+{
+    const std::string path = dir.file("drawing.png");
+    ts::writeBytes(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500\" height=\"400\"></svg>");
+    EXPECT_FALSE(platform::ImageLoader::declaredSize(platform::OpenFile::openRegular(qpath(path))));
 }
 
 } // namespace

@@ -24,10 +24,10 @@ class WatchedRecords {
 public:
     explicit WatchedRecords(const SigContext_ *context) : _context(context) {}
 
-    std::shared_ptr<EngImageSignature> make(const QString &path)
+    std::shared_ptr<EngImageSignature> make(const EngPictureFile &picture)
     {
         ++_inWork;
-        std::shared_ptr<EngImageSignature> made = EngImageSignature::initWithPathFile_withContext(path, _context);
+        std::shared_ptr<EngImageSignature> made = EngImageSignature::initWithPictureFile_withContext(picture, _context);
         ++_alive;
         std::shared_ptr<EngImageSignature> watched(made.get(), [this, made](EngImageSignature *) mutable {
             {
@@ -71,16 +71,17 @@ protected:
     // The paths in order, as a walk gives them.
     EngRecordLookAhead::NextCandidate walk()
     {
-        return [this, next = qsizetype(0)]() mutable -> std::optional<QString> {
+        return [this, next = qsizetype(0)]() mutable -> std::optional<EngPictureFile> {
             if (next == paths.size())
                 return std::nullopt;
-            return paths[next++];
+            const QString &path = paths[next++];
+            return EngPictureFile{path, platform::OpenFile::openRegular(path), std::nullopt};
         };
     }
 
     EngRecordLookAhead::MakeRecord maker()
     {
-        return [this](const QString &path) { return records.make(path); };
+        return [this](const EngPictureFile &picture) { return records.make(picture); };
     }
 
     ts::TempDir dir;

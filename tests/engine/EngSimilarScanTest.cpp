@@ -198,6 +198,26 @@ TEST_F(Scan, LookAheadChangesNothingThatTheFoldersShow)
     EXPECT_LT(sequential.size(), 24u);
 }
 
+class FlatPictures : public Scan, public ::testing::WithParamInterface<double> {};
+
+// Flat colours have all-zero signatures: nothing in them to compare but their
+// colours, so only equal histograms group them, at any level.
+TEST_P(FlatPictures, AreGroupedOnlyByTheirColours)
+{
+    const std::pair<const char *, ts::Rgb> kColours[] = {
+        {"p/red.png", {255, 0, 0}},     {"p/blue.png", {0, 0, 255}},        {"p/white.png", {255, 255, 255}},
+        {"p/black.png", {0, 0, 0}},     {"p/red-again.png", {255, 0, 0}},
+    };
+    for (const auto &[name, colour] : kColours)
+        writePicture(dir.file(name), 64, 48, ts::solid(colour));
+    context->setSimilarLevel(GetParam());
+    const ScanRun run = scan(context, {folder("p")}, false);
+    EXPECT_EQ(run.result->arrayOfSimilarImages().size(), 4u);
+    EXPECT_EQ(run.result->numberOfSimilarImages(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FlatPictures, ::testing::Values(0.0, EngSimilarContext::kDefaultSimilarLevel, 1.0));
+
 struct FilterCase {
     const char *name;
     QStringList folders;
@@ -205,12 +225,30 @@ struct FilterCase {
     QStringList expected;
 };
 
-class FolderFilter : public ::testing::TestWithParam<FilterCase> {};
+// The folders of each case are made below a temporary folder, "/" aside.
+class FolderFilter : public ::testing::TestWithParam<FilterCase> {
+protected:
+    void SetUp() override
+    {
+        for (const char *folder : {"p/q", "p/a", "p/ab", "q", "x/a/b/c", "a/b", "home/u"})
+            std::filesystem::create_directories(dir.file(folder));
+    }
+
+    QStringList below(const QStringList &folders) const
+    {
+        QStringList paths;
+        for (const QString &folder : folders)
+            paths.append(folder == u"/" ? folder : qpath(dir.path()) + folder);
+        return paths;
+    }
+
+    ts::TempDir dir;
+};
 
 TEST_P(FolderFilter, DropsRepeatedAndEnclosedFolders)
 {
-    EXPECT_EQ(EngSimilarContext::filterSubfolders_recursive(GetParam().folders, GetParam().recursive),
-              GetParam().expected);
+    EXPECT_EQ(EngSimilarContext::filterSubfolders_recursive(below(GetParam().folders), GetParam().recursive),
+              below(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -188,13 +188,15 @@ private:
     std::string _top;
 };
 
-TEST(DeepFolderWalk, PathsTooLongToOpenAreSkipped)
+// The walk opens each folder from its parent, so no path is too long for it.
+TEST(DeepFolderWalk, PicturesBelowPathsTooLongToOpenAreSigned)
 {
     ts::testApplication<QCoreApplication>();
     ts::TempDir dir;
     const DeepFolders deep(dir.path());
     const ScanRun run = scan(std::make_shared<EngSimilarContext>(), {qpath(dir.path())}, true);
-    EXPECT_EQ(recordNames(*run.result), QStringList{"level2.png"});
+    EXPECT_EQ(recordNames(*run.result), (QStringList{"level2.png", "level23.png"}));
+    EXPECT_TRUE(run.result->scanReport().entries().empty());
 }
 
 // --------------------------------------------------------------- removal

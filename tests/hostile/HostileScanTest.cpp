@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -30,6 +32,7 @@ struct ScanOutcome {
     int status = -1;
     long peakKiB = 0;
     std::vector<std::string> lines;
+    std::string errors;
 };
 
 std::vector<std::string> linesOf(const std::string &text)
@@ -41,8 +44,8 @@ std::vector<std::string> linesOf(const std::string &text)
     return lines;
 }
 
-// Runs dupscan on the folder, its output into files beside it.
-ScanOutcome scanInOwnProcess(const std::string &folder, const std::string &outputFolder)
+// Runs dupscan with the arguments, its output into files in outputFolder.
+ScanOutcome runDupscan(std::vector<std::string> arguments, const std::string &outputFolder)
 {
     const std::string output = outputFolder + "/groups.txt";
     const std::string errors = outputFolder + "/log.txt";
@@ -51,11 +54,13 @@ ScanOutcome scanInOwnProcess(const std::string &folder, const std::string &outpu
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string program = DUPSCAN_PROGRAM;
-    std::string folderArgument = folder;
-    char *argv[] = {program.data(), folderArgument.data(), nullptr};
+    std::vector<char *> argv{program.data()};
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
     ScanOutcome outcome;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return outcome;
@@ -66,6 +71,7 @@ ScanOutcome scanInOwnProcess(const std::string &folder, const std::string &outpu
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.peakKiB = usage.ru_maxrss;
     outcome.lines = linesOf(ts::readBytes(output));
+    outcome.errors = ts::readBytes(errors);
     return outcome;
 }
 
@@ -73,12 +79,80 @@ TEST(HostileFolder, ScanFinishesAndAcceptsOnlyThePictureAtTheLimitInBoundedMemor
 {
     ts::TempDir pictures, output;
     ASSERT_TRUE(hostile::makeHostileFolder(pictures.path()));
-    const ScanOutcome outcome = scanInOwnProcess(pictures.path(), output.path());
+    const ScanOutcome outcome = runDupscan({pictures.path()}, output.path());
     std::printf("peak memory of the scan: %ld MiB\n", outcome.peakKiB / 1024);
     EXPECT_EQ(outcome.status, 0) << ts::readBytes(output.file("log.txt"));
     EXPECT_EQ(outcome.lines,
               (std::vector<std::string>{pictures.file(hostile::kAcceptedName), "similar 0 total 1"}));
     EXPECT_LT(outcome.peakKiB, kMemoryBoundKiB);
 }
+
+struct CommandCase {
+    const char *name;
+    // Makes what the folder holds, and returns dupscan's arguments.
+    std::function<std::vector<std::string>(const ts::TempDir &folder)> arguments;
+    int status;
+    // Standard output, with FOLDER standing for the folder's path.
+    std::vector<std::string> lines;
+    // Found in standard error.
+    std::string message;
+};
+
+class Command : public ::testing::TestWithParam<CommandCase> {};
+
+void writeSmallPicture(const std::string &path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(ts::writePicture(path, 32, 24, ts::Format::Png, ts::gradient(32, 24)));
+}
+
+TEST_P(Command, ArgumentsAndOutputFormat)
+{
+    ts::TempDir folder, output;
+    const ScanOutcome outcome = runDupscan(GetParam().arguments(folder), output.path());
+    std::vector<std::string> expected;
+    for (std::string line : GetParam().lines) {
+        if (const auto at = line.find("FOLDER"); at != std::string::npos)
+            line.replace(at, 6, folder.path());
+        expected.push_back(line);
+    }
+    EXPECT_EQ(outcome.status, GetParam().status) << outcome.errors;
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_NE(outcome.errors.find(GetParam().message), std::string::npos) << outcome.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Command,
+    ::testing::Values(
+        CommandCase{"DoubleDashEndsTheOptions",
+                    [](const ts::TempDir &folder) {
+                        writeSmallPicture(folder.file("--level/p.png"));
+                        return std::vector<std::string>{"--", folder.file("--level")};
+                    },
+                    0, {"FOLDER/--level/p.png", "similar 0 total 1"}, ""},
+        CommandCase{"TabNewlineAndBackslashAreEscaped",
+                    [](const ts::TempDir &folder) {
+                        writeSmallPicture(folder.file("a\tb\nc\\d.png"));
+                        return std::vector<std::string>{folder.path()};
+                    },
+                    0, {"FOLDER/a\\tb\\nc\\\\d.png", "similar 0 total 1"}, ""},
+        CommandCase{"MissingFolder",
+                    [](const ts::TempDir &folder) { return std::vector<std::string>{folder.file("missing")}; }, 2, {},
+                    "missing: not a readable folder"},
+        CommandCase{"EmptyArgument", [](const ts::TempDir &) { return std::vector<std::string>{""}; }, 2, {},
+                    ": not a readable folder"},
+        CommandCase{"FileInsteadOfAFolder",
+                    [](const ts::TempDir &folder) {
+                        writeSmallPicture(folder.file("p.png"));
+                        return std::vector<std::string>{folder.path(), folder.file("p.png")};
+                    },
+                    2, {}, "p.png: not a readable folder"},
+        CommandCase{"UnreadablePictureGoesToTheReport",
+                    [](const ts::TempDir &folder) {
+                        ts::writeBytes(folder.file("broken.png"), "not a picture");
+                        return std::vector<std::string>{folder.path()};
+                    },
+                    0, {"similar 0 total 0"}, "skipped "}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

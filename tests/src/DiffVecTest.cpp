@@ -341,6 +341,39 @@ TEST_F(DiffVec, LoaderFindsTheReaderByExtensionOrLeadingBytes)
     }
 }
 
+struct CutJpeg {
+    const char *name;
+    // The share of the file kept.
+    double kept;
+    bool loads;
+};
+
+class DiffVecCutJpeg : public DiffVec, public ::testing::WithParamInterface<CutJpeg> {};
+
+// libgd pads a JPEG that ends early with grey; such a picture is refused, by
+// its extension's reader and by its leading bytes alike. Data past the end of
+// a complete picture changes nothing.
+TEST_P(DiffVecCutJpeg, LoadsOnlyWhenThePictureIsComplete)
+{
+    const std::string whole = ts::encodedPicture(320, 240, ts::Format::Jpeg, ts::blocks(3, 16));
+    const auto length = static_cast<std::size_t>(static_cast<double>(whole.size()) * GetParam().kept);
+    const std::string bytes = GetParam().kept > 1 ? whole + std::string(length - whole.size(), '\0')
+                                                  : whole.substr(0, length);
+    for (const char *name : {"cut.jpg", "cut-jpeg-named.png"}) {
+        ASSERT_TRUE(ts::writeBytes(dir.file(name), bytes));
+        gdImagePtr image = sig_load_picture(&context, dir.file(name).c_str());
+        EXPECT_EQ(image != nullptr, GetParam().loads) << name;
+        if (image != nullptr)
+            gdImageDestroy(image);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, DiffVecCutJpeg,
+                         ::testing::Values(CutJpeg{"FivePercent", 0.05, false}, CutJpeg{"Half", 0.5, false},
+                                           CutJpeg{"AllButTheLastBytes", 0.999, false},
+                                           CutJpeg{"Whole", 1.0, true}, CutJpeg{"TrailingBytes", 1.5, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(DiffVec, PicturesUpToTheLimitAreSigned)
 {
     EXPECT_EQ(fill(picture("limit.png", 10000, 10000, ts::solid({1, 2, 3}))).status, 0);
@@ -370,10 +403,11 @@ std::string truncated(DiffVec &test, const std::string &name, ts::Format format,
 }
 
 // libjpeg decodes a JPEG cut inside its pixel data as far as the data goes and
-// fills the rest; the picture is still signed, like any viewer still shows it.
-TEST_F(DiffVec, JpegCutInsideItsPixelDataIsReadAsFarAsItGoes)
+// fills the rest grey; signed, pictures cut alike would look alike, so it is
+// refused.
+TEST_F(DiffVec, JpegCutInsideItsPixelDataIsRefused)
 {
-    EXPECT_EQ(fill(truncated(*this, "half.jpg", ts::Format::Jpeg, 4000)).status, 0);
+    EXPECT_EQ(fill(truncated(*this, "half.jpg", ts::Format::Jpeg, 4000)).status, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

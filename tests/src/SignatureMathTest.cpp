@@ -125,7 +125,9 @@ TEST_F(SignatureMath, DistanceBounds)
     const auto *weak = signature({1, -1, 1, 0});
     const auto *strong = signature({2, -1, 0, 0});
     EXPECT_EQ(sig_signature_distance(&context, weak, weak, true), 0.0);
-    EXPECT_EQ(sig_signature_distance(&context, zero, zero, true), 0.0);
+    // Flat pictures have no structure to share.
+    EXPECT_EQ(sig_signature_distance(&context, zero, zero, true), 1.0);
+    EXPECT_EQ(sig_signature_distance(&context, zero, zero, false), 1.0);
     EXPECT_EQ(sig_signature_distance(&context, zero, weak, false), 1.0);
     EXPECT_EQ(sig_signature_distance(&context, zero, weak, true), 1.0);
     EXPECT_EQ(sig_signature_distance(&context, zero, strong, false), 1.0);
@@ -284,7 +286,7 @@ TEST(SignatureDistance, EqualsTheNormOfTheDifferenceRecord)
             sig_signature_init(&context, &difference);
             ASSERT_EQ(sig_signature_difference(&context, &difference, &a, &b, fix), 0);
             const double norms = sig_signature_norm(&context, &a) + sig_signature_norm(&context, &b);
-            const double expected = norms == 0 ? 0 : sig_signature_norm(&context, &difference) / norms;
+            const double expected = norms == 0 ? 1 : sig_signature_norm(&context, &difference) / norms;
             EXPECT_EQ(sig_signature_distance(&context, &a, &b, fix), expected) << "trial " << trial;
             sig_signature_release(&context, &difference);
         }

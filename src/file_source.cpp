@@ -1,0 +1,119 @@
+#include "src/file_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+SigFileSource_ *source_of(gdIOCtxPtr ctx)
+{
+    return reinterpret_cast<SigFileSource_ *>(ctx);
+}
+
+// Up to `length` bytes at `offset`, fewer only at the end of the file.
+std::size_t read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, std::size_t length)
+{
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t read = ::pread(descriptor, bytes + got, length - got, static_cast<off_t>(offset + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    return got;
+}
+
+// Refills the buffer from `at`, which lies before the limit; false at the end
+// of the file.
+bool refill(SigFileSource_ *source, std::uint64_t at)
+{
+    const std::uint64_t left = source->limit - at;
+    source->buffered_from = at;
+    source->buffered_length = read_at(source->descriptor, at, source->buffer,
+                                      static_cast<std::size_t>(std::min<std::uint64_t>(left, kSigFileSourceBuffer)));
+    return source->buffered_length > 0;
+}
+
+int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
+{
+    SigFileSource_ *source = source_of(ctx);
+    auto *out = static_cast<unsigned char *>(buffer);
+    const std::uint64_t left = source->limit > source->position ? source->limit - source->position : 0;
+    const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(left, wanted > 0 ? wanted : 0));
+    std::size_t got = 0;
+    while (got < asked) {
+        const std::uint64_t at = source->position + got;
+        const bool buffered = at >= source->buffered_from && at < source->buffered_from + source->buffered_length;
+        if (!buffered) {
+            // Large reads go straight to the caller's memory.
+            if (asked - got >= kSigFileSourceBuffer) {
+                const std::size_t read = read_at(source->descriptor, at, out + got, asked - got);
+                got += read;
+                break;
+            }
+            if (!refill(source, at))
+                break;
+            continue;
+        }
+        const std::size_t offset = static_cast<std::size_t>(at - source->buffered_from);
+        const std::size_t take = std::min(asked - got, source->buffered_length - offset);
+        std::memcpy(out + got, source->buffer + offset, take);
+        got += take;
+    }
+    source->position += got;
+    source->reads_past_end = got == 0 && wanted > 0 ? source->reads_past_end + 1 : 0;
+    return static_cast<int>(got);
+}
+
+int read_byte(gdIOCtxPtr ctx)
+{
+    unsigned char byte = 0;
+    return read_bytes(ctx, &byte, 1) == 1 ? byte : EOF;
+}
+
+int seek_to(gdIOCtxPtr ctx, const int position)
+{
+    if (position < 0)
+        return 0;
+    SigFileSource_ *source = source_of(ctx);
+    source->position = static_cast<std::uint64_t>(position);
+    source->reads_past_end = 0;
+    return 1;
+}
+
+long tell(gdIOCtxPtr ctx)
+{
+    return static_cast<long>(std::min<std::uint64_t>(source_of(ctx)->position, LONG_MAX));
+}
+
+// The source owns nothing: the caller closes the descriptor.
+void free_nothing(gdIOCtxPtr) {}
+
+} // namespace
+
+void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t limit)
+{
+    source->ctx = gdIOCtx{};
+    source->ctx.getC = read_byte;
+    source->ctx.getBuf = read_bytes;
+    source->ctx.seek = seek_to;
+    source->ctx.tell = tell;
+    source->ctx.gd_free = free_nothing;
+    source->descriptor = descriptor;
+    source->position = 0;
+    source->limit = limit;
+    source->reads_past_end = 0;
+    source->buffered_from = 0;
+    source->buffered_length = 0;
+}
+
+bool sig_file_source_ran_out(const SigFileSource_ *source)
+{
+    constexpr int kReadsOfACompleteFile = 1;
+    return source->reads_past_end > kReadsOfACompleteFile;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// A libgd input over a file descriptor that is already open: bytes are taken
+// with pread from offset 0, so one descriptor serves several readers in turn,
+// and never past a limit, so a reader cannot be led through more data than the
+// caller allows (a sparse file of gigabytes, a file that grows while read).
+
+#include <gd.h>
+#include <gd_io.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Readers that take a byte at a time (GIF) are served from a buffer, not by a
+// system call per byte.
+constexpr std::size_t kSigFileSourceBuffer = 64 * 1024;
+
+struct SigFileSource_ {
+    gdIOCtx ctx; // first: libgd hands this back to the callbacks
+    int descriptor;
+    std::uint64_t position;
+    std::uint64_t limit;
+    // Reads in a row that found no data left.
+    int reads_past_end;
+    // The bytes of the file from buffered_from, buffered_length of them.
+    std::uint64_t buffered_from;
+    std::size_t buffered_length;
+    unsigned char buffer[kSigFileSourceBuffer];
+};
+
+// Readies the source to read the descriptor from its first byte up to limit.
+void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t limit);
+
+// Whether the reader asked for more data after it had been told the data had
+// ended. libgd's JPEG reader does so when the file ends before the picture
+// does, and then goes on with a made-up end marker and grey pixels; a
+// complete file is read to its end at most once.
+bool sig_file_source_ran_out(const SigFileSource_ *source);
