@@ -3,6 +3,7 @@
 #include "AlertPresenter.h"
 #include "DupScanProcessViewCtrl.h"
 #include "FolderArrayController.h"
+#include "KeepChoices.h"
 #include "SimilarImagesBrowsing.h"
 #include "ViewFade.h"
 
@@ -260,6 +261,10 @@ void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const s
     const bool found = std::any_of(groups.begin(), groups.end(),
                                    [](const auto &group) { return group->numberOfImages() > 1; });
     if (found) {
+        // The grouping rule checks every picture but the first found, which
+        // would keep a small copy over its larger original: the marks are
+        // set again by the user's choice, by default all but the best copy.
+        KeepChoices::markGroupsAfterScan(groups);
         _browser.browserSimilarImages(groups);
         _window->hide();
         return;

@@ -1,13 +1,18 @@
 // Scans folders the way the application does and prints the groups:
 //
-//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] FOLDER...
+//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]
+//           [--keep best|first] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
 // "similar N total M". Timing (and progress) go to standard error.
+// The check marks are the grouping rule's own; --keep prints those the
+// application shows after a scan: all but the best copy, or all but the
+// first found.
 // --plain-grouping asks every group about every picture instead of the
 // grouping index (the two must print the same).
 
+#include "engine/EngBestCopy.h"
 #include "engine/EngSimilarContext.h"
 #include "platform/PictureMemory.h"
 #include "platform/Path.h"
@@ -21,19 +26,24 @@
 
 namespace {
 
+// Which check marks are printed.
+enum class Marks { GroupingRule, BestCopy, FirstFound };
+
 struct Options {
     double level = EngSimilarContext::kDefaultSimilarLevel;
     bool recursive = false;
     bool progress = false;
     int lookAhead = EngSimilarContext::defaultLookAhead();
     bool plainGrouping = false;
+    Marks marks = Marks::GroupingRule;
     QStringList folders;
 };
 
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] FOLDER...\n");
+                 "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]\n"
+                 "               [--keep best|first] FOLDER...\n");
     return 2;
 }
 
@@ -46,7 +56,15 @@ bool parse(int argc, char **argv, Options *options)
             options->level = std::strtod(argv[++i], nullptr);
         else if (std::strcmp(argument, "--look-ahead") == 0 && hasValue)
             options->lookAhead = std::atoi(argv[++i]);
-        else if (std::strcmp(argument, "--recursive") == 0)
+        else if (std::strcmp(argument, "--keep") == 0 && hasValue) {
+            const char *kept = argv[++i];
+            if (std::strcmp(kept, "best") == 0)
+                options->marks = Marks::BestCopy;
+            else if (std::strcmp(kept, "first") == 0)
+                options->marks = Marks::FirstFound;
+            else
+                return false;
+        } else if (std::strcmp(argument, "--recursive") == 0)
             options->recursive = true;
         else if (std::strcmp(argument, "--progress") == 0)
             options->progress = true;
@@ -81,11 +99,15 @@ void printGroups(const EngSimilarResult &result)
 // Prints the result when the scan completes, then ends the event loop.
 class Printer : public EngSimilarContextDelegate {
 public:
-    explicit Printer(const QElapsedTimer &timer) : _timer(timer) {}
+    Printer(const QElapsedTimer &timer, Marks marks) : _timer(timer), _marks(marks) {}
 
     void similarContext_completeWithResult(EngSimilarContext *, const std::shared_ptr<EngSimilarResult> &result) override
     {
         const double seconds = _timer.elapsed() / 1000.0;
+        if (_marks == Marks::BestCopy)
+            EngBestCopy().checkAllButTheBest(result->arrayOfSimilarImages());
+        else if (_marks == Marks::FirstFound)
+            EngBestCopy::checkAllButTheFirstFound(result->arrayOfSimilarImages());
         printGroups(*result);
         std::fprintf(stderr, "scanned %lu pictures in %.2f s (%.1f per second)\n",
                      static_cast<unsigned long>(result->numberOfTotalImages()), seconds,
@@ -95,6 +117,7 @@ public:
 
 private:
     const QElapsedTimer &_timer;
+    Marks _marks;
 };
 
 } // namespace
@@ -112,7 +135,7 @@ int main(int argc, char **argv)
     context->setIndexedGrouping(!options.plainGrouping);
     QElapsedTimer timer;
     timer.start();
-    Printer printer(timer);
+    Printer printer(timer, options.marks);
     context->setDelegate(&printer);
     unsigned long examined = 0;
     EngSimilarContext::ProgressCallback progress;
