@@ -201,6 +201,18 @@ void AppDelegate::folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView 
     _foldersControllers->setSelectionIndexes(selection);
 }
 
+bool AppDelegate::folderBrowserView_isPreferredAtIndex(const DupFolderBrowserView *, std::int64_t index)
+{
+    const auto folder = folderAt(index);
+    return folder && KeepChoices::isPreferredFolder(*folder);
+}
+
+void AppDelegate::folderBrowserView_setPreferred_atIndex(DupFolderBrowserView *, bool preferred, std::int64_t index)
+{
+    if (const auto folder = folderAt(index))
+        KeepChoices::setPreferredFolder(*folder, preferred);
+}
+
 // ------------------------------------------------------------------ scan
 
 std::shared_ptr<EngSimilarContext> AppDelegate::similarContext()

@@ -83,9 +83,9 @@ const RemovalPlan &RemovalConfirmation::currentPlan() const
 void RemovalConfirmation::showPlan()
 {
     const RemovalPlan &plan = currentPlan();
-    _heading->setText(QStringLiteral("Remove %1 checked, %2?")
-                          .arg(RemovalReport::picturesText(plan.count),
-                               DupSimilarImagesListView::formatSize(plan.size)));
+    const QString size = DupSimilarImagesListView::formatSize(plan.size);
+    _heading->setText(plan.count == 1 ? QStringLiteral("Remove 1 checked picture (%1)?").arg(size)
+                                      : QStringLiteral("Remove %1 checked pictures (%2)?").arg(plan.count).arg(size));
     // The hidden pictures are those of the whole removal: the choice is about them.
     const bool someHidden = _everywhere.hiddenCount != 0;
     _hidden->setVisible(someHidden);
