@@ -152,6 +152,8 @@ void DupSimilarImagesBrowserWndCtrl::makeReportLine()
     _reportLine->setObjectName(QStringLiteral("removalReport"));
     _reportLine->setTextFormat(Qt::RichText);
     _reportLine->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // One line under the panes, which keep all the height.
+    _reportLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _reportLine->hide();
     connect(_reportLine, &QLabel::linkActivated, this, [this] { undoLastRemoval(); });
     _ui->windowLayout->addWidget(_reportLine);
