@@ -3,6 +3,7 @@
 #include "AlertPresenter.h"
 #include "DupScanProcessViewCtrl.h"
 #include "FolderArrayController.h"
+#include "KeepChoices.h"
 #include "SimilarImagesBrowsing.h"
 #include "ViewFade.h"
 
@@ -200,6 +201,18 @@ void AppDelegate::folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView 
     _foldersControllers->setSelectionIndexes(selection);
 }
 
+bool AppDelegate::folderBrowserView_isPreferredAtIndex(const DupFolderBrowserView *, std::int64_t index)
+{
+    const auto folder = folderAt(index);
+    return folder && KeepChoices::isPreferredFolder(*folder);
+}
+
+void AppDelegate::folderBrowserView_setPreferred_atIndex(DupFolderBrowserView *, bool preferred, std::int64_t index)
+{
+    if (const auto folder = folderAt(index))
+        KeepChoices::setPreferredFolder(*folder, preferred);
+}
+
 // ------------------------------------------------------------------ scan
 
 std::shared_ptr<EngSimilarContext> AppDelegate::similarContext()
@@ -260,6 +273,10 @@ void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const s
     const bool found = std::any_of(groups.begin(), groups.end(),
                                    [](const auto &group) { return group->numberOfImages() > 1; });
     if (found) {
+        // The grouping rule checks every picture but the first found, which
+        // would keep a small copy over its larger original: the marks are
+        // set again by the user's choice, by default all but the best copy.
+        KeepChoices::markGroupsAfterScan(groups);
         _browser.browserSimilarImages(groups);
         _window->hide();
         return;

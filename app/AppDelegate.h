@@ -114,6 +114,9 @@ public:
     void folderBrowserView_dropFolders(DupFolderBrowserView *, const QStringList &folders) override;
     platform::IndexSet folderBrowserViewSelection(const DupFolderBrowserView *) override;
     void folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView *, const platform::IndexSet &) override;
+    // Kept in the user settings by path, across folder lists and launches.
+    bool folderBrowserView_isPreferredAtIndex(const DupFolderBrowserView *, std::int64_t index) override;
+    void folderBrowserView_setPreferred_atIndex(DupFolderBrowserView *, bool preferred, std::int64_t index) override;
 
     // Engine reports, on the GUI thread.
     void similarContextStartFindProcess(EngSimilarContext *) override;

@@ -5,16 +5,19 @@ CheckedPicturesRemoval::CheckedPicturesRemoval(Cancelled cancelled, Progress pro
 {
 }
 
-std::size_t CheckedPicturesRemoval::removeFlagSelected(const EngSimilarResult::Groups &groups, bool toTrash) const
+CheckedPicturesRemoval::Walked CheckedPicturesRemoval::removeFlagSelected(const EngSimilarResult::Groups &groups,
+                                                                          bool toTrash) const
 {
     const auto total = static_cast<float>(groups.size());
-    std::size_t done = 0;
+    Walked walked;
     for (const auto &group : groups) {
         if (_cancelled())
             break;
-        group->removeFlagSelected(toTrash);
-        ++done;
-        _progress(static_cast<float>(done) * 100.0f / total);
+        std::vector<EngRemoval> removals = group->removeFlagSelected(toTrash);
+        walked.removals.insert(walked.removals.end(), std::make_move_iterator(removals.begin()),
+                               std::make_move_iterator(removals.end()));
+        ++walked.groupsDone;
+        _progress(static_cast<float>(walked.groupsDone) * 100.0f / total);
     }
-    return done;
+    return walked;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 // The walk that removes the checked pictures of a list of groups, one group
 // after the other, on the thread that calls it (a background worker: files
@@ -18,8 +19,14 @@ public:
 
     CheckedPicturesRemoval(Cancelled cancelled, Progress progress);
 
-    // To the Trash, or deleted for good. Answers how many groups were done.
-    std::size_t removeFlagSelected(const EngSimilarResult::Groups &groups, bool toTrash) const;
+    struct Walked {
+        std::size_t groupsDone = 0;
+        // What became of each checked picture of the groups done.
+        std::vector<EngRemoval> removals;
+    };
+
+    // To the Trash, or deleted for good.
+    Walked removeFlagSelected(const EngSimilarResult::Groups &groups, bool toTrash) const;
 
 private:
     Cancelled _cancelled;

@@ -1,18 +1,23 @@
 #include "DupSimilarImagesBrowserWndCtrl.h"
 
 #include "AppDelegate.h"
-#include "CheckedPicturesRemoval.h"
+#include "CheckCommands.h"
 #include "CheckedSummary.h"
 #include "DupComfirmWndCtrl.h"
 #include "DupProgressWndCtrl.h"
+#include "KeepChoices.h"
+#include "RemovalConfirmation.h"
 
 #include "platform/Dispatch.h"
 
 #include "ui_DupSimilarImagesBrowserWndCtrl.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 
 namespace {
 
@@ -23,6 +28,8 @@ constexpr int kGroupListWidth = 400;
 // The detail list and the compare area share the height in this proportion.
 constexpr int kDetailListShare = 2;
 constexpr int kCompareShare = 3;
+// A failure dialog lists this many pictures in its text; all are in its details.
+constexpr qsizetype kListedFailures = 12;
 
 QIcon sortDirectionIcon(bool ascend)
 {
@@ -72,8 +79,84 @@ void DupSimilarImagesBrowserWndCtrl::loadWindow()
     window->installEventFilter(this);
     _window = window;
     makeSortMenu();
+    makeMenus();
+    makeReportLine();
     connectControls();
     awakeFromNib();
+}
+
+CheckCommands &DupSimilarImagesBrowserWndCtrl::checkCommands()
+{
+    if (!_checkCommands) {
+        _checkCommands = new CheckCommands({[this] { return similarImagesItems(); },
+                                            [this] { return currentSimilarImage(); },
+                                            [this] { return currentPicture(); }, [this] { checksDidChange(); }},
+                                           this);
+    }
+    return *_checkCommands;
+}
+
+void DupSimilarImagesBrowserWndCtrl::makeMenus()
+{
+    _menuBar = new QMenuBar(_window);
+    _menuBar->setObjectName(QStringLiteral("menuBar"));
+    _ui->windowLayout->setMenuBar(_menuBar);
+
+    QMenu *file = _menuBar->addMenu(QStringLiteral("&File"));
+    file->addAction(_ui->actionRemove);
+    file->addSeparator();
+    file->addAction(_ui->actionClose);
+    QAction *quit = file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, qApp, &QCoreApplication::quit);
+    quit->setObjectName(QStringLiteral("actionQuit"));
+
+    QMenu *edit = _menuBar->addMenu(QStringLiteral("&Edit"));
+    _undoAction = edit->addAction(QStringLiteral("&Undo Remove"), QKeySequence::Undo, this,
+                                  &DupSimilarImagesBrowserWndCtrl::undoLastRemoval);
+    _undoAction->setObjectName(QStringLiteral("actionUndo"));
+    _undoAction->setEnabled(false);
+    edit->addSeparator();
+    edit->addAction(_ui->actionFind);
+    edit->addSeparator();
+    for (QAction *command : checkCommands().actions()) {
+        if (command)
+            edit->addAction(command);
+        else
+            edit->addSeparator();
+    }
+    edit->addSeparator();
+    edit->addMenu(QStringLiteral("After a Scan, Leave &Unchecked"))->addActions(checkCommands().keptAfterScanChoices());
+    connect(edit, &QMenu::aboutToShow, &checkCommands(), &CheckCommands::validate);
+
+    QMenu *help = _menuBar->addMenu(QStringLiteral("&Help"));
+    QAction *showHelp = help->addAction(QStringLiteral("DupFinder &Help"), QKeySequence::HelpContents, this,
+                                        [this](bool) {
+                                            if (_appDelegate)
+                                                _appDelegate->showHelp(this);
+                                        });
+    showHelp->setObjectName(QStringLiteral("actionShowHelp"));
+    QAction *contact = help->addAction(QStringLiteral("&Contact Us"), this, [this] {
+        if (_appDelegate)
+            _appDelegate->contactUS(this);
+    });
+    contact->setObjectName(QStringLiteral("actionContactUs"));
+    help->addAction(QStringLiteral("&About DupFinder"), this, [this] {
+        QMessageBox::about(_window, QStringLiteral("About DupFinder"),
+                           QStringLiteral("DupFinder %1\nFinds similar and duplicate pictures.")
+                               .arg(QCoreApplication::applicationVersion()));
+    })->setObjectName(QStringLiteral("actionAbout"));
+}
+
+void DupSimilarImagesBrowserWndCtrl::makeReportLine()
+{
+    _reportLine = new QLabel(_window);
+    _reportLine->setObjectName(QStringLiteral("removalReport"));
+    _reportLine->setTextFormat(Qt::RichText);
+    _reportLine->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // One line under the panes, which keep all the height.
+    _reportLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    _reportLine->hide();
+    connect(_reportLine, &QLabel::linkActivated, this, [this] { undoLastRemoval(); });
+    _ui->windowLayout->addWidget(_reportLine);
 }
 
 void DupSimilarImagesBrowserWndCtrl::makeSortMenu()
@@ -262,10 +345,43 @@ void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
     // a second press must not start a second walk.
     if (_removing || !_ui->btnRemove->isEnabled())
         return;
-    _removing = true;
-    // Hidden groups are removed too: the search only narrows what is shown.
-    const EngSimilarResult::Groups groups = similarImagesItems();
     const bool toTrash = _removeToTrash;
+    if (toTrash && !KeepChoices::confirmsTrashRemoval()) {
+        startRemoval(groupsToRemove(RemovalChoice{}), toTrash);
+        return;
+    }
+    const EngSimilarResult::Groups everywhere = similarImagesItems();
+    const EngSimilarResult::Groups shown = displaySimilarImages();
+    auto *confirmation =
+        new RemovalConfirmation(_window, RemovalPlan::of(everywhere, shown), RemovalPlan::of(shown, shown), toTrash);
+    confirmation->setAttribute(Qt::WA_DeleteOnClose);
+    connect(confirmation, &QDialog::accepted, this, [this, confirmation, toTrash] {
+        if (confirmation->dontAskAgain())
+            KeepChoices::setConfirmsTrashRemoval(false);
+        startRemoval(groupsToRemove(confirmation->choice()), toTrash);
+    });
+    confirmation->open();
+}
+
+EngSimilarResult::Groups DupSimilarImagesBrowserWndCtrl::groupsToRemove(const RemovalChoice &choice)
+{
+    // Unless asked otherwise, hidden groups are removed too: the search only
+    // narrows what is shown.
+    const EngSimilarResult::Groups groups = choice.onlyShownGroups ? displaySimilarImages() : similarImagesItems();
+    if (choice.keepBestOfEmptiedGroups) {
+        const EngBestCopy bestCopy = KeepChoices::bestCopy();
+        for (const auto &group : groups)
+            if (RemovalPlan::losesEveryPicture(*group))
+                bestCopy.bestOf(*group)->setFlagSelected(false);
+    }
+    return groups;
+}
+
+void DupSimilarImagesBrowserWndCtrl::startRemoval(const EngSimilarResult::Groups &groups, bool toTrash)
+{
+    if (_removing)
+        return;
+    _removing = true;
     QWidget *host = _window;
     platform::globalAsync(platform::QueuePriority::Background, [this, groups, toTrash, host] {
         DupProgressWndCtrl &progress = DupProgressWndCtrl::shareProgressWndCtrl();
@@ -278,12 +394,13 @@ void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
                                              [&progress](float percent) {
                                                  platform::MainQueue::sync([&] { progress.setPercent(percent); });
                                              });
-        removal.removeFlagSelected(groups, toTrash);
-        platform::MainQueue::async([this] { removalDidEnd(); });
+        CheckedPicturesRemoval::Walked walked = removal.removeFlagSelected(groups, toTrash);
+        platform::MainQueue::async(
+            [this, toTrash, walked = std::move(walked)]() mutable { removalDidEnd(toTrash, std::move(walked)); });
     });
 }
 
-void DupSimilarImagesBrowserWndCtrl::removalDidEnd()
+void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, CheckedPicturesRemoval::Walked walked)
 {
     _displayList.groupsDidChange();
     DupProgressWndCtrl::shareProgressWndCtrl().endSheet();
@@ -291,8 +408,59 @@ void DupSimilarImagesBrowserWndCtrl::removalDidEnd()
     _window->activateWindow();
     reloadData();
     updateTipsInfo();
+    _lastRemoval = RemovalReport(toTrash, std::move(walked.removals));
+    _undoAction->setEnabled(_lastRemoval.canUndo());
+    setReportLine(_lastRemoval.summaryLine());
+    const QStringList failures = _lastRemoval.failures();
+    if (!failures.isEmpty())
+        showFailures(QStringLiteral("%1 could not be removed. They stay in their groups, checked.")
+                         .arg(RemovalReport::picturesText(std::size_t(failures.size()))),
+                     failures);
     _removing = false;
     emit removalFinished();
+}
+
+void DupSimilarImagesBrowserWndCtrl::undoLastRemoval()
+{
+    if (_removing || !_lastRemoval.canUndo())
+        return;
+    const RemovalReport::Undone undone = _lastRemoval.undo();
+    _undoAction->setEnabled(false);
+    _displayList.groupsDidChange();
+    reloadData();
+    updateTipsInfo();
+    setReportLine(QStringLiteral("%1 put back from the Trash").arg(RemovalReport::picturesText(undone.restored)));
+    if (!undone.failures.isEmpty())
+        showFailures(QStringLiteral("%1 could not be put back.")
+                         .arg(RemovalReport::picturesText(std::size_t(undone.failures.size()))),
+                     undone.failures);
+    emit undoFinished();
+}
+
+QString DupSimilarImagesBrowserWndCtrl::reportLine() const
+{
+    return _reportLine ? _reportLine->text() : QString();
+}
+
+void DupSimilarImagesBrowserWndCtrl::setReportLine(const QString &line)
+{
+    _reportLine->setText(line);
+    _reportLine->setVisible(!line.isEmpty());
+}
+
+void DupSimilarImagesBrowserWndCtrl::showFailures(const QString &message, const QStringList &failures)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Some Pictures Stayed"), message,
+                                QMessageBox::Ok, _window);
+    box->setObjectName(QStringLiteral("removalFailures"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList listed = failures.mid(0, kListedFailures);
+    if (failures.size() > kListedFailures)
+        listed.append(QStringLiteral("and %1 more (see the details)").arg(failures.size() - kListedFailures));
+    box->setInformativeText(listed.join(QLatin1Char('\n')));
+    box->setDetailedText(failures.join(QLatin1Char('\n')));
+    box->open();
 }
 
 // ------------------------------------------------------------ group list
@@ -327,4 +495,17 @@ void DupSimilarImagesBrowserWndCtrl::imageListViewCheckedStateChanged(DupImageLi
 {
     updateTipsInfo();
     _ui->similarImagesListView->reloadData();
+}
+
+void DupSimilarImagesBrowserWndCtrl::checksDidChange()
+{
+    imageListViewCheckedStateChanged(_ui->detailImageListView);
+    _ui->detailImageListView->setNeedsDisplay();
+}
+
+std::shared_ptr<EngImageSignature> DupSimilarImagesBrowserWndCtrl::currentPicture()
+{
+    const auto group = currentSimilarImage();
+    const std::optional<std::size_t> first = group ? group->selection().first() : std::nullopt;
+    return first ? group->sortedImageAtIndex(*first) : nullptr;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/CheckedPicturesRemoval.h"
 #include "app/CurrentGroupPictures.h"
+#include "app/RemovalPlan.h"
+#include "app/RemovalReport.h"
 #include "app/SimilarGroupsDisplayList.h"
 #include "app/SimilarImagesBrowsing.h"
 
@@ -18,14 +21,18 @@ namespace Ui {
 class DupSimilarImagesBrowserWndCtrl;
 }
 class AppDelegate;
+class CheckCommands;
 class QAction;
+class QLabel;
 class QMenu;
+class QMenuBar;
 class QWidget;
 
 // The results browser: the groups of a scan in a searchable, sortable list,
 // the pictures of the selected group with their check marks, two of them
-// side by side, a summary of what is checked, and the removal of the checked
-// pictures under a progress sheet. It answers the group list, the picture
+// side by side, a summary of what is checked, the check commands, and the
+// removal of the checked pictures: confirmed first, under a progress sheet,
+// reported after, and undone on request when they went to the Trash. It answers the group list, the picture
 // list and the bookmark strip through their delegate interfaces and keeps the
 // groups until the next result; what it shows of them comes from the display
 // list.
@@ -83,10 +90,20 @@ public:
     void sortMenuAction(QAction *item);
     // Sent once the switch has stored its new value.
     void udcheckedRemoveToTrash(QObject *sender);
-    // Returns at once; a background worker removes the checked pictures of
-    // every group under the progress sheet.
+    // Asks first (window-modal, see RemovalConfirmation), then returns at
+    // once: a background worker removes the checked pictures under the
+    // progress sheet, and the report line tells what happened.
     void removeSimilarImages(QObject *sender);
+    // Puts back what the last removal moved to the Trash.
+    void undoLastRemoval();
     void windowWillClose();
+
+    // The check commands, for the window's menu and any context menu.
+    CheckCommands &checkCommands();
+    // The window's menu bar: File, Edit and Help.
+    QMenuBar *menuBar() const { return _menuBar; }
+    // What the last removal or Undo did; empty before.
+    QString reportLine() const;
 
     // Group list.
     std::uint64_t numberOfSimilarImages(const DupSimilarImagesListView *) override;
@@ -104,6 +121,8 @@ signals:
     void removeToTrashChanged(bool toTrash);
     // The removal has ended and the lists show what is left.
     void removalFinished();
+    // An Undo has ended and the lists show the pictures put back.
+    void undoFinished();
 
 protected:
     // Tells the application controller when the window is about to close.
@@ -115,15 +134,32 @@ private:
     void loadWindow();
     void connectControls();
     void makeSortMenu();
+    void makeMenus();
+    void makeReportLine();
+    // After a check command: the summary, the lists and the commands follow.
+    void checksDidChange();
+    std::shared_ptr<EngImageSignature> currentPicture();
+    // The groups the choice covers, with the best picture of each group that
+    // would lose every picture unchecked when the choice asks for it.
+    EngSimilarResult::Groups groupsToRemove(const RemovalChoice &choice);
+    void startRemoval(const EngSimilarResult::Groups &groups, bool toTrash);
     void awakeFromNib();
     void setRemoveEnabled(bool enabled);
     void scrollGroupListToTop();
     // On the GUI thread, once the removal worker is done.
-    void removalDidEnd();
+    void removalDidEnd(bool toTrash, CheckedPicturesRemoval::Walked walked);
+    void setReportLine(const QString &line);
+    // A window-modal list of the pictures that did not go (or come back).
+    void showFailures(const QString &message, const QStringList &failures);
 
     std::unique_ptr<Ui::DupSimilarImagesBrowserWndCtrl> _ui;
     QPointer<QWidget> _window;
     QMenu *_sortMenu = nullptr; // a child of the window
+    QMenuBar *_menuBar = nullptr; // a child of the window
+    QLabel *_reportLine = nullptr; // a child of the window
+    QAction *_undoAction = nullptr;
+    CheckCommands *_checkCommands = nullptr;
+    RemovalReport _lastRemoval;
 
     SimilarGroupsDisplayList _displayList;
     platform::IndexSet _currectSelection;

@@ -69,6 +69,9 @@ public:
     QString sizeText() const;
     platform::Size resolution() const { return _resolution; }
     QString resolutionText() const;
+    // When the file's contents last changed, as it was when signed (0 when
+    // that could not be read).
+    std::int64_t modifiedNanoseconds() const { return _nameStamp ? _nameStamp->modifiedNanoseconds : 0; }
     bool flagSelected() const { return _flagSelected.load(std::memory_order_relaxed); }
     void setFlagSelected(bool selected) { _flagSelected.store(selected, std::memory_order_relaxed); }
 

@@ -6,6 +6,7 @@
 #include "src/distance.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -280,40 +281,111 @@ double EngSimilarImages::minDistanceForFeature_withContext_fixForTexts(const Eng
     return least;
 }
 
-void EngSimilarImages::removeFlagSelected(bool toTrash)
+void EngSimilarImages::checkAllBut(const std::shared_ptr<EngImageSignature> &kept)
 {
-    Pictures checked;
+    for (const auto &image : picturesSnapshot())
+        image->setFlagSelected(image != kept);
+}
+
+void EngSimilarImages::uncheckAll()
+{
+    for (const auto &image : picturesSnapshot())
+        image->setFlagSelected(false);
+}
+
+void EngSimilarImages::invertChecks()
+{
+    for (const auto &image : picturesSnapshot())
+        image->setFlagSelected(!image->flagSelected());
+}
+
+namespace {
+
+EngRemoval::Outcome outcomeOfTrashFailure(platform::Trash::Failure failure)
+{
+    switch (failure) {
+    case platform::Trash::Failure::None: return EngRemoval::Outcome::Removed;
+    case platform::Trash::Failure::AlreadyGone: return EngRemoval::Outcome::AlreadyGone;
+    case platform::Trash::Failure::NoTrash: return EngRemoval::Outcome::NoTrash;
+    case platform::Trash::Failure::NoPermission: return EngRemoval::Outcome::NoPermission;
+    case platform::Trash::Failure::Other: break;
+    }
+    return EngRemoval::Outcome::Failed;
+}
+
+EngRemoval::Outcome outcomeOfDeletion(int error)
+{
+    switch (error) {
+    case 0: return EngRemoval::Outcome::Removed;
+    case ENOENT: return EngRemoval::Outcome::AlreadyGone;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY: return EngRemoval::Outcome::NoPermission;
+    default: return EngRemoval::Outcome::Failed;
+    }
+}
+
+} // namespace
+
+std::vector<EngRemoval> EngSimilarImages::removeFlagSelected(bool toTrash)
+{
+    std::vector<EngRemoval> removals;
     for (const auto &image : imageSignatures())
         if (image->flagSelected())
-            checked.push_back(image);
-    if (checked.empty())
-        return;
+            removals.push_back({shared_from_this(), image, EngRemoval::Outcome::Failed, std::nullopt});
+    if (removals.empty())
+        return removals;
 
-    // A file replaced or changed since the scan is not the one the user
-    // checked: it is left where it is, and the picture stays.
+    // A file gone, replaced or changed since the scan is not the one the user
+    // checked: it is left where it is, and reported.
+    std::vector<EngRemoval *> unchanged;
     QStringList paths;
-    for (const auto &image : checked)
-        if (image->fileUnchanged())
-            paths.append(image->pathfile());
+    for (EngRemoval &removal : removals) {
+        if (removal.image->fileUnchanged()) {
+            unchanged.push_back(&removal);
+            paths.append(removal.image->pathfile());
+        } else {
+            removal.outcome = platform::FileSystem::nameExists(removal.image->pathfile())
+                ? EngRemoval::Outcome::ChangedSinceScan
+                : EngRemoval::Outcome::AlreadyGone;
+        }
+    }
     if (toTrash) {
-        platform::Trash::recycle(paths);
+        const std::vector<platform::Trash::Recycled> recycled = platform::Trash::recycle(paths);
+        for (std::size_t i = 0; i < unchanged.size(); ++i) {
+            unchanged[i]->outcome = outcomeOfTrashFailure(recycled[i].failure);
+            unchanged[i]->trashEntry = recycled[i].entry;
+        }
     } else {
-        for (const QString &path : paths)
-            platform::FileSystem::removeFile(path);
+        for (EngRemoval *removal : unchanged)
+            removal->outcome = outcomeOfDeletion(platform::FileSystem::removeFileError(removal->image->pathfile()));
     }
 
+    // Removed is what the file system says afterwards, whatever the call said.
     Pictures gone;
-    for (const auto &image : checked) {
-        if (platform::FileSystem::nameExists(image->pathfile())) {
-            platform::log(toTrash ? QStringLiteral("Unable to move [%1] to the Trash").arg(image->pathfile())
-                                  : QStringLiteral("Unable to delete [%1]").arg(image->pathfile()));
+    for (EngRemoval &removal : removals) {
+        const QString &path = removal.image->pathfile();
+        if (platform::FileSystem::nameExists(path)) {
+            if (removal.removed())
+                removal.outcome = EngRemoval::Outcome::Failed;
+            platform::log(toTrash ? QStringLiteral("Unable to move [%1] to the Trash").arg(path)
+                                  : QStringLiteral("Unable to delete [%1]").arg(path));
             continue;
         }
-        gone.push_back(image);
+        gone.push_back(removal.image);
     }
     std::lock_guard guard(_lock);
     _sortedImageSignatures.reset();
     std::erase_if(_imageSignatures, [&gone](const auto &image) {
         return std::find(gone.begin(), gone.end(), image) != gone.end();
     });
+    return removals;
+}
+
+void EngSimilarImages::restoreImageSignatures(const Pictures &images)
+{
+    std::lock_guard guard(_lock);
+    _imageSignatures.insert(_imageSignatures.end(), images.begin(), images.end());
+    _sortedImageSignatures.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngImageSignature.h"
+#include "engine/EngRemoval.h"
 #include "platform/Dispatch.h"
 #include "platform/IndexSet.h"
 
@@ -65,12 +66,21 @@ public:
     double minDistanceForFeature_withContext_fixForTexts(const EngImageSignature &image,
                                                          const SigContext_ *context, bool fixForTexts);
 
+    // Check marks: every picture checked but `kept` (none checks them all).
+    void checkAllBut(const std::shared_ptr<EngImageSignature> &kept);
+    void uncheckAll();
+    void invertChecks();
+
     // Moves the checked pictures' files to the Trash (true) or deletes them
-    // (false), on the calling (background) thread. Only files unchanged since
-    // the scan are touched. A picture leaves the group when its file is gone
-    // afterwards; one whose file is still there (changed, or not removable)
-    // stays, still checked, and the failure is logged.
-    void removeFlagSelected(bool toTrash);
+    // (false), on the calling (background) thread, and tells what became of
+    // each, in the sorted order. Only files unchanged since the scan are
+    // touched. A picture leaves the group when its file is gone afterwards and
+    // is reported removed only then; one whose file is still there (changed,
+    // or not removable) stays, still checked, and the failure is logged.
+    std::vector<EngRemoval> removeFlagSelected(bool toTrash);
+    // Puts pictures back after their files were restored, at the end, with
+    // their check marks as they were.
+    void restoreImageSignatures(const Pictures &images);
 
     platform::SerialQueue &imageProcessQueue();
 

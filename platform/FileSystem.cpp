@@ -144,8 +144,12 @@ std::uint64_t FileSystem::fileSize(const QString &path)
 
 bool FileSystem::removeFile(const QString &path)
 {
-    const QByteArray bytes = pathToBytes(path);
-    return ::unlink(bytes.constData()) == 0 || nameIsAbsent(bytes);
+    return removeFileError(path) == 0 || nameIsAbsent(pathToBytes(path));
+}
+
+int FileSystem::removeFileError(const QString &path)
+{
+    return ::unlink(pathToBytes(path).constData()) == 0 ? 0 : errno;
 }
 
 QString FileSystem::appendingPathComponent(const QString &folder, const QString &name)

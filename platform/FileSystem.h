@@ -86,6 +86,9 @@ public:
     // folders are refused. True when nothing has that name afterwards, also when
     // nothing had it before.
     static bool removeFile(const QString &path);
+    // The same, answering 0 when the name was removed and otherwise the
+    // system's error number (ENOENT when nothing had the name).
+    static int removeFileError(const QString &path);
 
     // Path strings, worked out without asking the file system.
 

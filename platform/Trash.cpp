@@ -236,47 +236,82 @@ std::optional<QString> reserveEntry(const TrashFolder &trash, const TrashCandida
     }
 }
 
-// Never replaces an entry that appeared meanwhile; file systems without that
-// guarantee get a plain rename.
+// Never replaces an entry that appeared meanwhile; file systems without
+// renameat2's guarantee get a hard link and an unlink, which cannot replace
+// either. Sets errno on failure.
 bool moveWithoutReplacing(const QString &from, const QString &to)
 {
     const QByteArray source = pathToBytes(from);
     const QByteArray target = pathToBytes(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    return errno == EINVAL && ::rename(source.constData(), target.constData()) == 0;
+    if (errno != EINVAL)
+        return false;
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
 }
 
-bool moveToTrash(const TrashFolder &trash, const TrashCandidate &file)
+Trash::Failure failureOfErrno(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY: return Trash::Failure::NoPermission;
+    case EXDEV: return Trash::Failure::NoTrash;
+    case ENOENT: return Trash::Failure::AlreadyGone;
+    default: return Trash::Failure::Other;
+    }
+}
+
+Trash::Recycled moveToTrash(const TrashFolder &trash, const TrashCandidate &file)
 {
     if (trash.device != file.device)
-        return false;
+        return {std::nullopt, Trash::Failure::NoTrash};
     const auto entry = reserveEntry(trash, file);
     if (!entry)
-        return false;
-    if (moveWithoutReplacing(file.path, FileSystem::appendingPathComponent(trash.filesFolder(), *entry)))
-        return true;
-    ::unlink(infoFilePath(trash, *entry).constData());
-    return false;
+        return {std::nullopt, Trash::Failure::NoTrash};
+    const QString target = FileSystem::appendingPathComponent(trash.filesFolder(), *entry);
+    const QByteArray info = infoFilePath(trash, *entry);
+    if (moveWithoutReplacing(file.path, target))
+        return {Trash::Entry{file.path, target, pathFromBytes(info)}, Trash::Failure::None};
+    const Trash::Failure failure = failureOfErrno(errno);
+    ::unlink(info.constData());
+    return {std::nullopt, failure};
 }
 
 } // namespace
 
-std::vector<bool> Trash::recycle(const QStringList &paths)
+std::vector<Trash::Recycled> Trash::recycle(const QStringList &paths)
 {
-    std::vector<bool> moved;
-    moved.reserve(paths.size());
+    std::vector<Recycled> outcomes;
+    outcomes.reserve(paths.size());
     const std::optional<TrashFolder> home = homeTrash();
     for (const QString &path : paths) {
         const auto file = locate(path);
         if (!file) {
-            moved.push_back(false);
+            outcomes.push_back({std::nullopt, FileSystem::nameExists(path) ? Failure::Other : Failure::AlreadyGone});
             continue;
         }
         const auto trash = home && home->device == file->device ? home : deviceTrash(*file);
-        moved.push_back(trash && moveToTrash(*trash, *file));
+        outcomes.push_back(trash ? moveToTrash(*trash, *file) : Recycled{std::nullopt, Failure::NoTrash});
     }
-    return moved;
+    return outcomes;
+}
+
+Trash::Restored Trash::restore(const Entry &entry)
+{
+    if (!statOf(entry.filePath, false))
+        return Restored::EntryMissing;
+    bool isDirectory = false;
+    if (!FileSystem::exists(FileSystem::deletingLastPathComponent(entry.originalPath), &isDirectory) || !isDirectory)
+        return Restored::FolderGone;
+    if (!moveWithoutReplacing(entry.filePath, entry.originalPath))
+        return errno == EEXIST ? Restored::OriginalTaken : Restored::Failed;
+    ::unlink(pathToBytes(entry.infoPath).constData());
+    return Restored::Done;
 }
 
 } // namespace platform

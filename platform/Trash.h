@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -14,10 +16,45 @@ namespace platform {
 // managers use to show and restore it. A symbolic link is trashed as the link.
 class Trash {
 public:
+    // Where a file went: enough to put it back.
+    struct Entry {
+        QString originalPath;
+        QString filePath; // in the trash's files/ folder
+        QString infoPath; // its .trashinfo
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+
+    // Why a file did not go.
+    enum class Failure {
+        None,
+        AlreadyGone,  // nothing had that name
+        NoTrash,      // no trash usable on the file's device
+        NoPermission, // the folder or the file refuses the move
+        Other,
+    };
+
+    struct Recycled {
+        std::optional<Entry> entry; // set when the file went
+        Failure failure = Failure::None;
+        bool moved() const { return entry.has_value(); }
+    };
+
     // Moves each file to the Trash, blocking until done; the answer tells, path
-    // by path, whether it went. A file that could not be moved stays where it
-    // was. Call it from a worker thread; thread-safe.
-    static std::vector<bool> recycle(const QStringList &paths);
+    // by path, where it went or why not. A file that could not be moved stays
+    // where it was. Call it from a worker thread; thread-safe.
+    static std::vector<Recycled> recycle(const QStringList &paths);
+
+    enum class Restored {
+        Done,
+        OriginalTaken, // something has the original name now: the entry stays
+        FolderGone,    // the original folder is gone: nothing is recreated
+        EntryMissing,  // the trashed file is no longer in the trash
+        Failed,
+    };
+
+    // Puts a trashed file back at its original path, never over something
+    // that has that name now, and drops its info file.
+    static Restored restore(const Entry &entry);
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // Scans folders the way the application does and prints the groups:
 //
-//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] [--] FOLDER...
+//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]
+//           [--keep best|first] [--] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
@@ -8,9 +9,13 @@
 // backslash \\, so every line can be split back. What the scan skipped, with
 // why, timing and progress go to standard error. "--" ends the options. A
 // FOLDER that is not a readable folder is an error (status 2).
+// The check marks are the grouping rule's own; --keep prints those the
+// application shows after a scan: all but the best copy, or all but the
+// first found.
 // --plain-grouping asks every group about every picture instead of the
 // grouping index (the two must print the same).
 
+#include "engine/EngBestCopy.h"
 #include "engine/EngSimilarContext.h"
 #include "platform/Folder.h"
 #include "platform/PictureMemory.h"
@@ -25,12 +30,16 @@
 
 namespace {
 
+// Which check marks are printed.
+enum class Marks { GroupingRule, BestCopy, FirstFound };
+
 struct Options {
     double level = EngSimilarContext::kDefaultSimilarLevel;
     bool recursive = false;
     bool progress = false;
     int lookAhead = EngSimilarContext::defaultLookAhead();
     bool plainGrouping = false;
+    Marks marks = Marks::GroupingRule;
     QStringList folders;
 };
 
@@ -39,8 +48,8 @@ constexpr int kUsageError = 2;
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] [--] "
-                 "FOLDER...\n"
+                 "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]\n"
+                 "               [--keep best|first] [--] FOLDER...\n"
                  "Prints one line per group, paths separated by tabs, \"*\" before a checked one; in paths a tab\n"
                  "is written \\t, a newline \\n and a backslash \\\\.\n");
     return kUsageError;
@@ -96,7 +105,15 @@ bool parse(int argc, char **argv, Options *options)
             options->level = std::strtod(argv[++i], nullptr);
         else if (std::strcmp(argument, "--look-ahead") == 0 && hasValue)
             options->lookAhead = std::atoi(argv[++i]);
-        else if (std::strcmp(argument, "--recursive") == 0)
+        else if (std::strcmp(argument, "--keep") == 0 && hasValue) {
+            const char *kept = argv[++i];
+            if (std::strcmp(kept, "best") == 0)
+                options->marks = Marks::BestCopy;
+            else if (std::strcmp(kept, "first") == 0)
+                options->marks = Marks::FirstFound;
+            else
+                return false;
+        } else if (std::strcmp(argument, "--recursive") == 0)
             options->recursive = true;
         else if (std::strcmp(argument, "--progress") == 0)
             options->progress = true;
@@ -137,11 +154,15 @@ void printScanReport(const EngScanReport &report)
 // Prints the result when the scan completes, then ends the event loop.
 class Printer : public EngSimilarContextDelegate {
 public:
-    explicit Printer(const QElapsedTimer &timer) : _timer(timer) {}
+    Printer(const QElapsedTimer &timer, Marks marks) : _timer(timer), _marks(marks) {}
 
     void similarContext_completeWithResult(EngSimilarContext *, const std::shared_ptr<EngSimilarResult> &result) override
     {
         const double seconds = _timer.elapsed() / 1000.0;
+        if (_marks == Marks::BestCopy)
+            EngBestCopy().checkAllButTheBest(result->arrayOfSimilarImages());
+        else if (_marks == Marks::FirstFound)
+            EngBestCopy::checkAllButTheFirstFound(result->arrayOfSimilarImages());
         printGroups(*result);
         printScanReport(result->scanReport());
         std::fprintf(stderr, "scanned %lu pictures in %.2f s (%.1f per second)\n",
@@ -152,6 +173,7 @@ public:
 
 private:
     const QElapsedTimer &_timer;
+    Marks _marks;
 };
 
 } // namespace
@@ -171,7 +193,7 @@ int main(int argc, char **argv)
     context->setIndexedGrouping(!options.plainGrouping);
     QElapsedTimer timer;
     timer.start();
-    Printer printer(timer);
+    Printer printer(timer, options.marks);
     context->setDelegate(&printer);
     unsigned long examined = 0;
     EngSimilarContext::ProgressCallback progress;

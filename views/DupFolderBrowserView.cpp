@@ -10,6 +10,9 @@
 #include "platform/FolderDrop.h"
 #include "platform/NamedColors.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+
 namespace {
 
 constexpr double kTilePitch = 128;
@@ -22,6 +25,17 @@ constexpr double kScrollerThickness = 10;
 constexpr double kCornerRadius = 4;
 constexpr double kCaptionFontSize = 16;
 constexpr double kSelectionAlpha = 0.1;
+// A preferred folder's tile carries a star in its icon's top right corner.
+constexpr double kPreferredMarkSide = 28;
+constexpr double kPreferredMarkFontSize = 24;
+const QString kPreferredMark = QStringLiteral("\u2605");
+const QColor kPreferredMarkColour = QColor::fromRgb(0xf5, 0xc2, 0x11);
+
+platform::TextAttributes attributesForPreferredMark()
+{
+    return {kPreferredMarkFontSize, kPreferredMarkColour, Qt::AlignHCenter,
+            platform::TextAttributes::LineBreak::TruncateTail};
+}
 // Margins on both sides less the gap after the last tile.
 constexpr double kContentExtra = 2 * kMargin - (kTilePitch - kIconSide);
 
@@ -171,7 +185,42 @@ void DupFolderBrowserView::drawRect(platform::Canvas &canvas, const platform::Re
         const QString name = platform::FileSystem::lastPathComponent(*path);
         if (!name.isEmpty())
             canvas.drawText(name, caption, attributesForFolderCaption());
+        if (delegateOrDefault().folderBrowserView_isPreferredAtIndex(this, index))
+            canvas.drawText(kPreferredMark, rectForPreferredMarkAtIndex(index), attributesForPreferredMark());
     }
+}
+
+platform::Rect DupFolderBrowserView::rectForPreferredMarkAtIndex(std::int64_t index) const
+{
+    const platform::Rect icon = rectForFolderAtIndex(index);
+    return {icon.maxX() - kPreferredMarkSide, icon.maxY() - kPreferredMarkSide, kPreferredMarkSide,
+            kPreferredMarkSide};
+}
+
+QMenu *DupFolderBrowserView::menuForFolderAtIndex(std::int64_t index)
+{
+    if (index < 0 || std::uint64_t(index) >= numberOfFloders())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    QAction *prefer = menu->addAction(QStringLiteral("Prefer Pictures Here"));
+    prefer->setObjectName(QStringLiteral("actionPreferPicturesHere"));
+    prefer->setCheckable(true);
+    prefer->setChecked(delegateOrDefault().folderBrowserView_isPreferredAtIndex(this, index));
+    connect(prefer, &QAction::toggled, this, [this, index](bool preferred) {
+        delegateOrDefault().folderBrowserView_setPreferred_atIndex(this, preferred, index);
+        setNeedsDisplay();
+    });
+    return menu;
+}
+
+void DupFolderBrowserView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const auto tile = tileAtPoint(locationOfEvent(event->pos()));
+    QMenu *menu = tile ? menuForFolderAtIndex(std::int64_t(*tile)) : nullptr;
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 std::optional<std::size_t> DupFolderBrowserView::tileAtPoint(platform::Point p) const

@@ -11,6 +11,7 @@
 
 class DupFolderBrowserViewDelegate;
 class DupScrollView;
+class QMenu;
 
 // The folders chosen for scanning as one row of tiles (icon above name) on
 // a dark rounded background, in a clipping viewport. Tiles are selected with
@@ -45,6 +46,11 @@ public:
 
     platform::Rect rectForFolderAtIndex(std::int64_t index) const;
     platform::Rect rectForFolderCaptionAtIndex(std::int64_t index) const;
+    // The mark of a preferred folder, at the top right of its icon.
+    platform::Rect rectForPreferredMarkAtIndex(std::int64_t index) const;
+    // The tile's context menu: Prefer Pictures Here, checked when it is.
+    // None outside the tiles. The caller owns the menu.
+    QMenu *menuForFolderAtIndex(std::int64_t index);
     static platform::TextAttributes attributesForFolderCaption();
 
     DupScrollView *HScrollView();
@@ -54,6 +60,7 @@ public:
 protected:
     void drawRect(platform::Canvas &canvas, const platform::Rect &dirtyRect) override;
     void mouseDown(const platform::MouseEvent &event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     platform::DragOperation draggingEntered(const QMimeData &data) override;
     bool performDragOperation(const QMimeData &data) override;
 

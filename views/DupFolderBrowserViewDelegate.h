@@ -26,4 +26,14 @@ public:
     virtual void folderBrowserView_dropFolders(DupFolderBrowserView *, const QStringList & /*folders*/) {}
     virtual platform::IndexSet folderBrowserViewSelection(const DupFolderBrowserView *) { return {}; }
     virtual void folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView *, const platform::IndexSet &) {}
+    // Whether the user prefers the pictures in the folder at the index: the
+    // tile carries a mark, and its context menu offers to change it.
+    virtual bool folderBrowserView_isPreferredAtIndex(const DupFolderBrowserView *, std::int64_t /*index*/)
+    {
+        return false;
+    }
+    virtual void folderBrowserView_setPreferred_atIndex(DupFolderBrowserView *, bool /*preferred*/,
+                                                        std::int64_t /*index*/)
+    {
+    }
 };

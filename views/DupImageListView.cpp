@@ -11,6 +11,8 @@
 #include "platform/LinePath.h"
 #include "platform/NamedColors.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -634,6 +636,32 @@ void DupImageListView::selectNextItemWithArrow(bool towardsStart)
         next = last + 1 < numberOfImages() ? last + 1 : last;
     }
     setSelectionAtIndexset({next});
+    setNeedsDisplay();
+}
+
+void DupImageListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        toggleCheckOfSelection();
+        return;
+    }
+    platform::View::keyPressEvent(event);
+}
+
+// A mixed selection becomes all checked, as the header box does.
+void DupImageListView::toggleCheckOfSelection()
+{
+    std::vector<std::shared_ptr<EngImageSignature>> pictures;
+    for (const std::size_t index : selection())
+        if (auto picture = imageSignatureAtIndex(index))
+            pictures.push_back(std::move(picture));
+    if (pictures.empty())
+        return;
+    const bool allChecked =
+        std::all_of(pictures.begin(), pictures.end(), [](const auto &picture) { return picture->flagSelected(); });
+    for (const auto &picture : pictures)
+        picture->setFlagSelected(!allChecked);
+    notifyCheckedStateChanged();
     setNeedsDisplay();
 }
 

@@ -145,6 +145,9 @@ protected:
     void moveLeft() override;
     void moveRight() override;
     void scrollWheel(const platform::WheelEvent &event) override;
+    // Space checks the selected pictures, or unchecks them when all are checked.
+    void keyPressEvent(QKeyEvent *event) override;
+    void toggleCheckOfSelection();
 
 private:
     DupImageListViewDelegate &delegateOrDefault() const;

@@ -3,11 +3,13 @@
 // view, the removal under its sheet and the keyboard shortcuts.
 #include "AppFixture.h"
 #include "GroupFixtures.h"
+#include "RemovalDialogs.h"
 
 #include "app/CheckedSummary.h"
 #include "app/DupComfirmWndCtrl.h"
 #include "app/DupProgressWndCtrl.h"
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
+#include "app/KeepChoices.h"
 
 #include "views/DupBookmarkView.h"
 #include "views/DupCompareView.h"
@@ -43,6 +45,7 @@ protected:
     void SetUp() override
     {
         QSettings().remove(QStringLiteral("com.showmeagain"));
+        KeepChoices::setConfirmsTrashRemoval(true);
         QDir(trashFolder()).removeRecursively();
         // What the shared browser keeps from one result to the next.
         control<QLineEdit>("searchField")->clear();
@@ -98,10 +101,12 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     }
 
+    // Presses, confirms the removal, and waits until it is over.
     void removeAndWait(const std::function<void()> &press)
     {
         QSignalSpy finished(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
         press();
+        confirmRemoval(browser.window());
         ASSERT_TRUE(finished.wait(kRemovalTimeoutMs));
     }
 

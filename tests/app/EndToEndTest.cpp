@@ -3,13 +3,20 @@
 // Trash, come back to the main window, and scan again.
 #include "AppFixture.h"
 #include "GroupFixtures.h"
+#include "RemovalDialogs.h"
 
 #include "app/DupScanProcessViewCtrl.h"
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
+#include "app/KeepChoices.h"
+
+#include "platform/FileSystem.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include "views/DupSimilarImagesListView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -57,9 +64,17 @@ QStringList fileNamesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+// The settings a session starts from, whatever an earlier run left.
+void resetKeepChoices()
+{
+    KeepChoices::setKeptAfterScan(KeepChoices::KeptAfterScan::BestCopy);
+    KeepChoices::setConfirmsTrashRemoval(true);
+}
+
 TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
 {
     Identity identity;
+    resetKeepChoices();
     const QString trash = homeFolder("XDG_DATA_HOME") + QStringLiteral("/Trash");
     QDir(trash).removeRecursively();
     // On the home's device, so removed pictures go to the home's Trash.
@@ -67,13 +82,15 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
     const QString folder = fixtureFolder(dir);
 
     DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    // The recorders go with the test: the controllers they listen to stay.
+    QObject recorders;
     QStringList summaries;
-    QObject::connect(&browser, &DupSimilarImagesBrowserWndCtrl::tipsForCheckedItemsChanged,
+    QObject::connect(&browser, &DupSimilarImagesBrowserWndCtrl::tipsForCheckedItemsChanged, &recorders,
                      [&](const QString &tips) { summaries.append(tips); });
     // Repeats left out: the overlay says "Waiting..." when it loads and again when the scan starts.
     QStringList overlayTexts;
     QObject::connect(&DupScanProcessViewCtrl::shareProcessViewCtrl(), &DupScanProcessViewCtrl::processTipsChanged,
-                     [&](const QString &tips) {
+                     &recorders, [&](const QString &tips) {
                          if (overlayTexts.isEmpty() || overlayTexts.last() != tips)
                              overlayTexts.append(tips);
                      });
@@ -120,6 +137,7 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
 
     QSignalSpy removed(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
     QTest::mouseClick(browser.window()->findChild<QPushButton *>("btnRemove"), Qt::LeftButton);
+    confirmRemoval(browser.window());
     ASSERT_TRUE(removed.wait(kScanTimeoutMs));
 
     QStringList checkedNames;
@@ -151,6 +169,154 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
                                                  "2 images were scaned, no similar image were found."}}));
     EXPECT_FALSE(browser.window()->isVisible());
     EXPECT_TRUE(window.isVisible());
+}
+
+// Two looks of one scene: the same blocks at `side` pixels.
+void writeScene(const std::filesystem::path &path, int side)
+{
+    ts::writePicture(path.string(), side, side, ts::Format::Png, ts::blocks(5, side / 8));
+}
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// A key pressed on the keyboard goes to the widget with the focus.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+QStringList checkedNames(EngSimilarImages &group)
+{
+    QStringList names;
+    for (const QString &path : checkedPaths(group))
+        names.append(fileName(path));
+    names.sort();
+    return names;
+}
+
+// The group of the list whose description holds the name.
+std::shared_ptr<EngSimilarImages> listedGroupWith(DupSimilarImagesListView &list, const QString &name)
+{
+    for (std::uint64_t i = 0; i < list.numberOfItems(); ++i)
+        if (list.itemAtIndex(i)->description().contains(name))
+            return list.itemAtIndex(i);
+    return nullptr;
+}
+
+// The copy found first is a small one: the default keeps the large one;
+// removal asks, reports what stayed in a read-only folder and why, Undo puts
+// everything back, and a fully checked group keeps its best picture.
+TEST(EndToEnd, KeepTheBestCopyRemoveWithConfirmationReportAndUndo)
+{
+    Identity identity;
+    resetKeepChoices();
+    const QString trash = homeFolder("XDG_DATA_HOME") + QStringLiteral("/Trash");
+    QDir(trash).removeRecursively();
+    ts::TempDir dir(homeFolder("HOME").toStdString());
+    const std::filesystem::path album = std::filesystem::path(dir.path()) / "album";
+    const std::filesystem::path locked = album / "locked";
+    std::filesystem::create_directories(locked);
+
+    // The walk meets names in the order the folder lists them: the first name
+    // listed gets a small copy, so the grouping rule would keep that one.
+    for (const char *name : {"beach-a.png", "beach-b.png", "beach-c.png"})
+        ts::writeBytes((album / name).string(), "");
+    const QStringList listed = platform::FileSystem::directoryEntries(QString::fromStdString(album.string()))
+                                   .filter(QStringLiteral("beach"));
+    ASSERT_EQ(listed.size(), 3);
+    const QString firstFound = listed[0], original = listed[1], secondSmall = listed[2];
+    writeScene(album / firstFound.toStdString(), 48);
+    writeScene(album / original.toStdString(), 96);
+    writeScene(album / secondSmall.toStdString(), 48);
+    ts::writePicture((locked / "stone-1.png").string(), kSide, kSide, ts::Format::Png, ts::blocks(9, kBlock));
+    std::filesystem::copy_file(locked / "stone-1.png", locked / "stone-2.png");
+
+    DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    RecordingAlerts alerts;
+    MainWindowLayout layout(browser, alerts);
+    QMainWindow &window = layout.window();
+    ts::showAndWait(window);
+    layout.appDelegate().dragFolders({QString::fromStdString(album.string())});
+    layout.appDelegate().setRecursive(true);
+    QTest::mouseClick(layout.ui().startButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(browser.window()->isVisible(), kScanTimeoutMs);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser.window()));
+
+    auto *groupList = browser.window()->findChild<DupSimilarImagesListView *>("similarImagesListView");
+    ASSERT_EQ(groupList->numberOfItems(), 2u);
+    const auto beach = listedGroupWith(*groupList, QStringLiteral("beach"));
+    const auto stones = listedGroupWith(*groupList, QStringLiteral("stone"));
+    ASSERT_TRUE(beach && stones);
+    ASSERT_EQ(fileName(beach->imageAtIndex(0)->pathfile()), firstFound);
+    EXPECT_EQ(checkedNames(*beach), (QStringList{firstFound, secondSmall}));
+    EXPECT_EQ(checkedPaths(*stones).size(), 1);
+    const QString stuck = checkedPaths(*stones).value(0);
+
+    // Remove Checked asks first; the read-only folder keeps its picture.
+    // The keys go to the group list: the search field has keys of its own.
+    groupList->setFocus();
+    QSignalSpy removed(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
+    {
+        const ts::ReadOnlyFolder readOnly(locked.string());
+        pressKey(Qt::Key_Delete);
+        RemovalConfirmation *confirmation = waitForConfirmation(browser.window());
+        ASSERT_NE(confirmation, nullptr);
+        EXPECT_TRUE(confirmation->findChild<QLabel *>("heading")->text().startsWith(QStringLiteral("Remove 3 checked pictures")));
+        EXPECT_FALSE(confirmation->findChild<QLabel *>("emptied")->isVisibleTo(confirmation));
+        confirmRemoval(browser.window());
+        ASSERT_TRUE(removed.wait(kScanTimeoutMs));
+    }
+    EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), sorted({firstFound, secondSmall}));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString((album / original.toStdString()).string())));
+    EXPECT_TRUE(QFile::exists(stuck));
+    EXPECT_EQ(browser.reportLine(), QStringLiteral("2 pictures moved to the Trash — <a href=\"undo\">Undo</a>"));
+    QMessageBox *failures = waitForFailureList(browser.window());
+    ASSERT_NE(failures, nullptr);
+    EXPECT_EQ(failures->informativeText(), QStringLiteral("%1 — no permission").arg(stuck));
+    QTest::mouseClick(failures->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(beach->numberOfImages(), 1u);
+    EXPECT_EQ(checkedPaths(*stones), QStringList{stuck});
+
+    // Undo: both back in place, in their group, checked as before.
+    QSignalSpy undone(&browser, &DupSimilarImagesBrowserWndCtrl::undoFinished);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    browser.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser.window()));
+    groupList->setFocus();
+    pressKey(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(undone.count(), 1);
+    EXPECT_TRUE(fileNamesIn(trash + QStringLiteral("/files")).isEmpty());
+    EXPECT_TRUE(fileNamesIn(trash + QStringLiteral("/info")).isEmpty());
+    EXPECT_EQ(beach->numberOfImages(), 3u);
+    EXPECT_EQ(checkedNames(*beach), (QStringList{firstFound, secondSmall}));
+    EXPECT_EQ(browser.reportLine(), QStringLiteral("2 pictures put back from the Trash"));
+
+    // Every picture of the beach checked: the guard keeps the original.
+    pressKey(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(checkedPaths(*stones).isEmpty());
+    const std::uint64_t beachRow = groupList->itemAtIndex(0) == beach ? 0 : 1;
+    browser.similarImagesListView_setSelection(groupList, platform::IndexSet::withRange(beachRow, 1));
+    pressKey(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(checkedPaths(*beach).size(), 3);
+    QTest::mouseClick(browser.window()->findChild<QPushButton *>("btnRemove"), Qt::LeftButton);
+    RemovalConfirmation *confirmation = waitForConfirmation(browser.window());
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->findChild<QLabel *>("emptied")->text(), QStringLiteral("1 group would lose every picture."));
+    EXPECT_TRUE(confirmation->findChild<QCheckBox *>("keepBestOfEmptiedGroups")->isChecked());
+    confirmRemoval(browser.window());
+    ASSERT_TRUE(removed.wait(kScanTimeoutMs));
+    EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), sorted({firstFound, secondSmall}));
+    EXPECT_EQ(fileNamesIn(QString::fromStdString(album.string())), QStringList{original});
+    browser.window()->close();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Path.h"
 #include "tests/engine/ScanFixture.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QDir>
 
@@ -281,8 +282,11 @@ TEST_P(ChangedBeforeRemoval, IsLeftAloneAndStaysChecked)
     const auto changed = platform::FileSystem::nameStamp(qpath(checkedPath));
     ASSERT_TRUE(changed);
 
-    group->removeFlagSelected(toTrash);
+    const std::vector<EngRemoval> removals = group->removeFlagSelected(toTrash);
 
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].outcome, EngRemoval::Outcome::ChangedSinceScan);
+    EXPECT_FALSE(removals[0].trashEntry);
     EXPECT_EQ(platform::FileSystem::nameStamp(qpath(checkedPath)), changed);
     EXPECT_EQ(ts::readBytes(uncheckedPath), uncheckedBytes);
     EXPECT_TRUE(inGroup(*group, checked));
@@ -304,7 +308,9 @@ TEST_P(RemovalMode, VanishedFileLeavesTheGroupAndNothingElseIsTouched)
     auto group = groupOf(unchecked, checked);
     const std::string uncheckedBytes = ts::readBytes(dir.file("keep.png"));
     ASSERT_EQ(::unlink(dir.file("gone.png").c_str()), 0);
-    group->removeFlagSelected(GetParam());
+    const std::vector<EngRemoval> removals = group->removeFlagSelected(GetParam());
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].outcome, EngRemoval::Outcome::AlreadyGone);
     EXPECT_FALSE(inGroup(*group, checked));
     EXPECT_EQ(ts::readBytes(dir.file("keep.png")), uncheckedBytes);
 }
@@ -334,6 +340,45 @@ TEST_P(RemovalMode, CheckedNameThatIsNotUtf8IsRemoved)
     EXPECT_FALSE(platform::FileSystem::nameExists(checked->pathfile()));
     EXPECT_TRUE(platform::FileSystem::nameExists(unchecked->pathfile()));
     EXPECT_FALSE(inGroup(*group, checked));
+}
+
+// As root only an immutable folder refuses (see ReadOnlyFolder).
+TEST_P(RemovalMode, FileInAReadOnlyFolderStaysCheckedAndTheOtherGoes)
+{
+    auto unchecked = record("keep.png", 1), removable = record("removable.png", 3);
+    writePicture(dir.file("locked/stuck.png"), 40, 30, ts::blocks(2, 3));
+    auto stuck = EngImageSignature::initWithPathFile_withContext(qpath(dir.file("locked/stuck.png")), context.context());
+    ASSERT_TRUE(stuck);
+    auto group = groupOf(unchecked, stuck);
+    group->addImageSignature(removable);
+    group->numberOfImages();
+    stuck->setFlagSelected(true);
+    removable->setFlagSelected(true);
+
+    std::vector<EngRemoval> removals;
+    {
+        const ts::ReadOnlyFolder locked(dir.file("locked"));
+        removals = group->removeFlagSelected(GetParam());
+    }
+
+    ASSERT_EQ(removals.size(), 2u);
+    const auto outcomeOf = [&](const auto &image) {
+        for (const EngRemoval &removal : removals)
+            if (removal.image == image)
+                return removal.outcome;
+        return EngRemoval::Outcome::Failed;
+    };
+    EXPECT_EQ(outcomeOf(stuck), EngRemoval::Outcome::NoPermission);
+    EXPECT_EQ(outcomeOf(removable), EngRemoval::Outcome::Removed);
+    EXPECT_TRUE(platform::FileSystem::nameExists(stuck->pathfile()));
+    EXPECT_TRUE(inGroup(*group, stuck));
+    EXPECT_TRUE(stuck->flagSelected());
+    EXPECT_FALSE(inGroup(*group, removable));
+    for (const EngRemoval &removal : removals) {
+        EXPECT_EQ(removal.group, group);
+        // Only what went to the Trash can come back.
+        EXPECT_EQ(removal.trashEntry.has_value(), GetParam() && removal.removed());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RemovalMode, ::testing::Bool(),

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Trash.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <QRegularExpression>
@@ -72,6 +73,14 @@ QStringList sortedEntries(const QString &folder)
     return names;
 }
 
+std::vector<bool> movedFlags(const std::vector<Trash::Recycled> &outcomes)
+{
+    std::vector<bool> moved;
+    for (const Trash::Recycled &outcome : outcomes)
+        moved.push_back(outcome.moved());
+    return moved;
+}
+
 // The info file's lines, checked for the fixed parts; answers the recorded path.
 QByteArray recordedPath(const QString &infoFile)
 {
@@ -120,7 +129,7 @@ TEST_P(TrashNames, MovesTheFileAndRecordsWhereItWas)
     const QString original = child(files, GetParam().fileName);
     writeFile(original, "picture");
 
-    EXPECT_EQ(Trash::recycle({original}), std::vector<bool>{true});
+    EXPECT_EQ(movedFlags(Trash::recycle({original})), std::vector<bool>{true});
 
     const QString entry = pathFromBytes(GetParam().fileName);
     EXPECT_FALSE(nameExists(original));
@@ -146,7 +155,7 @@ TEST_F(TrashTest, SameNamesGetDistinctEntries)
         originals << child(path, "a.jpg");
     }
 
-    EXPECT_EQ(Trash::recycle(originals), std::vector<bool>(3, true));
+    EXPECT_EQ(movedFlags(Trash::recycle(originals)), std::vector<bool>(3, true));
 
     const QStringList entries = sortedEntries(child(trash, "files"));
     ASSERT_EQ(entries.size(), 3);
@@ -165,7 +174,7 @@ TEST_F(TrashTest, NeverReplacesAnEntryLeftWithoutInfo)
     makeFolder(child(makeFolder(trash), "files"));
     writeFile(trashedFile("a.jpg"), "left behind");
 
-    EXPECT_EQ(Trash::recycle({original}), std::vector<bool>{true});
+    EXPECT_EQ(movedFlags(Trash::recycle({original})), std::vector<bool>{true});
 
     EXPECT_EQ(readFile(trashedFile("a.jpg")), "left behind");
     EXPECT_FALSE(nameExists(infoFile("a.jpg")));
@@ -183,7 +192,7 @@ TEST_F(TrashTest, TrashesALinkAndKeepsItsTarget)
     writeFile(target, "picture");
     ASSERT_EQ(::symlink(pathToBytes(target).constData(), pathToBytes(link).constData()), 0);
 
-    EXPECT_EQ(Trash::recycle({link}), std::vector<bool>{true});
+    EXPECT_EQ(movedFlags(Trash::recycle({link})), std::vector<bool>{true});
 
     EXPECT_FALSE(nameExists(link));
     EXPECT_EQ(readFile(target), "picture");
@@ -199,7 +208,7 @@ TEST_F(TrashTest, AMissingFileFailsAndTouchesNothing)
     writeFile(kept, "picture");
     const QString missing = child(files, "missing.jpg");
 
-    EXPECT_EQ(Trash::recycle({missing, kept}), (std::vector<bool>{false, true}));
+    EXPECT_EQ(movedFlags(Trash::recycle({missing, kept})), (std::vector<bool>{false, true}));
 
     EXPECT_EQ(sortedEntries(child(trash, "info")), QStringList{"kept.jpg.trashinfo"});
     EXPECT_EQ(sortedEntries(child(trash, "files")), QStringList{"kept.jpg"});
@@ -252,7 +261,7 @@ TEST_P(DeviceTrash, MovesTheFileWithinItsDevice)
     const QString original = child(otherDevice->path(), "a.jpg");
     writeFile(original, "picture");
 
-    EXPECT_EQ(Trash::recycle({original}), std::vector<bool>{true});
+    EXPECT_EQ(movedFlags(Trash::recycle({original})), std::vector<bool>{true});
 
     const QString root = GetParam().usesSharedTrash ? sharedTrash + u'/' + QString::number(::geteuid()) : ownTrash;
     EXPECT_FALSE(nameExists(original));
@@ -290,5 +299,95 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Why a file did not go, as the removal report tells the user. Tests run as
+// root, whom permissions do not stop: the refusals are made by folders that
+// refuse every change (see ReadOnlyFolder).
+TEST_F(TrashTest, TellsWhyAFileDidNotGo)
+{
+    const QString kept = child(files, "kept.jpg");
+    writeFile(kept, "picture");
+    const QString missing = child(files, "missing.jpg");
+
+    const auto outcomes = Trash::recycle({missing, kept});
+
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].failure, Trash::Failure::AlreadyGone);
+    EXPECT_FALSE(outcomes[0].entry);
+    ASSERT_TRUE(outcomes[1].entry);
+    EXPECT_EQ(outcomes[1].failure, Trash::Failure::None);
+    EXPECT_EQ(*outcomes[1].entry, (Trash::Entry{kept, trashedFile("kept.jpg"), infoFile("kept.jpg")}));
+
+    const QString locked = makeFolder(child(files, "locked"));
+    const QString unmovable = child(locked, "unmovable.jpg");
+    writeFile(unmovable, "picture");
+    const QString other = child(files, "other.jpg");
+    writeFile(other, "picture");
+    {
+        const testsupport::ReadOnlyFolder lockedFolder(pathToBytes(locked).toStdString());
+        const auto refused = Trash::recycle({unmovable});
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].failure, Trash::Failure::NoPermission);
+    }
+    {
+        const testsupport::ReadOnlyFolder trashInfo(pathToBytes(child(trash, "info")).toStdString());
+        const auto refused = Trash::recycle({other});
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].failure, Trash::Failure::NoTrash);
+    }
+    EXPECT_TRUE(nameExists(unmovable));
+    EXPECT_TRUE(nameExists(other));
+    EXPECT_EQ(sortedEntries(child(trash, "info")), QStringList{"kept.jpg.trashinfo"});
+}
+
+struct RestoreCase {
+    const char *name;
+    // What happens between trashing and restoring.
+    void (*meanwhile)(const Trash::Entry &entry);
+    Trash::Restored expected;
+    // Where the picture's contents are afterwards: at its original path, or
+    // still in the trash.
+    bool backInPlace;
+};
+
+const RestoreCase kRestoreCases[] = {
+    {"PutsItBack", [](const Trash::Entry &) {}, Trash::Restored::Done, true},
+    {"NeverOverANewFile", [](const Trash::Entry &entry) { writeFile(entry.originalPath, "newcomer"); },
+     Trash::Restored::OriginalTaken, false},
+    {"RecreatesNoFolder", [](const Trash::Entry &entry) { removeAll(FileSystem::deletingLastPathComponent(entry.originalPath)); },
+     Trash::Restored::FolderGone, false},
+    {"EntryEmptiedFromTheTrash", [](const Trash::Entry &entry) { ::unlink(pathToBytes(entry.filePath).constData()); },
+     Trash::Restored::EntryMissing, false},
+};
+
+class TrashRestore : public TrashTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(TrashRestore, PutsTheFileBackOnlyWhereNothingIsInTheWay)
+{
+    const QString folder = makeFolder(child(files, "album"));
+    const QString original = child(folder, "a.jpg");
+    writeFile(original, "picture");
+    const auto outcomes = Trash::recycle({original});
+    ASSERT_TRUE(outcomes.at(0).entry);
+    const Trash::Entry entry = *outcomes[0].entry;
+
+    GetParam().meanwhile(entry);
+
+    EXPECT_EQ(Trash::restore(entry), GetParam().expected);
+    EXPECT_EQ(readFile(original) == "picture", GetParam().backInPlace);
+    EXPECT_EQ(nameExists(entry.infoPath), !GetParam().backInPlace);
+    EXPECT_FALSE(nameExists(FileSystem::deletingLastPathComponent(original)) && GetParam().expected == Trash::Restored::FolderGone);
+    if (GetParam().expected == Trash::Restored::OriginalTaken) {
+        EXPECT_EQ(readFile(original), "newcomer");
+        EXPECT_EQ(readFile(entry.filePath), "picture");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrashRestore, ::testing::ValuesIn(kRestoreCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

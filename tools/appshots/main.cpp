@@ -6,8 +6,9 @@
 //   appshots OUTPUT_FOLDER
 //
 // Drives the real windows and controllers on fixture folders; writes
-// main-window-empty.png, main-window-folders.png, main-window-scan.png and
-// results-browser.png.
+// main-window-empty.png, main-window-folders.png, main-window-scan.png,
+// results-browser.png, results-menu.png, removal-confirmation.png and
+// removal-report.png. Removed pictures go to a Trash of its own.
 
 #include "../viewsdemo/DemoPictures.h"
 
@@ -15,7 +16,9 @@
 #include "app/ApplicationIdentity.h"
 #include "app/DupScanProcessViewCtrl.h"
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
+#include "app/KeepChoices.h"
 #include "app/MainWindowLayout.h"
+#include "app/RemovalConfirmation.h"
 
 #include "engine/EngSimilarImages.h"
 #include "views/DupImageListView.h"
@@ -25,7 +28,11 @@
 #include <QDir>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +47,9 @@ constexpr int kScanTimeoutMs = 120000;
 // The folders whose groups the browser shows; the last demo folder holds
 // the many pictures of the overlay's scan.
 constexpr int kBrowsedFolders = 5;
+// The screen around a menu or a dialog that its picture includes.
+constexpr int kMenuShotMargin = 16;
+constexpr int kDialogShotMargin = 24;
 
 void writeScanPictures(const QString &folder)
 {
@@ -60,6 +70,58 @@ bool save(QWidget &window, const QString &folder, const char *name)
         return true;
     std::fprintf(stderr, "appshots: cannot write %s\n", qPrintable(path));
     return false;
+}
+
+// What the screen shows in the area, pop-up menus and dialogs included.
+bool saveScreenArea(const QRect &area, const QString &folder, const char *name)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+    if (QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path))
+        return true;
+    std::fprintf(stderr, "appshots: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// The Edit menu open over the results window.
+bool shootMenu(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+{
+    QWidget *window = browser.window();
+    QMenuBar *bar = browser.menuBar();
+    QAction *edit = bar->actions().value(1);
+    bar->setActiveAction(edit);
+    QMenu *menu = edit ? edit->menu() : nullptr;
+    if (!menu || !QTest::qWaitForWindowExposed(menu))
+        return false;
+    QTest::qWait(200);
+    // The window's top, down to just below the open menu.
+    QRect area = window->frameGeometry().united(menu->geometry());
+    area.setBottom(menu->geometry().bottom() + kMenuShotMargin);
+    const bool saved = saveScreenArea(area, output, "results-menu.png");
+    menu->close();
+    return saved;
+}
+
+// Remove Checked: the question, then the report line once it is done.
+bool shootRemoval(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+{
+    QWidget *window = browser.window();
+    browser.removeSimilarImages(nullptr);
+    RemovalConfirmation *dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = window->findChild<RemovalConfirmation *>()) && dialog->isVisible(); })
+        || !QTest::qWaitForWindowExposed(dialog))
+        return false;
+    QTest::qWait(200);
+    const QRect area = dialog->frameGeometry().adjusted(-kDialogShotMargin, -kDialogShotMargin, kDialogShotMargin,
+                                                        kDialogShotMargin);
+    if (!saveScreenArea(area, output, "removal-confirmation.png"))
+        return false;
+    bool finished = false;
+    QObject::connect(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished, window, [&] { finished = true; });
+    dialog->findChild<QPushButton *>(QStringLiteral("removeButton"))->click();
+    if (!QTest::qWaitFor([&] { return finished; }, kScanTimeoutMs))
+        return false;
+    QTest::qWait(200);
+    return save(*window, output, "removal-report.png");
 }
 
 // Runs a scan to its end.
@@ -103,7 +165,8 @@ bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &fold
         return false;
     return QTest::qWaitForWindowExposed(browser.window())
         && selectGroupNaming(browser, QStringLiteral("beach edited.png"))
-        && save(*browser.window(), output, "results-browser.png");
+        && save(*browser.window(), output, "results-browser.png") && shootMenu(browser, output)
+        && shootRemoval(browser, output);
 }
 
 } // namespace
@@ -112,6 +175,11 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     setApplicationIdentity();
+    QTemporaryDir dataHome;
+    // The pictures removed for the report's picture go to a Trash of their
+    // own, not the user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    KeepChoices::setConfirmsTrashRemoval(true);
     if (argc != 2) {
         std::fprintf(stderr, "usage: appshots OUTPUT_FOLDER\n");
         return 2;
@@ -131,7 +199,11 @@ int main(int argc, char **argv)
     AppDelegate &app = layout.appDelegate();
     app.dragFolders(pictures.folders.mid(0, 6));
     app.folderBrowserView_setSelectionAtIndexset(nullptr, {1});
-    if (!save(window, output, "main-window-folders.png"))
+    // The first folder preferred, as its mark shows; only for the picture.
+    KeepChoices::setPreferredFolder(pictures.folders[0], true);
+    const bool foldersSaved = save(window, output, "main-window-folders.png");
+    KeepChoices::setPreferredFolder(pictures.folders[0], false);
+    if (!foldersSaved)
         return 1;
 
     DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/EngSimilarResult.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+
+// The commands that set check marks in the results window, as actions with
+// their shortcuts, so that the window's menu and any context menu share them:
+// on every group, Check All But The Best, Check All But The First Found and
+// Uncheck All; on the current group, Keep Only This One and Invert. Also the
+// setting of what a scan leaves unchecked.
+class CheckCommands : public QObject {
+    Q_OBJECT
+public:
+    // Where the commands act, asked at each use.
+    struct Target {
+        std::function<EngSimilarResult::Groups()> allGroups;
+        std::function<std::shared_ptr<EngSimilarImages>()> currentGroup;
+        // The picture selected in the current group's list; none without.
+        std::function<std::shared_ptr<EngImageSignature>()> currentPicture;
+        // After the marks changed.
+        std::function<void()> checksDidChange;
+    };
+
+    CheckCommands(Target target, QObject *parent);
+
+    QAction *checkAllButTheBest() const { return _checkAllButTheBest; }
+    QAction *checkAllButTheFirstFound() const { return _checkAllButTheFirstFound; }
+    QAction *uncheckAll() const { return _uncheckAll; }
+    QAction *keepOnlyThisOne() const { return _keepOnlyThisOne; }
+    QAction *invert() const { return _invert; }
+    // The commands in menu order, a null entry where a separator goes.
+    QList<QAction *> actions() const;
+    // The two exclusive choices of what a scan leaves unchecked.
+    QList<QAction *> keptAfterScanChoices() const;
+
+    // Enables the current-group commands when they have something to act on.
+    void validate();
+
+private:
+    QAction *makeAction(const QString &text, const QKeySequence &shortcut, const char *name,
+                        const std::function<void()> &command);
+    void eachGroup(const std::function<void(EngSimilarImages &)> &mark);
+
+    Target _target;
+    QAction *_checkAllButTheBest;
+    QAction *_checkAllButTheFirstFound;
+    QAction *_uncheckAll;
+    QAction *_keepOnlyThisOne;
+    QAction *_invert;
+    QActionGroup *_keptAfterScan;
+    QAction *_keepBestAfterScan;
+    QAction *_keepFirstAfterScan;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/EngBestCopy.h"
+
+#include <QString>
+#include <QStringList>
+
+// The user's choices about which copies to keep and how removal asks,
+// persisted in the user settings: what a scan leaves unchecked, the
+// preferred folders (by path) whose pictures rank first, and whether a
+// removal to the Trash asks first.
+class KeepChoices {
+public:
+    enum class KeptAfterScan { BestCopy, FirstFound };
+
+    static KeptAfterScan keptAfterScan();
+    static void setKeptAfterScan(KeptAfterScan kept);
+
+    static QStringList preferredFolders();
+    static bool isPreferredFolder(const QString &folder);
+    static void setPreferredFolder(const QString &folder, bool preferred);
+
+    // Removal for good always asks; only the Trash, which Undo empties
+    // again, can be told not to.
+    static bool confirmsTrashRemoval();
+    static void setConfirmsTrashRemoval(bool confirms);
+
+    // The ranking with the current preferred folders.
+    static EngBestCopy bestCopy();
+    // The check marks a scan leaves: all but the kept copy of each group.
+    static void markGroupsAfterScan(const EngBestCopy::Groups &groups);
+};

@@ -1,0 +1,24 @@
+#include "RemovalPlan.h"
+
+#include <algorithm>
+
+bool RemovalPlan::losesEveryPicture(EngSimilarImages &group)
+{
+    const std::uint64_t checked = group.numberOfFlagSelected();
+    return checked != 0 && checked == group.picturesSnapshot().size();
+}
+
+RemovalPlan RemovalPlan::of(const EngSimilarResult::Groups &groups, const EngSimilarResult::Groups &shown)
+{
+    RemovalPlan plan;
+    for (const auto &group : groups) {
+        const std::uint64_t checked = group->numberOfFlagSelected();
+        plan.count += checked;
+        plan.size += group->sizeOfFlagSelected();
+        if (std::find(shown.begin(), shown.end(), group) == shown.end())
+            plan.hiddenCount += checked;
+        if (losesEveryPicture(*group))
+            ++plan.emptiedGroups;
+    }
+    return plan;
+}
