@@ -9,6 +9,7 @@
 #include "platform/Path.h"
 #include "src/distance.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
