@@ -50,9 +50,9 @@ std::shared_ptr<EngImageSignature> EngBestCopy::bestOf(const EngSimilarImages::P
     return best;
 }
 
-std::shared_ptr<EngImageSignature> EngBestCopy::bestOf(const EngSimilarImages &group) const
+std::shared_ptr<EngImageSignature> EngBestCopy::bestOf(EngSimilarImages &group) const
 {
-    return bestOf(group.picturesSnapshot());
+    return bestOf(group.landedPictures());
 }
 
 void EngBestCopy::checkAllButTheBest(const Groups &groups) const
@@ -64,7 +64,7 @@ void EngBestCopy::checkAllButTheBest(const Groups &groups) const
 void EngBestCopy::checkAllButTheFirstFound(const Groups &groups)
 {
     for (const auto &group : groups) {
-        const EngSimilarImages::Pictures pictures = group->picturesSnapshot();
+        const EngSimilarImages::Pictures pictures = group->landedPictures();
         group->checkAllBut(pictures.empty() ? nullptr : pictures.front());
     }
 }

@@ -38,7 +38,8 @@ public:
 
     // The best of the pictures, the first found among equals; none for none.
     std::shared_ptr<EngImageSignature> bestOf(const EngSimilarImages::Pictures &pictures) const;
-    std::shared_ptr<EngImageSignature> bestOf(const EngSimilarImages &group) const;
+    // Once every queued addition has landed.
+    std::shared_ptr<EngImageSignature> bestOf(EngSimilarImages &group) const;
 
     // Each group: its best picture unchecked, every other one checked.
     void checkAllButTheBest(const Groups &groups) const;

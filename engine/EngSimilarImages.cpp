@@ -112,6 +112,13 @@ EngSimilarImages::Pictures EngSimilarImages::picturesSnapshot() const
     return _imageSignatures;
 }
 
+EngSimilarImages::Pictures EngSimilarImages::landedPictures()
+{
+    Pictures pictures;
+    imageProcessQueue().sync([&] { pictures = picturesSnapshot(); });
+    return pictures;
+}
+
 EngSimilarImages::Pictures EngSimilarImages::sortedCopy(Pictures pictures) const
 {
     if (_sortType == SortNone)
@@ -283,19 +290,19 @@ double EngSimilarImages::minDistanceForFeature_withContext_fixForTexts(const Eng
 
 void EngSimilarImages::checkAllBut(const std::shared_ptr<EngImageSignature> &kept)
 {
-    for (const auto &image : picturesSnapshot())
+    for (const auto &image : landedPictures())
         image->setFlagSelected(image != kept);
 }
 
 void EngSimilarImages::uncheckAll()
 {
-    for (const auto &image : picturesSnapshot())
+    for (const auto &image : landedPictures())
         image->setFlagSelected(false);
 }
 
 void EngSimilarImages::invertChecks()
 {
-    for (const auto &image : picturesSnapshot())
+    for (const auto &image : landedPictures())
         image->setFlagSelected(!image->flagSelected());
 }
 

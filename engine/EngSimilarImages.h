@@ -35,6 +35,9 @@ public:
     // The pictures in order of addition, read directly: additions still
     // queued are not among them, and the group's queue is not made for it.
     Pictures picturesSnapshot() const;
+    // The same once every addition queued before has landed, read through
+    // the queue: the scan may report its end while additions are queued.
+    Pictures landedPictures();
 
     // The pictures in the group's sort order (cached until the order or the
     // content changes). Read directly, not through the queue.

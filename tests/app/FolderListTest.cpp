@@ -3,11 +3,13 @@
 #include "AppFixture.h"
 
 #include "app/FolderArrayController.h"
+#include "app/KeepChoices.h"
 #include "engine/EngSimilarContext.h"
 #include "views/DupFolderBrowserView.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -38,6 +40,37 @@ protected:
 
     std::map<std::string, QString> folder;
 };
+
+// The tile's menu marks a folder preferred, by its path in the settings, and
+// unmarks it; the best-copy rule ranks its pictures first.
+TEST_F(FolderList, PreferPicturesHereIsKeptByPath)
+{
+    KeepChoices::setPreferredFolder(folder["b"], false);
+    ASSERT_TRUE(dropFolders({folder["a"], folder["b"]}).dropAccepted);
+    DupFolderBrowserView &strip = *ui().folderBrowserView;
+    // Whether the tile's menu item shows the folder preferred.
+    const auto shownPreferred = [&](int index) {
+        const std::unique_ptr<QMenu> menu(strip.menuForFolderAtIndex(index));
+        return menu->findChild<QAction *>(QStringLiteral("actionPreferPicturesHere"))->isChecked();
+    };
+
+    std::unique_ptr<QMenu> menu(strip.menuForFolderAtIndex(1));
+    QAction *prefer = menu->findChild<QAction *>(QStringLiteral("actionPreferPicturesHere"));
+    ASSERT_NE(prefer, nullptr);
+    EXPECT_FALSE(prefer->isChecked());
+    prefer->trigger();
+    EXPECT_TRUE(KeepChoices::isPreferredFolder(folder["b"]));
+    EXPECT_FALSE(KeepChoices::isPreferredFolder(folder["a"]));
+    EXPECT_TRUE(app().folderBrowserView_isPreferredAtIndex(&strip, 1));
+    EXPECT_TRUE(KeepChoices::bestCopy().isInPreferredFolder(folder["b"] + QStringLiteral("/x.jpg")));
+    EXPECT_TRUE(shownPreferred(1));
+    EXPECT_FALSE(shownPreferred(0));
+    EXPECT_EQ(strip.menuForFolderAtIndex(2), nullptr);
+
+    prefer->trigger();
+    EXPECT_FALSE(KeepChoices::isPreferredFolder(folder["b"]));
+    EXPECT_FALSE(shownPreferred(1));
+}
 
 TEST_F(FolderList, StartsEmptyWithTheLaunchSettings)
 {

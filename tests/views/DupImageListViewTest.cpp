@@ -533,3 +533,42 @@ INSTANTIATE_TEST_SUITE_P(SortTypes, DupImageListViewChevron,
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+struct SpaceCase {
+    const char *name;
+    std::vector<bool> before;
+    IndexSet selected;
+    std::vector<bool> after;
+};
+
+const SpaceCase kSpaceCases[] = {
+    {"ChecksAnUncheckedPicture", {false, false, false}, IndexSet::withRange(1, 1), {false, true, false}},
+    {"UnchecksWhenAllSelectedAreChecked", {true, true, false}, IndexSet::withRange(0, 2), {false, false, false}},
+    {"ChecksAMixedSelectionWhole", {true, false, false}, IndexSet::withRange(0, 2), {true, true, false}},
+    {"NothingSelectedChangesNothing", {true, false, false}, IndexSet(), {true, false, false}},
+};
+
+class DupImageListViewSpace : public DupImageListViewTest, public ::testing::WithParamInterface<SpaceCase> {};
+
+TEST_P(DupImageListViewSpace, TogglesTheChecksOfTheSelectedPictures)
+{
+    const SpaceCase &c = GetParam();
+    load(int(c.before.size()));
+    showIn(Mode::Detail);
+    for (std::size_t i = 0; i < c.before.size(); ++i)
+        delegate.pictures[i]->setFlagSelected(c.before[i]);
+    delegate.selection = c.selected;
+    view->setFocus();
+
+    QTest::keyClick(view, Qt::Key_Space);
+
+    EXPECT_EQ(checkMarks(), c.after);
+    EXPECT_EQ(delegate.checkedChanges, c.selected.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DupImageListViewSpace, ::testing::ValuesIn(kSpaceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
