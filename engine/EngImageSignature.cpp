@@ -10,6 +10,8 @@
 #include "src/distance.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -41,14 +43,7 @@ void makeThumbnail(gdImagePtr picture, void *user)
 std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withContext(const QString &path,
                                                                                    const SigContext_ *context)
 {
-    std::shared_ptr<EngImageSignature> record(new EngImageSignature);
-    record->_pathfile = path;
-    sig_signature_init(context, &record->_feature);
-    sig_histogram_clear(context, &record->_histogram);
-    record->_context = context;
-    // Taken before the file is read, so that a change made while it is read
-    // also shows.
-    record->_nameStamp = platform::FileSystem::nameStamp(path);
+    std::shared_ptr<EngImageSignature> record = makeEmpty(path, context);
 
     // The header is read before any decoder runs: its size refuses a picture
     // over the limits before it costs memory, and sets the thumbnail's size so
@@ -74,9 +69,56 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
     record->_thumbnail = EngThumbnailCache::compress(decoded.thumbnail);
     record->_resolution = *resolution;
     record->_size = platform::FileSystem::fileSize(path);
-    record->_icon = platform::FileIcon::forFile(path);
-    record->_featureNorm = sig_signature_norm(context, &record->_feature);
+    record->finish(path, context);
     return record;
+}
+
+std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_storedPicture(const QString &path,
+                                                                                     const SigContext_ *context,
+                                                                                     const EngStoredPicture &stored)
+{
+    const auto length = static_cast<std::uint64_t>(stored.signature.size());
+    if (length == 0 || length != sig_difference_count(context))
+        return nullptr;
+    std::shared_ptr<EngImageSignature> record = makeEmpty(path, context);
+    record->_feature.vec = static_cast<std::int8_t *>(std::malloc(length));
+    if (record->_feature.vec == nullptr)
+        return nullptr;
+    std::memcpy(record->_feature.vec, stored.signature.constData(), length);
+    record->_feature.sizeof_vec = length;
+    record->_histogram = stored.histogram;
+    record->_thumbnail = stored.thumbnail;
+    record->_resolution = stored.resolution;
+    record->_size = stored.size;
+    record->finish(path, context);
+    return record;
+}
+
+EngStoredPicture EngImageSignature::storedPicture() const
+{
+    return EngStoredPicture{
+        QByteArray(reinterpret_cast<const char *>(_feature.vec), static_cast<qsizetype>(_feature.sizeof_vec)),
+        _histogram, _thumbnail, _resolution, _size};
+}
+
+std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const QString &path, const SigContext_ *context)
+{
+    std::shared_ptr<EngImageSignature> record(new EngImageSignature);
+    record->_pathfile = path;
+    sig_signature_init(context, &record->_feature);
+    sig_histogram_clear(context, &record->_histogram);
+    record->_context = context;
+    // Taken before the file is read, so that a change made while it is read
+    // also shows.
+    record->_nameStamp = platform::FileSystem::nameStamp(path);
+    return record;
+}
+
+// What every record gets once its signature and picture parts are in.
+void EngImageSignature::finish(const QString &path, const SigContext_ *context)
+{
+    _icon = platform::FileIcon::forFile(path);
+    _featureNorm = sig_signature_norm(context, &_feature);
 }
 
 bool EngImageSignature::declaresOversizedPicture(const QString &path, const std::optional<QSize> &declared,

@@ -14,6 +14,16 @@
 #include <memory>
 #include <optional>
 
+// What a signature store keeps of a record, enough to make it again without
+// reading the picture.
+struct EngStoredPicture {
+    QByteArray signature; // one entry per byte
+    SigHistogram_ histogram{};
+    QByteArray thumbnail; // compressed, see EngThumbnailCache
+    platform::Size resolution;
+    std::uint64_t size = 0;
+};
+
 // One picture file as the engine and the views know it: its signature and
 // colour counts, what the views show of it, and its check mark. Made complete
 // or not at all; afterwards only the check mark changes.
@@ -26,6 +36,13 @@ public:
     // The context must outlive the record.
     static std::shared_ptr<EngImageSignature> initWithPathFile_withContext(const QString &path,
                                                                            const SigContext_ *context);
+    // The record of a picture signed before, from what a store kept of it; none
+    // when the kept signature does not have the context's length.
+    static std::shared_ptr<EngImageSignature> initWithPathFile_storedPicture(const QString &path,
+                                                                             const SigContext_ *context,
+                                                                             const EngStoredPicture &stored);
+    EngStoredPicture storedPicture() const;
+
     // Whether the file declares a picture over the context's limits: by the
     // size the platform loader read from its header (`declared`) or, when that
     // loader cannot tell, by the size libgd's most lenient readers would
@@ -66,6 +83,8 @@ public:
 
 private:
     EngImageSignature() = default;
+    static std::shared_ptr<EngImageSignature> makeEmpty(const QString &path, const SigContext_ *context);
+    void finish(const QString &path, const SigContext_ *context);
 
     QString _pathfile;
     SigSignature_ _feature{};

@@ -11,9 +11,9 @@ struct EngRecordLookAhead::Pending {
     platform::Semaphore done;
 };
 
-EngRecordLookAhead::EngRecordLookAhead(EngFolderWalk &walk, const SigContext_ *context, int depth,
+EngRecordLookAhead::EngRecordLookAhead(EngFolderWalk &walk, RecordMaker makeRecord, int depth,
                                        EngFolderWalk::StopRequested stopRequested)
-    : _walk(walk), _context(context), _depth(depth), _stopRequested(std::move(stopRequested))
+    : _walk(walk), _makeRecord(std::move(makeRecord)), _depth(depth), _stopRequested(std::move(stopRequested))
 {
 }
 
@@ -31,9 +31,9 @@ void EngRecordLookAhead::fill()
         auto pending = std::make_shared<Pending>();
         pending->path = *path;
         _window.push_back(pending);
-        platform::globalAsync(platform::QueuePriority::Default, [pending, context = _context] {
+        platform::globalAsync(platform::QueuePriority::Default, [pending, makeRecord = _makeRecord] {
             if (!pending->discarded.load())
-                pending->record = EngImageSignature::initWithPathFile_withContext(pending->path, context);
+                pending->record = makeRecord(pending->path);
             pending->done.signal();
         });
     }
@@ -49,7 +49,7 @@ std::optional<std::shared_ptr<EngImageSignature>> EngRecordLookAhead::next()
         const std::optional<QString> path = _walk.nextCandidate();
         if (!path)
             return std::nullopt;
-        return EngImageSignature::initWithPathFile_withContext(*path, _context);
+        return _makeRecord(*path);
     }
     fill();
     if (_window.empty())

@@ -4,6 +4,7 @@
 #include "engine/EngImageSignature.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,9 +14,13 @@
 // when the scan walks a single folder. Memory stays bounded by the depth.
 class EngRecordLookAhead {
 public:
+    // Makes the record of a picture file (null when none can be made); runs
+    // on the worker pool, several at once.
+    using RecordMaker = std::function<std::shared_ptr<EngImageSignature>(const QString &path)>;
+
     // depth: how many files ahead of the one handed out may be in work; 0
     // makes each record on the calling thread when it is asked for.
-    EngRecordLookAhead(EngFolderWalk &walk, const SigContext_ *context, int depth,
+    EngRecordLookAhead(EngFolderWalk &walk, RecordMaker makeRecord, int depth,
                        EngFolderWalk::StopRequested stopRequested);
     // Discards what is ahead: work not yet started is skipped, work already
     // running is waited for, so nothing of the scan outlives it.
@@ -33,7 +38,7 @@ private:
     void discardAll();
 
     EngFolderWalk &_walk;
-    const SigContext_ *_context;
+    RecordMaker _makeRecord;
     int _depth;
     EngFolderWalk::StopRequested _stopRequested;
     std::deque<std::shared_ptr<Pending>> _window;

@@ -111,10 +111,12 @@ void EngSimilarContext::findSimilarImagesAtFolders_withProcess_recursive(const Q
                                                                          ProgressCallback process, bool recursive)
 {
     setTerminalFind(false);
+    _scanStore = _store;
     const QStringList filtered = filterSubfolders_recursive(folders, recursive);
     platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), filtered, process, recursive] {
         self->postStartFindProcess();
         self->setContextOptions();
+        self->beginStoredScan();
         auto result = std::make_shared<EngSimilarResult>();
         platform::TaskGroup folderTasks;
         for (const QString &folder : filtered) {
@@ -124,6 +126,7 @@ void EngSimilarContext::findSimilarImagesAtFolders_withProcess_recursive(const Q
             });
         }
         folderTasks.wait();
+        self->endStoredScan(filtered, recursive);
         self->postCompleteFindProcessWithSimilarImages(result);
     });
 }
@@ -132,11 +135,14 @@ void EngSimilarContext::findSimilarImagesAtFolder_withProcess_recursive(const QS
                                                                         ProgressCallback process, bool recursive)
 {
     setTerminalFind(false);
+    _scanStore = _store;
     platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), folder, process, recursive] {
         self->setContextOptions();
+        self->beginStoredScan();
         self->postStartFindProcess();
         auto result = std::make_shared<EngSimilarResult>();
         self->findSimilarImages_atFolder_withProcess_recursive_concurrent(result, folder, process, recursive, false);
+        self->endStoredScan({folder}, recursive);
         self->postCompleteFindProcessWithSimilarImages(result);
     });
 }
@@ -147,7 +153,8 @@ void EngSimilarContext::findSimilarImages_atFolder_withProcess_recursive_concurr
 {
     const auto stopRequested = [this] { return terminalFind(); };
     EngFolderWalk walk(folder, recursive, stopRequested);
-    EngRecordLookAhead records(walk, &_context, _lookAhead, stopRequested);
+    EngRecordLookAhead records(
+        walk, [this](const QString &path) { return imageSignatureForPath(path); }, _lookAhead, stopRequested);
     while (std::optional<std::shared_ptr<EngImageSignature>> record = records.next()) {
         if (*record) {
             if (concurrent)
@@ -158,6 +165,34 @@ void EngSimilarContext::findSimilarImages_atFolder_withProcess_recursive_concurr
         if (process)
             platform::MainQueue::sync([&] { process(result); });
     }
+}
+
+std::shared_ptr<EngImageSignature> EngSimilarContext::imageSignatureForPath(const QString &path)
+{
+    if (!_scanStore)
+        return EngImageSignature::initWithPathFile_withContext(path, &_context);
+    // Taken before the file is read, so that a change made while it is read
+    // shows at the next scan.
+    const std::optional<platform::FileStamp> stamp = platform::FileSystem::fileStamp(path);
+    if (!stamp)
+        return EngImageSignature::initWithPathFile_withContext(path, &_context);
+    if (std::shared_ptr<EngImageSignature> kept = _scanStore->recordFor(path, *stamp, &_context))
+        return kept;
+    std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPathFile_withContext(path, &_context);
+    _scanStore->remember(path, *stamp, record.get());
+    return record;
+}
+
+void EngSimilarContext::beginStoredScan()
+{
+    if (_scanStore)
+        _scanStore->beginScan(EngSignatureStore::fingerprint(_context));
+}
+
+void EngSimilarContext::endStoredScan(const QStringList &folders, bool recursive)
+{
+    if (_scanStore)
+        _scanStore->endScan(folders, recursive, !terminalFind());
 }
 
 bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)

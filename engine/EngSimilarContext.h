@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngImageSignature.h"
+#include "engine/EngSignatureStore.h"
 #include "engine/EngSimilarContextDelegate.h"
 #include "engine/EngSimilarResult.h"
 #include "platform/Dispatch.h"
@@ -115,6 +116,15 @@ public:
     void setLookAhead(int depth) { _lookAhead = depth; }
     static int defaultLookAhead();
 
+    // Where scans find the records of files signed before and keep the new
+    // ones; none signs every file. Takes effect at the next scan.
+    const std::shared_ptr<EngSignatureStore> &signatureStore() const { return _store; }
+    void setSignatureStore(std::shared_ptr<EngSignatureStore> store) { _store = std::move(store); }
+
+    // The record of a picture file for the running scan: the stored one when
+    // the file is unchanged, otherwise signed now (and stored).
+    std::shared_ptr<EngImageSignature> imageSignatureForPath(const QString &path);
+
     // Whether the grouping rule asks only the groups its index finds could
     // accept (the default), or every group. Both decide alike; asking every
     // group is the plain reference.
@@ -122,6 +132,8 @@ public:
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
 
 private:
+    void beginStoredScan();
+    void endStoredScan(const QStringList &folders, bool recursive);
     bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
     std::vector<std::size_t> groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image);
@@ -141,6 +153,8 @@ private:
     platform::LazySerialQueue _similarQueue;
     std::atomic<bool> _terminalFind{false};
     EngSimilarContextDelegate *_delegate = nullptr;
+    std::shared_ptr<EngSignatureStore> _store;
+    std::shared_ptr<EngSignatureStore> _scanStore; // the store of the running scan
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
 };

@@ -31,6 +31,12 @@ std::optional<struct stat> statFollowingLinks(const QString &path)
     return status;
 }
 
+std::int64_t nanoseconds(const struct timespec &time)
+{
+    constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+    return std::int64_t(time.tv_sec) * kNanosecondsPerSecond + time.tv_nsec;
+}
+
 bool nameIsAbsent(const QByteArray &path)
 {
     struct stat status {};
@@ -94,10 +100,17 @@ std::optional<NameStamp> FileSystem::nameStamp(const QString &path)
     struct stat status {};
     if (::lstat(pathToBytes(path).constData(), &status) != 0)
         return std::nullopt;
-    constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
     return NameStamp{FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)},
-                     std::uint64_t(status.st_size),
-                     std::int64_t(status.st_mtim.tv_sec) * kNanosecondsPerSecond + status.st_mtim.tv_nsec};
+                     std::uint64_t(status.st_size), nanoseconds(status.st_mtim)};
+}
+
+std::optional<FileStamp> FileSystem::fileStamp(const QString &path)
+{
+    const auto status = statFollowingLinks(path);
+    if (!status)
+        return std::nullopt;
+    return FileStamp{FileIdentity{std::uint64_t(status->st_dev), std::uint64_t(status->st_ino)},
+                     std::uint64_t(status->st_size), nanoseconds(status->st_mtim), nanoseconds(status->st_ctim)};
 }
 
 std::optional<FileIdentity> FileSystem::identity(const QString &path)

@@ -39,6 +39,9 @@ void sig_histogram_clear(const SigContext_ *context, SigHistogram_ *histogram);
 void sig_diffvec_init(SigDiffVec_ *diffvec);
 void sig_diffvec_release(const SigContext_ *context, SigDiffVec_ *diffvec);
 
+// How many differences a difference vector holds (and entries a signature):
+// one per cell and neighbour of the context's grid.
+std::uint64_t sig_difference_count(const SigContext_ *context);
 // Loads a picture through libgd: by the file name's extension first, then by
 // the leading bytes of GIF, JPEG and PNG. Null when the file cannot be read or
 // the picture exceeds the context's size limits. The caller destroys the image.

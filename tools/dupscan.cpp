@@ -1,12 +1,15 @@
 // Scans folders the way the application does and prints the groups:
 //
-//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] FOLDER...
+//   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]
+//           [--no-store | --store FILE] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
 // "similar N total M". Timing (and progress) go to standard error.
 // --plain-grouping asks every group about every picture instead of the
-// grouping index (the two must print the same).
+// grouping index (the two must print the same). Records are kept between runs
+// in the application's signature store, or in FILE; --no-store signs every
+// picture afresh and keeps nothing.
 
 #include "engine/EngSimilarContext.h"
 #include "platform/PictureMemory.h"
@@ -27,13 +30,16 @@ struct Options {
     bool progress = false;
     int lookAhead = EngSimilarContext::defaultLookAhead();
     bool plainGrouping = false;
+    bool useStore = true;
+    QString storeLocation = EngSignatureStore::defaultLocation();
     QStringList folders;
 };
 
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping] FOLDER...\n");
+                 "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]\n"
+                 "               [--no-store | --store FILE] FOLDER...\n");
     return 2;
 }
 
@@ -46,6 +52,10 @@ bool parse(int argc, char **argv, Options *options)
             options->level = std::strtod(argv[++i], nullptr);
         else if (std::strcmp(argument, "--look-ahead") == 0 && hasValue)
             options->lookAhead = std::atoi(argv[++i]);
+        else if (std::strcmp(argument, "--store") == 0 && hasValue)
+            options->storeLocation = platform::pathFromBytes(argv[++i]);
+        else if (std::strcmp(argument, "--no-store") == 0)
+            options->useStore = false;
         else if (std::strcmp(argument, "--recursive") == 0)
             options->recursive = true;
         else if (std::strcmp(argument, "--progress") == 0)
@@ -83,13 +93,15 @@ class Printer : public EngSimilarContextDelegate {
 public:
     explicit Printer(const QElapsedTimer &timer) : _timer(timer) {}
 
-    void similarContext_completeWithResult(EngSimilarContext *, const std::shared_ptr<EngSimilarResult> &result) override
+    void similarContext_completeWithResult(EngSimilarContext *context, const std::shared_ptr<EngSimilarResult> &result) override
     {
         const double seconds = _timer.elapsed() / 1000.0;
         printGroups(*result);
         std::fprintf(stderr, "scanned %lu pictures in %.2f s (%.1f per second)\n",
                      static_cast<unsigned long>(result->numberOfTotalImages()), seconds,
                      seconds > 0 ? result->numberOfTotalImages() / seconds : 0.0);
+        if (const auto &store = context->signatureStore())
+            std::fprintf(stderr, "%lu records from the store\n", static_cast<unsigned long>(store->reusedRecords()));
         QCoreApplication::quit();
     }
 
@@ -110,6 +122,8 @@ int main(int argc, char **argv)
     context->setSimilarLevel(options.level);
     context->setLookAhead(options.lookAhead);
     context->setIndexedGrouping(!options.plainGrouping);
+    if (options.useStore)
+        context->setSignatureStore(std::make_shared<EngSignatureStore>(options.storeLocation));
     QElapsedTimer timer;
     timer.start();
     Printer printer(timer);
