@@ -1,5 +1,6 @@
 #include "engine/EngSignatureStore.h"
 
+#include "engine/EngHash.h"
 #include "engine/EngThumbnailCache.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -9,31 +10,11 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <utility>
 
 namespace {
-
-// FNV-1a, 64 bits: a stable hash that needs no library.
-class Fingerprint {
-public:
-    void add(std::uint64_t value)
-    {
-        constexpr std::uint64_t kPrime = 0x100000001b3;
-        constexpr unsigned kByte = 8;
-        for (unsigned shift = 0; shift < 64; shift += kByte) {
-            _hash ^= (value >> shift) & 0xff;
-            _hash *= kPrime;
-        }
-    }
-    void add(double value) { add(std::bit_cast<std::uint64_t>(value)); }
-    std::uint64_t value() const { return _hash; }
-
-private:
-    std::uint64_t _hash = 0xcbf29ce484222325;
-};
 
 // What the files that belong to the store's file are named after it.
 const char *const kCompanionSuffixes[] = {"-wal", "-shm"};
@@ -49,7 +30,7 @@ QString EngSignatureStore::defaultLocation()
 
 std::uint64_t EngSignatureStore::fingerprint(const SigContext_ &context)
 {
-    Fingerprint hash;
+    EngHash hash;
     hash.add(kSigningVersion);
     hash.add(std::uint64_t{context.max_width});
     hash.add(std::uint64_t{context.max_height});
@@ -97,12 +78,7 @@ void EngSignatureStore::beginScan(std::uint64_t fingerprint)
 // file replaced meanwhile, is looked at again. The caller holds _lock.
 void EngSignatureStore::open()
 {
-    {
-        std::unique_lock writeGuard(_writeLock);
-        _writeChanged.wait(writeGuard, [this] { return !_writing; });
-        _writer.reset();
-    }
-    _reader.reset();
+    close();
     if (_damaged.exchange(false))
         setAside();
     _reader = openDatabase();
@@ -123,14 +99,27 @@ std::unique_ptr<EngStoreDatabase> EngSignatureStore::openDatabase()
     case EngStoreDatabase::Opening::Opened:
         break;
     case EngStoreDatabase::Opening::Newer:
-        report(QStringLiteral("was written by a newer version (%1)").arg(opened.error));
+        report(QStringLiteral("was written by a newer version (%1); scanning without it").arg(opened.error));
         break;
     case EngStoreDatabase::Opening::Damaged:
     case EngStoreDatabase::Opening::Failed:
-        report(QStringLiteral("cannot be opened (%1)").arg(opened.error));
+        report(QStringLiteral("cannot be opened (%1); scanning without it").arg(opened.error));
         break;
     }
     return std::move(opened.database);
+}
+
+// Closes both connections; what is queued for writing is dropped. The
+// caller holds _lock.
+void EngSignatureStore::close()
+{
+    {
+        std::unique_lock writeGuard(_writeLock);
+        _writeChanged.wait(writeGuard, [this] { return !_writing; });
+        _writer.reset();
+        _pending = Batch{};
+    }
+    _reader.reset();
 }
 
 // Moves the damaged file out of the way, keeping it for a look, so that a
@@ -142,14 +131,13 @@ void EngSignatureStore::setAside()
     std::rename(location.constData(), aside.constData());
     for (const char *suffix : kCompanionSuffixes)
         std::remove((location + suffix).constData());
-    platform::log(QStringLiteral("Signature store [%1] is damaged; set aside as [%2], starting afresh")
-                      .arg(_location, platform::pathFromBytes(aside)));
+    report(QStringLiteral("is damaged; set aside as [%1], starting afresh").arg(platform::pathFromBytes(aside)));
 }
 
 void EngSignatureStore::report(const QString &problem)
 {
     if (!_reported.exchange(true))
-        platform::log(QStringLiteral("Signature store [%1] %2; scanning without it").arg(_location, problem));
+        platform::log(QStringLiteral("Signature store [%1] %2").arg(_location, problem));
 }
 
 // ------------------------------------------------------------------ reading
@@ -175,9 +163,11 @@ EngSignatureStore::Folder *EngSignatureStore::folderFor(const QByteArray &parent
         return nullptr;
     Folder folder{parent, {}};
     if (!_reader->readFolder(parent, &folder.rows)) {
+        // A damaged file is set aside when the scan ends, and said so then.
         if (_reader->lastFailureIsDamage())
             _damaged = true;
-        report(QStringLiteral("cannot be read (%1)").arg(_reader->error()));
+        else
+            report(QStringLiteral("cannot be read (%1); scanning without it").arg(_reader->error()));
         _reader.reset();
         return nullptr;
     }
@@ -229,6 +219,10 @@ void EngSignatureStore::endScan(const QStringList &folders, bool recursive, bool
 {
     std::lock_guard guard(_lock);
     _folders.clear();
+    if (_damaged.exchange(false)) {
+        close();
+        setAside();
+    }
     if (complete) {
         QStringList cleaned;
         for (const QString &folder : folders)
@@ -309,11 +303,12 @@ void EngSignatureStore::writeBatch(Batch &batch)
         && (!batch.removeAll || writer->removeAll());
     if (written)
         return;
-    if (writer->lastFailureIsDamage())
-        _damaged = true;
     // One failed batch stops the writing until the next scan opens the file
     // again: a full or read-only disk will not take the next batch either.
-    report(QStringLiteral("cannot be written (%1)").arg(writer->error()));
+    if (writer->lastFailureIsDamage())
+        _damaged = true;
+    else
+        report(QStringLiteral("cannot be written (%1); scanning without it").arg(writer->error()));
     std::lock_guard guard(_writeLock);
     _writer.reset();
     _pending = Batch{};

@@ -99,6 +99,7 @@ private:
 
     static EngStoreRow rowFor(const QString &path);
     void open();
+    void close();
     std::unique_ptr<EngStoreDatabase> openDatabase();
     void setAside();
     void report(const QString &problem);

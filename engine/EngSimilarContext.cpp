@@ -191,8 +191,11 @@ void EngSimilarContext::beginStoredScan()
 
 void EngSimilarContext::endStoredScan(const QStringList &folders, bool recursive)
 {
-    if (_scanStore)
-        _scanStore->endScan(folders, recursive, !terminalFind());
+    if (!_scanStore)
+        return;
+    _scanStore->endScan(folders, recursive, !terminalFind());
+    // The scan's workers are done with it; its owner decides how long it stays open.
+    _scanStore.reset();
 }
 
 bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)

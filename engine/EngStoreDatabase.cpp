@@ -1,5 +1,6 @@
 #include "engine/EngStoreDatabase.h"
 
+#include "engine/EngHash.h"
 #include "platform/Path.h"
 
 #include <sqlite3.h>
@@ -26,15 +27,16 @@ constexpr char kCreateTable[] = R"sql(
         signature BLOB NOT NULL,
         histogram BLOB NOT NULL,
         thumbnail BLOB NOT NULL,
+        checksum INTEGER NOT NULL,
         UNIQUE (parent, name)
     );
 )sql";
 
 constexpr char kSelectFolder[] = "SELECT name, device, inode, size, modified, changed, fingerprint, width, height, "
-                                 "signature, histogram, thumbnail FROM pictures WHERE parent = ?1";
+                                 "signature, histogram, thumbnail, checksum FROM pictures WHERE parent = ?1";
 constexpr char kInsert[] = "INSERT OR REPLACE INTO pictures (parent, name, device, inode, size, modified, changed, "
-                           "fingerprint, width, height, signature, histogram, thumbnail) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+                           "fingerprint, width, height, signature, histogram, thumbnail, checksum) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
 constexpr char kDelete[] = "DELETE FROM pictures WHERE parent = ?1 AND name = ?2";
 // ?2 says whether the folders below count; they are the parents from
 // "folder/" up to, not including, "folder0" ('0' follows '/' in bytes).
@@ -160,6 +162,25 @@ bool decodeHistogram(const QByteArray &bytes, SigHistogram_ *histogram)
     return cursor == end;
 }
 
+// SQLite finds damage to its own structures, not to the values it holds: a
+// row whose values do not match their checksum is as good as absent.
+std::uint64_t checksum(const EngStoreRow &row, const QByteArray &histogram)
+{
+    EngHash hash;
+    hash.add(row.stamp.identity.device);
+    hash.add(row.stamp.identity.inode);
+    hash.add(row.stamp.size);
+    hash.add(row.stamp.modifiedNanoseconds);
+    hash.add(row.stamp.changedNanoseconds);
+    hash.add(row.fingerprint);
+    hash.add(row.picture.resolution.width);
+    hash.add(row.picture.resolution.height);
+    hash.add(row.picture.signature);
+    hash.add(histogram);
+    hash.add(row.picture.thumbnail);
+    return hash.value();
+}
+
 bool isDamage(int code)
 {
     const int primary = code & 0xff;
@@ -251,8 +272,9 @@ bool EngStoreDatabase::readFolder(const QByteArray &parent, QHash<QByteArray, En
         row.picture.size = row.stamp.size;
         row.picture.signature = select.bytes(9);
         row.picture.thumbnail = select.bytes(11);
-        // A row whose histogram does not decode is as good as absent.
-        if (decodeHistogram(select.bytes(10), &row.picture.histogram))
+        const QByteArray histogram = select.bytes(10);
+        if (select.unsignedInteger(12) == checksum(row, histogram)
+            && decodeHistogram(histogram, &row.picture.histogram))
             rows->insert(row.name, std::move(row));
     }
     return code == SQLITE_DONE || fail(code);
@@ -280,6 +302,7 @@ bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::ve
         insert.bind(11, row->picture.signature);
         insert.bind(12, histogram);
         insert.bind(13, row->picture.thumbnail);
+        insert.bind(14, checksum(*row, histogram));
         code = insert.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(_handle);
         insert.reset();
     }

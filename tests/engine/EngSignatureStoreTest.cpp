@@ -105,6 +105,9 @@ public:
         auto context = std::make_shared<EngSimilarContext>();
         context->setSignatureStore(store);
         const Outcome outcome = outcomeOf(scan(context, {folder()}, true));
+        // The scan's task may hold the context a moment longer; the store
+        // closes when the caller lets it go.
+        context->setSignatureStore(nullptr);
         if (store)
             store->waitForWrites();
         return outcome;
@@ -245,6 +248,32 @@ TEST_F(SignatureStore, DamagedFileIsSetAsideAndAFreshStoreStarted)
     // The fresh store works.
     EXPECT_EQ(scanWith(store), fresh);
     EXPECT_EQ(store->reusedRecords(), fresh.total);
+}
+
+TEST_F(SignatureStore, DamageInsideTheFileNeverChangesResults)
+{
+    const Outcome fresh = scanWith(nullptr);
+    scanWith(makeStore(storePath));
+    // The header and the table's definition stay; the rows' pages do not.
+    constexpr std::size_t kFirstPage = 4096;
+    std::string bytes = ts::readBytes(storePath);
+    ASSERT_GT(bytes.size(), kFirstPage);
+    std::mt19937 random(11);
+    for (std::size_t i = kFirstPage; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(random());
+    ts::writeBytes(storePath, bytes);
+
+    // The scans group as without a store and say so once at most; the first
+    // sets the file aside, the second starts afresh.
+    for (int scan = 0; scan < 2; ++scan) {
+        platform::LogCapture log;
+        EXPECT_EQ(scanWith(makeStore(storePath)), fresh) << "scan " << scan;
+        EXPECT_LE(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
+    }
+    EXPECT_EQ(ts::readBytes(storePath + ".damaged"), bytes);
+    auto nextRun = makeStore(storePath);
+    EXPECT_EQ(scanWith(nextRun), fresh);
+    EXPECT_EQ(nextRun->reusedRecords(), fresh.total);
 }
 
 TEST_F(SignatureStore, StoreLockedByAnotherProgramIsIgnored)
