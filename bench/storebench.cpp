@@ -137,10 +137,16 @@ int main(int argc, char **argv)
 
     std::vector<Measure> coldWithout, coldWith, warm;
     for (int run = 0; run < runs; ++run) {
-        coldWithout.push_back(scanInChild(argc, argv, folder, {}));
+        // Alternates which cold scan runs first, so that neither always meets
+        // the other's leftovers (page cache, machine load).
+        const bool withoutFirst = run % 2 == 0;
+        if (withoutFirst)
+            coldWithout.push_back(scanInChild(argc, argv, folder, {}));
         removeStore(store);
         coldWith.push_back(scanInChild(argc, argv, folder, store));
         warm.push_back(scanInChild(argc, argv, folder, store));
+        if (!withoutFirst)
+            coldWithout.push_back(scanInChild(argc, argv, folder, {}));
         std::fprintf(stderr, "run %d: cold %.2f s, cold with store %.2f s, warm %.3f s\n", run + 1,
                      coldWithout.back().seconds, coldWith.back().seconds, warm.back().seconds);
     }

@@ -192,8 +192,10 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const QString &p
     }
     if (!kept || kept->stamp != stamp || kept->fingerprint != _fingerprint)
         return nullptr;
-    std::shared_ptr<EngImageSignature> record
-        = EngImageSignature::initWithPathFile_storedPicture(path, context, kept->picture);
+    const std::optional<EngStoredPicture> picture = EngStoreDatabase::storedPicture(*kept);
+    if (!picture)
+        return nullptr;
+    std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPathFile_storedPicture(path, context, *picture);
     if (record)
         ++_reused;
     return record;
@@ -211,7 +213,7 @@ void EngSignatureStore::remember(const QString &path, const platform::FileStamp 
     }
     row.stamp = stamp;
     row.fingerprint = _fingerprint;
-    row.picture = record->storedPicture();
+    EngStoreDatabase::setRowParts(&row, record->storedPicture());
     queue([&row](Batch &batch) { batch.puts.push_back(std::move(row)); });
 }
 

@@ -164,7 +164,7 @@ bool decodeHistogram(const QByteArray &bytes, SigHistogram_ *histogram)
 
 // SQLite finds damage to its own structures, not to the values it holds: a
 // row whose values do not match their checksum is as good as absent.
-std::uint64_t checksum(const EngStoreRow &row, const QByteArray &histogram)
+std::uint64_t checksum(const EngStoreRow &row)
 {
     EngHash hash;
     hash.add(row.stamp.identity.device);
@@ -173,11 +173,11 @@ std::uint64_t checksum(const EngStoreRow &row, const QByteArray &histogram)
     hash.add(row.stamp.modifiedNanoseconds);
     hash.add(row.stamp.changedNanoseconds);
     hash.add(row.fingerprint);
-    hash.add(row.picture.resolution.width);
-    hash.add(row.picture.resolution.height);
-    hash.add(row.picture.signature);
-    hash.add(histogram);
-    hash.add(row.picture.thumbnail);
+    hash.add(row.resolution.width);
+    hash.add(row.resolution.height);
+    hash.add(row.signature);
+    hash.add(row.histogram);
+    hash.add(row.thumbnail);
     return hash.value();
 }
 
@@ -268,13 +268,11 @@ bool EngStoreDatabase::readFolder(const QByteArray &parent, QHash<QByteArray, En
         row.stamp = platform::FileStamp{platform::FileIdentity{select.unsignedInteger(1), select.unsignedInteger(2)},
                                         select.unsignedInteger(3), select.integer(4), select.integer(5)};
         row.fingerprint = select.unsignedInteger(6);
-        row.picture.resolution = platform::Size{select.real(7), select.real(8)};
-        row.picture.size = row.stamp.size;
-        row.picture.signature = select.bytes(9);
-        row.picture.thumbnail = select.bytes(11);
-        const QByteArray histogram = select.bytes(10);
-        if (select.unsignedInteger(12) == checksum(row, histogram)
-            && decodeHistogram(histogram, &row.picture.histogram))
+        row.resolution = platform::Size{select.real(7), select.real(8)};
+        row.signature = select.bytes(9);
+        row.histogram = select.bytes(10);
+        row.thumbnail = select.bytes(11);
+        if (select.unsignedInteger(12) == checksum(row))
             rows->insert(row.name, std::move(row));
     }
     return code == SQLITE_DONE || fail(code);
@@ -288,7 +286,6 @@ bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::ve
     Statement remove(_handle, kDelete);
     int code = insert.code() != SQLITE_OK ? insert.code() : remove.code();
     for (auto row = puts.begin(); code == SQLITE_OK && row != puts.end(); ++row) {
-        const QByteArray histogram = encodeHistogram(row->picture.histogram);
         insert.bind(1, row->parent);
         insert.bind(2, row->name);
         insert.bind(3, row->stamp.identity.device);
@@ -297,12 +294,12 @@ bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::ve
         insert.bind(6, row->stamp.modifiedNanoseconds);
         insert.bind(7, row->stamp.changedNanoseconds);
         insert.bind(8, row->fingerprint);
-        insert.bind(9, row->picture.resolution.width);
-        insert.bind(10, row->picture.resolution.height);
-        insert.bind(11, row->picture.signature);
-        insert.bind(12, histogram);
-        insert.bind(13, row->picture.thumbnail);
-        insert.bind(14, checksum(*row, histogram));
+        insert.bind(9, row->resolution.width);
+        insert.bind(10, row->resolution.height);
+        insert.bind(11, row->signature);
+        insert.bind(12, row->histogram);
+        insert.bind(13, row->thumbnail);
+        insert.bind(14, checksum(*row));
         code = insert.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(_handle);
         insert.reset();
     }
@@ -362,6 +359,26 @@ QString EngStoreDatabase::error() const
 bool EngStoreDatabase::lastFailureIsDamage() const
 {
     return isDamage(_lastFailure);
+}
+
+void EngStoreDatabase::setRowParts(EngStoreRow *row, const EngStoredPicture &picture)
+{
+    row->resolution = picture.resolution;
+    row->signature = picture.signature;
+    row->histogram = encodeHistogram(picture.histogram);
+    row->thumbnail = picture.thumbnail;
+}
+
+std::optional<EngStoredPicture> EngStoreDatabase::storedPicture(const EngStoreRow &row)
+{
+    EngStoredPicture picture;
+    if (!decodeHistogram(row.histogram, &picture.histogram))
+        return std::nullopt;
+    picture.signature = row.signature;
+    picture.thumbnail = row.thumbnail;
+    picture.resolution = row.resolution;
+    picture.size = row.stamp.size;
+    return picture;
 }
 
 QByteArray EngStoreDatabase::joinedPath(const QByteArray &parent, const QByteArray &name)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -18,13 +19,17 @@ struct sqlite3;
 // What the store keeps for one picture file: where it is (the folder's and
 // the name's bytes, so names that are not UTF-8 work), the stamp of the file
 // it was made from, the fingerprint of the tunables it was signed with, and
-// the record's parts.
+// the record's parts, as compact as they are written (a scan holds a whole
+// folder's rows at once).
 struct EngStoreRow {
     QByteArray parent;
     QByteArray name;
     platform::FileStamp stamp;
     std::uint64_t fingerprint = 0;
-    EngStoredPicture picture;
+    platform::Size resolution;
+    QByteArray signature;
+    QByteArray histogram; // encoded, see rowParts()
+    QByteArray thumbnail;
 };
 
 // One SQLite connection to the signature store's file, with the few
@@ -66,6 +71,11 @@ public:
     QString error() const;
     // Whether the last failure says the file is damaged.
     bool lastFailureIsDamage() const;
+
+    // A record's parts as a row holds them, and back; none when the row's
+    // histogram does not decode.
+    static void setRowParts(EngStoreRow *row, const EngStoredPicture &picture);
+    static std::optional<EngStoredPicture> storedPicture(const EngStoreRow &row);
 
     // The path of a file in a folder, as the store keys it.
     static QByteArray joinedPath(const QByteArray &parent, const QByteArray &name);
