@@ -7,6 +7,7 @@
 #include "platform/Path.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -89,7 +90,7 @@ void EngSignatureStore::open()
 
 std::unique_ptr<EngStoreDatabase> EngSignatureStore::openDatabase()
 {
-    QDir().mkpath(platform::FileSystem::deletingLastPathComponent(_location));
+    QDir().mkpath(QFileInfo(_location).absolutePath());
     EngStoreDatabase::Opened opened = EngStoreDatabase::open(_location);
     if (opened.outcome == EngStoreDatabase::Opening::Damaged && !_reader) {
         setAside();
@@ -219,20 +220,25 @@ void EngSignatureStore::remember(const QString &path, const platform::FileStamp 
 
 void EngSignatureStore::endScan(const QStringList &folders, bool recursive, bool complete)
 {
-    std::lock_guard guard(_lock);
-    _folders.clear();
-    if (_damaged.exchange(false)) {
-        close();
-        setAside();
+    {
+        std::lock_guard guard(_lock);
+        _folders.clear();
+        if (_damaged.exchange(false)) {
+            close();
+            setAside();
+        }
+        if (complete) {
+            QStringList cleaned;
+            for (const QString &folder : folders)
+                cleaned.append(platform::FileSystem::cleanAbsolutePath(folder));
+            Batch::Prune prune{cleaned, recursive, std::move(_found)};
+            queue([&prune](Batch &batch) { batch.prune = std::move(prune); });
+        }
+        _found.clear();
     }
-    if (complete) {
-        QStringList cleaned;
-        for (const QString &folder : folders)
-            cleaned.append(platform::FileSystem::cleanAbsolutePath(folder));
-        Batch::Prune prune{cleaned, recursive, std::move(_found)};
-        queue([&prune](Batch &batch) { batch.prune = std::move(prune); });
-    }
-    _found.clear();
+    // What the scan learned is written before it reports completion: the
+    // program may end right after.
+    waitForWrites();
 }
 
 void EngSignatureStore::forgetAll()

@@ -68,7 +68,8 @@ public:
     // file could not be signed) drops what was kept for the path.
     void remember(const QString &path, const platform::FileStamp &stamp, const EngImageSignature *record);
     // The scan of these folders ended. When it ran to its end, the records of
-    // files below them that its walk did not find are dropped.
+    // files below them that its walk did not find are dropped. Returns once
+    // everything is written.
     void endScan(const QStringList &folders, bool recursive, bool complete);
 
     // Drops every record, and waits until they are gone.
