@@ -216,6 +216,13 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
         return failure();
     if (version < kFormatVersion && !database->createTable())
         return failure();
+    // A table that the statements do not fit (a file some other program
+    // made, say) is no store of ours: set aside like a damaged one.
+    for (const char *sql : {kSelectFolder, kInsert}) {
+        Statement statement(handle, sql);
+        if (statement.code() != SQLITE_OK)
+            return {nullptr, Opening::Damaged, QString::fromUtf8(sqlite3_errmsg(handle))};
+    }
     return {std::move(database), Opening::Opened, {}};
 }
 

@@ -250,6 +250,20 @@ TEST_F(SignatureStore, DamagedFileIsSetAsideAndAFreshStoreStarted)
     EXPECT_EQ(store->reusedRecords(), fresh.total);
 }
 
+TEST_F(SignatureStore, FileWithAnotherTableIsSetAside)
+{
+    const Outcome fresh = scanWith(nullptr);
+    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+    Connection(storePath).run("CREATE TABLE pictures (parent BLOB, name BLOB); PRAGMA user_version = 1");
+    platform::LogCapture log;
+    auto store = makeStore(storePath);
+    EXPECT_EQ(scanWith(store), fresh);
+    EXPECT_EQ(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
+    EXPECT_TRUE(std::filesystem::exists(storePath + ".damaged"));
+    EXPECT_EQ(scanWith(store), fresh);
+    EXPECT_EQ(store->reusedRecords(), fresh.total);
+}
+
 TEST_F(SignatureStore, DamageInsideTheFileNeverChangesResults)
 {
     const Outcome fresh = scanWith(nullptr);
