@@ -33,6 +33,7 @@ const QString kContactPageKey = QStringLiteral("contactPage");
 const QString kDefaultContactPage = QStringLiteral("https://github.com/dupfinder/dupfinder/issues");
 const QString kHelpResource = QStringLiteral(":/help/help.pdf");
 const QString kHelpFileName = QStringLiteral("help.pdf");
+const QString kRememberSignaturesKey = QStringLiteral("rememberSignatures");
 
 } // namespace
 
@@ -222,7 +223,33 @@ std::shared_ptr<EngSimilarContext> AppDelegate::similarContext()
         _context->setDelegate(this);
     }
     _context->setSimilarLevel(_similarLevel);
+    _context->setSignatureStore(remembersSignatures() ? signatureStore() : nullptr);
     return _context;
+}
+
+const std::shared_ptr<EngSignatureStore> &AppDelegate::signatureStore()
+{
+    if (!_signatureStore)
+        _signatureStore = std::make_shared<EngSignatureStore>(EngSignatureStore::defaultLocation());
+    return _signatureStore;
+}
+
+bool AppDelegate::remembersSignatures() const
+{
+    return QSettings().value(kRememberSignaturesKey, true).toBool();
+}
+
+void AppDelegate::setRemembersSignatures(bool remember)
+{
+    if (remember == remembersSignatures())
+        return;
+    QSettings().setValue(kRememberSignaturesKey, remember);
+    emit remembersSignaturesChanged(remember);
+}
+
+void AppDelegate::forgetStoredSignatures(QObject *)
+{
+    signatureStore()->forgetAll();
 }
 
 void AppDelegate::startScan(QObject *)
@@ -376,6 +403,9 @@ bool AppDelegate::validateAction(Action action) const
         return !_isScaning && !_foldersControllers->selectionIndexes().empty();
     if (action == &AppDelegate::cleanFolders)
         return !_isScaning && countOfFolders() != 0;
+    // The store may not be emptied under a scan that reads it.
+    if (action == &AppDelegate::forgetStoredSignatures)
+        return !_isScaning && !_scanRunning;
     return true;
 }
 

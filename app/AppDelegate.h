@@ -18,6 +18,7 @@
 class AlertPresenter;
 class DupFolderBrowserView;
 class DupFolderListView;
+class EngSignatureStore;
 class EngSimilarContext;
 class FolderArrayController;
 class QAction;
@@ -40,6 +41,8 @@ class AppDelegate : public QObject,
     Q_PROPERTY(bool isScaning READ isScaning WRITE setIsScaning NOTIFY isScaningChanged)
     Q_PROPERTY(double similarLevel READ similarLevel WRITE setSimilarLevel NOTIFY similarLevelChanged)
     Q_PROPERTY(bool showRecursive READ showRecursive WRITE setShowRecursive NOTIFY showRecursiveChanged)
+    Q_PROPERTY(bool remembersSignatures READ remembersSignatures WRITE setRemembersSignatures NOTIFY
+                   remembersSignaturesChanged)
 public:
     // An action a menu item sends, with the item as its sender.
     using Action = void (AppDelegate::*)(QObject *sender);
@@ -66,6 +69,10 @@ public:
     bool showRecursive() const { return countOfFolders() > 0; }
     // Stores nothing: tells observers to read showRecursive() again.
     void setShowRecursive(bool);
+    // Whether scans keep signatures for the next scan (a user default, on
+    // unless switched off); takes effect at the next scan.
+    bool remembersSignatures() const;
+    void setRemembersSignatures(bool remember);
 
     // The folder list.
     QStringList folders() const override { return _importFolders; }
@@ -104,6 +111,7 @@ public:
     void startScan(QObject *sender);
     void showHelp(QObject *sender);
     void contactUS(QObject *sender);
+    void forgetStoredSignatures(QObject *sender);
 
     // Folder views.
     std::uint64_t numberOfFoldersListView(const DupFolderListView *) override { return countOfFolders(); }
@@ -128,6 +136,7 @@ signals:
     void isScaningChanged(bool scanning);
     void similarLevelChanged(double level);
     void showRecursiveChanged();
+    void remembersSignaturesChanged(bool remember);
 
 protected:
     // Keeps the progress overlay over the whole window content.
@@ -141,12 +150,14 @@ private:
     QWidget *contentView() const;
     void showOverlay();
     void removeOverlay();
+    const std::shared_ptr<EngSignatureStore> &signatureStore();
 
     SimilarImagesBrowsing &_browser;
     AlertPresenter &_alerts;
 
     QStringList _importFolders;
     std::shared_ptr<EngSimilarContext> _context;
+    std::shared_ptr<EngSignatureStore> _signatureStore; // made on first use
     // From startScan() to the completion report, which may come before or
     // after the start report.
     bool _scanRunning = false;

@@ -52,6 +52,11 @@ void MainWindowLayout::connectMenuItems()
     _appDelegate.connectMenuItem(_ui->actionCleanFolders, &AppDelegate::cleanFolders);
     _appDelegate.connectMenuItem(_ui->actionShowHelp, &AppDelegate::showHelp);
     _appDelegate.connectMenuItem(_ui->actionContactUs, &AppDelegate::contactUS);
+    _appDelegate.connectMenuItem(_ui->actionForgetStoredSignatures, &AppDelegate::forgetStoredSignatures);
+    QAction *remember = _ui->actionRememberSignatures;
+    remember->setChecked(_appDelegate.remembersSignatures());
+    QObject::connect(remember, &QAction::toggled, &_appDelegate, &AppDelegate::setRemembersSignatures);
+    QObject::connect(&_appDelegate, &AppDelegate::remembersSignaturesChanged, remember, &QAction::setChecked);
     QObject::connect(_ui->actionQuit, &QAction::triggered, _window.get(), &QWidget::close);
     for (QMenu *menu : {_ui->fileMenu, _ui->helpMenu})
         QObject::connect(menu, &QMenu::aboutToShow, &_appDelegate, &AppDelegate::revalidateMenuItems);

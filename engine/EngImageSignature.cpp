@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -100,12 +102,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
                                                                                       const SigContext_ *context,
                                                                                       EngScanReport *report)
 {
-    std::shared_ptr<EngImageSignature> record(new EngImageSignature);
-    record->_pathfile = picture.path;
-    sig_signature_init(context, &record->_feature);
-    sig_histogram_clear(context, &record->_histogram);
-    record->_context = context;
-    record->_nameStamp = picture.nameStamp;
+    std::shared_ptr<EngImageSignature> record = makeEmpty(picture, context);
 
     // The header is read before any decoder runs: its size refuses a picture
     // over the limits before it costs memory, and sets the thumbnail's size so
@@ -130,9 +127,55 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     record->_thumbnail = EngThumbnailCache::compress(decoded.thumbnail);
     record->_resolution = *resolution;
     record->_size = picture.file.size();
-    record->_icon = platform::FileIcon::forOpenFile(picture.path, picture.file);
-    record->_featureNorm = sig_signature_norm(context, &record->_feature);
+    record->finish(picture, context);
     return record;
+}
+
+std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_storedPicture(const EngPictureFile &picture,
+                                                                                        const SigContext_ *context,
+                                                                                        const EngStoredPicture &stored)
+{
+    const auto length = static_cast<std::uint64_t>(stored.signature.size());
+    if (length == 0 || length != sig_difference_count(context))
+        return nullptr;
+    std::shared_ptr<EngImageSignature> record = makeEmpty(picture, context);
+    record->_feature.vec = static_cast<std::int8_t *>(std::malloc(length));
+    if (record->_feature.vec == nullptr)
+        return nullptr;
+    std::memcpy(record->_feature.vec, stored.signature.constData(), length);
+    record->_feature.sizeof_vec = length;
+    record->_histogram = stored.histogram;
+    record->_thumbnail = stored.thumbnail;
+    record->_resolution = stored.resolution;
+    record->_size = stored.size;
+    record->finish(picture, context);
+    return record;
+}
+
+EngStoredPicture EngImageSignature::storedPicture() const
+{
+    return EngStoredPicture{
+        QByteArray(reinterpret_cast<const char *>(_feature.vec), static_cast<qsizetype>(_feature.sizeof_vec)),
+        _histogram, _thumbnail, _resolution, _size};
+}
+
+std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPictureFile &picture,
+                                                                const SigContext_ *context)
+{
+    std::shared_ptr<EngImageSignature> record(new EngImageSignature);
+    record->_pathfile = picture.path;
+    sig_signature_init(context, &record->_feature);
+    sig_histogram_clear(context, &record->_histogram);
+    record->_context = context;
+    record->_nameStamp = picture.nameStamp;
+    return record;
+}
+
+// What every record gets once its signature and picture parts are in.
+void EngImageSignature::finish(const EngPictureFile &picture, const SigContext_ *context)
+{
+    _icon = platform::FileIcon::forOpenFile(picture.path, picture.file);
+    _featureNorm = sig_signature_norm(context, &_feature);
 }
 
 bool EngImageSignature::fillSignature(const platform::OpenFile &file, const QString &path,

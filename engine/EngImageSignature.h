@@ -18,6 +18,16 @@
 #include <memory>
 #include <optional>
 
+// What a signature store keeps of a record, enough to make it again without
+// reading the picture.
+struct EngStoredPicture {
+    QByteArray signature; // one entry per byte
+    SigHistogram_ histogram{};
+    QByteArray thumbnail; // compressed, see EngThumbnailCache
+    platform::Size resolution;
+    std::uint64_t size = 0;
+};
+
 // One picture file as the engine and the views know it: its signature and
 // colour counts, what the views show of it, and its check mark. Made complete
 // or not at all; afterwards only the check mark changes.
@@ -46,6 +56,12 @@ public:
                               const std::optional<QSize> &declared, const SigContext_ *context,
                               SigSignature_ *signature, SigHistogram_ *histogram,
                               SigPictureVisitor_ visitor = nullptr, void *user = nullptr);
+    // The record of a picture signed before, from what a store kept of it; none
+    // when the kept signature does not have the context's length.
+    static std::shared_ptr<EngImageSignature> initWithPictureFile_storedPicture(const EngPictureFile &picture,
+                                                                                const SigContext_ *context,
+                                                                                const EngStoredPicture &stored);
+    EngStoredPicture storedPicture() const;
 
     // Whether the file declares a picture over the context's limits: by the
     // size the platform loader read from its header (`declared`) or, when that
@@ -90,6 +106,8 @@ public:
 
 private:
     EngImageSignature() = default;
+    static std::shared_ptr<EngImageSignature> makeEmpty(const EngPictureFile &picture, const SigContext_ *context);
+    void finish(const EngPictureFile &picture, const SigContext_ *context);
 
     QString _pathfile;
     SigSignature_ _feature{};

@@ -128,13 +128,18 @@ void EngSimilarContext::findSimilarImagesAtFolder_withProcess_recursive(const QS
 void EngSimilarContext::startScan(std::shared_ptr<EngSimilarResult> result, QStringList folders,
                                   ProgressCallback process, bool recursive, bool concurrent)
 {
+    _scanStore = _store;
     platform::globalAsync(platform::QueuePriority::Default, [self = shared_from_this(), result = std::move(result),
                                                              folders = std::move(folders),
                                                              process = std::move(process), recursive,
                                                              concurrent]() mutable {
         self->postStartFindProcess();
         self->setContextOptions();
+        self->beginStoredScan();
         self->walkFolders(result, folders, process, recursive, concurrent);
+        // What the scan learned is written before it reports: the program
+        // may end right after.
+        self->endStoredScan(folders, recursive);
         // Nothing stays with this task once the report can run: its receiver
         // may end the program as soon as it has it.
         process = nullptr;
@@ -177,8 +182,37 @@ void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &res
 std::shared_ptr<EngImageSignature> EngSimilarContext::makeRecord(const EngPictureFile &picture,
                                                                  EngScanReport *report) const
 {
+    // A file the walk could not open has no stamp to look up or keep.
+    if (!_scanStore || !picture.file.isOpen())
+        return signPicture(picture, report);
+    // A kept record reads no picture, so it takes no share of the decode budget.
+    if (std::shared_ptr<EngImageSignature> kept = _scanStore->recordFor(picture, &_context))
+        return kept;
+    std::shared_ptr<EngImageSignature> record = signPicture(picture, report);
+    _scanStore->remember(picture, record.get());
+    return record;
+}
+
+std::shared_ptr<EngImageSignature> EngSimilarContext::signPicture(const EngPictureFile &picture,
+                                                                  EngScanReport *report) const
+{
     const EngDecodeMemory memory(picture.file, &_context);
     return EngImageSignature::initWithPictureFile_withContext(picture, &_context, report);
+}
+
+void EngSimilarContext::beginStoredScan()
+{
+    if (_scanStore)
+        _scanStore->beginScan(EngSignatureStore::fingerprint(_context));
+}
+
+void EngSimilarContext::endStoredScan(const QStringList &folders, bool recursive)
+{
+    if (!_scanStore)
+        return;
+    _scanStore->endScan(folders, recursive, !terminalFind());
+    // The scan's workers are done with it; its owner decides how long it stays open.
+    _scanStore.reset();
 }
 
 bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)

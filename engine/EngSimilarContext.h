@@ -3,6 +3,7 @@
 #include "engine/EngImageSignature.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngScanReport.h"
+#include "engine/EngSignatureStore.h"
 #include "engine/EngSimilarContextDelegate.h"
 #include "engine/EngSimilarResult.h"
 #include "platform/Dispatch.h"
@@ -129,6 +130,11 @@ public:
     void setLookAhead(int depth) { _lookAhead = depth; }
     static int defaultLookAhead();
 
+    // Where scans find the records of files signed before and keep the new
+    // ones; none signs every file. Takes effect at the next scan.
+    const std::shared_ptr<EngSignatureStore> &signatureStore() const { return _store; }
+    void setSignatureStore(std::shared_ptr<EngSignatureStore> store) { _store = std::move(store); }
+
     // Whether the grouping rule asks only the groups its index finds could
     // accept (the default), or every group. Both decide alike; asking every
     // group is the plain reference.
@@ -140,13 +146,18 @@ private:
                    bool recursive, bool concurrent);
     void walkFolders(const std::shared_ptr<EngSimilarResult> &result, const QStringList &folders,
                      const ProgressCallback &process, bool recursive, bool concurrent);
+    // The record of a file the walk opened: the store's, when it kept one
+    // for the file as it is; else signed, and told to the store.
     std::shared_ptr<EngImageSignature> makeRecord(const EngPictureFile &picture, EngScanReport *report) const;
+    std::shared_ptr<EngImageSignature> signPicture(const EngPictureFile &picture, EngScanReport *report) const;
     // Queues the completion report, handing the scan's hold on the context
     // to it: the scan's thread keeps nothing once the report can run.
     static void postCompletion(std::shared_ptr<EngSimilarContext> self, std::shared_ptr<EngSimilarResult> result);
     // The real path of the folder, to compare entries by; none (reported)
     // when the entry leads to no folder.
     static std::optional<QString> realFolder(const QString &folder, EngScanReport *report);
+    void beginStoredScan();
+    void endStoredScan(const QStringList &folders, bool recursive);
     bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
     std::vector<std::size_t> groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image);
@@ -166,6 +177,8 @@ private:
     platform::LazySerialQueue _similarQueue;
     std::atomic<bool> _terminalFind{false};
     EngSimilarContextDelegate *_delegate = nullptr;
+    std::shared_ptr<EngSignatureStore> _store;
+    std::shared_ptr<EngSignatureStore> _scanStore; // the store of the running scan
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
 };

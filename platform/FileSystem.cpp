@@ -31,6 +31,17 @@ std::optional<struct stat> statFollowingLinks(const QString &path)
     return status;
 }
 
+std::int64_t nanoseconds(const struct timespec &time)
+{
+    constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+    return std::int64_t(time.tv_sec) * kNanosecondsPerSecond + time.tv_nsec;
+}
+
+FileIdentity identityOf(const struct stat &status)
+{
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+}
+
 bool nameIsAbsent(const QByteArray &path)
 {
     struct stat status {};
@@ -99,10 +110,13 @@ std::optional<NameStamp> FileSystem::nameStamp(const QString &path)
 
 NameStamp FileSystem::stampOf(const struct stat &status)
 {
-    constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-    return NameStamp{FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)},
-                     std::uint64_t(status.st_size),
-                     std::int64_t(status.st_mtim.tv_sec) * kNanosecondsPerSecond + status.st_mtim.tv_nsec};
+    return NameStamp{identityOf(status), std::uint64_t(status.st_size), nanoseconds(status.st_mtim)};
+}
+
+FileStamp FileSystem::fileStampOf(const struct stat &status)
+{
+    return FileStamp{identityOf(status), std::uint64_t(status.st_size), nanoseconds(status.st_mtim),
+                     nanoseconds(status.st_ctim)};
 }
 
 std::optional<FileIdentity> FileSystem::identity(const QString &path)
@@ -110,7 +124,7 @@ std::optional<FileIdentity> FileSystem::identity(const QString &path)
     const auto status = statFollowingLinks(path);
     if (!status)
         return std::nullopt;
-    return FileIdentity{std::uint64_t(status->st_dev), std::uint64_t(status->st_ino)};
+    return identityOf(*status);
 }
 
 std::optional<QString> FileSystem::realPath(const QString &path)

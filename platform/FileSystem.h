@@ -39,6 +39,17 @@ struct NameStamp {
     friend bool operator==(const NameStamp &, const NameStamp &) = default;
 };
 
+// What a file's status says of its contents, following symbolic links. A
+// write moves the status-change time, which no program can set back, so an
+// equal stamp means the contents were not written since.
+struct FileStamp {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
 // The file-system questions of the folder walk and the picture records, on the
 // paths' own bytes (see Path.h), so names that are not UTF-8 work. Every
 // function is thread-safe.
@@ -66,6 +77,9 @@ public:
     static std::optional<NameStamp> nameStamp(const QString &path);
     // The stamp of what a stat call examined.
     static NameStamp stampOf(const struct stat &status);
+
+    // The stamp of the file a stat call examined.
+    static FileStamp fileStampOf(const struct stat &status);
 
     // The identity of what the path leads to, following symbolic links.
     static std::optional<FileIdentity> identity(const QString &path);

@@ -29,8 +29,7 @@ OpenFile::OpenFile(int descriptor)
         return;
     }
     _descriptor = descriptor;
-    _identity = FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
-    _size = std::uint64_t(status.st_size);
+    _stamp = FileSystem::fileStampOf(status);
 }
 
 OpenFile::~OpenFile()
@@ -40,7 +39,7 @@ OpenFile::~OpenFile()
 }
 
 OpenFile::OpenFile(OpenFile &&other) noexcept
-    : _descriptor(std::exchange(other._descriptor, -1)), _identity(other._identity), _size(other._size)
+    : _descriptor(std::exchange(other._descriptor, -1)), _stamp(other._stamp)
 {
 }
 
@@ -50,8 +49,7 @@ OpenFile &OpenFile::operator=(OpenFile &&other) noexcept
         if (_descriptor >= 0)
             ::close(_descriptor);
         _descriptor = std::exchange(other._descriptor, -1);
-        _identity = other._identity;
-        _size = other._size;
+        _stamp = other._stamp;
     }
     return *this;
 }

@@ -32,9 +32,11 @@ public:
     bool isOpen() const { return _descriptor >= 0; }
     // The descriptor stays owned by this object.
     int descriptor() const { return _descriptor; }
-    FileIdentity identity() const { return _identity; }
+    FileIdentity identity() const { return _stamp.identity; }
     // The size when the file was opened.
-    std::uint64_t size() const { return _size; }
+    std::uint64_t size() const { return _stamp.size; }
+    // The file's stamp when it was opened, from this descriptor.
+    const FileStamp &stamp() const { return _stamp; }
 
     // Opens `file` on the descriptor (which stays owned here), at its first
     // byte, for Qt readers.
@@ -44,8 +46,7 @@ private:
     explicit OpenFile(int descriptor);
 
     int _descriptor = -1;
-    FileIdentity _identity;
-    std::uint64_t _size = 0;
+    FileStamp _stamp;
 };
 
 } // namespace platform

@@ -392,6 +392,22 @@ int fill_differences(const SigContext_ *context, const double *grid, SigDiffVec_
     return 0;
 }
 
+} // namespace
+
+std::uint64_t sig_difference_count(const SigContext_ *context)
+{
+    // Along each axis the neighbourhoods of the cells span 3L - 2 lines
+    // together (two at each edge, three elsewhere), so the cells with their
+    // neighbourhoods number (3L - 2)^2, of which L^2 are the cells themselves.
+    const std::uint64_t lambdas = context->lambdas;
+    if (lambdas < 2)
+        return 0;
+    const std::uint64_t spans = 3 * lambdas - 2;
+    return spans * spans - lambdas * lambdas;
+}
+
+namespace {
+
 // Decodes the picture into a fresh map and the histogram, then releases it.
 int load_luma_map(const SigContext_ *context, const SigPictureFile_ *file, SigLumaMap_ *map,
                   SigHistogram_ *histogram, SigPictureVisitor_ visitor, void *user)

@@ -55,6 +55,9 @@ struct SigPictureFile_ {
 int sig_picture_file_open(const char *path, SigPictureFile_ *file);
 void sig_picture_file_close(SigPictureFile_ *file);
 
+// How many differences a difference vector holds (and entries a signature):
+// one per cell and neighbour of the context's grid.
+std::uint64_t sig_difference_count(const SigContext_ *context);
 // Loads a picture through libgd: by the file name's extension first, then by
 // the leading bytes of GIF, JPEG and PNG when that is another reader. Null
 // when the file cannot be read, when a JPEG ends before its picture does, or

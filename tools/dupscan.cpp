@@ -1,7 +1,7 @@
 // Scans folders the way the application does and prints the groups:
 //
 //   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]
-//           [--keep best|first] [--] FOLDER...
+//           [--keep best|first] [--no-store | --store FILE] [--] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
@@ -13,7 +13,9 @@
 // application shows after a scan: all but the best copy, or all but the
 // first found.
 // --plain-grouping asks every group about every picture instead of the
-// grouping index (the two must print the same).
+// grouping index (the two must print the same). Records are kept between runs
+// in the application's signature store, or in FILE; --no-store signs every
+// picture afresh and keeps nothing.
 
 #include "engine/EngBestCopy.h"
 #include "engine/EngSimilarContext.h"
@@ -40,6 +42,8 @@ struct Options {
     int lookAhead = EngSimilarContext::defaultLookAhead();
     bool plainGrouping = false;
     Marks marks = Marks::GroupingRule;
+    bool useStore = true;
+    QString storeLocation = EngSignatureStore::defaultLocation();
     QStringList folders;
 };
 
@@ -49,7 +53,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]\n"
-                 "               [--keep best|first] [--] FOLDER...\n"
+                 "               [--keep best|first] [--no-store | --store FILE] [--] FOLDER...\n"
                  "Prints one line per group, paths separated by tabs, \"*\" before a checked one; in paths a tab\n"
                  "is written \\t, a newline \\n and a backslash \\\\.\n");
     return kUsageError;
@@ -113,7 +117,11 @@ bool parse(int argc, char **argv, Options *options)
                 options->marks = Marks::FirstFound;
             else
                 return false;
-        } else if (std::strcmp(argument, "--recursive") == 0)
+        } else if (std::strcmp(argument, "--store") == 0 && hasValue)
+            options->storeLocation = platform::pathFromBytes(argv[++i]);
+        else if (std::strcmp(argument, "--no-store") == 0)
+            options->useStore = false;
+        else if (std::strcmp(argument, "--recursive") == 0)
             options->recursive = true;
         else if (std::strcmp(argument, "--progress") == 0)
             options->progress = true;
@@ -156,7 +164,7 @@ class Printer : public EngSimilarContextDelegate {
 public:
     Printer(const QElapsedTimer &timer, Marks marks) : _timer(timer), _marks(marks) {}
 
-    void similarContext_completeWithResult(EngSimilarContext *, const std::shared_ptr<EngSimilarResult> &result) override
+    void similarContext_completeWithResult(EngSimilarContext *context, const std::shared_ptr<EngSimilarResult> &result) override
     {
         const double seconds = _timer.elapsed() / 1000.0;
         if (_marks == Marks::BestCopy)
@@ -168,6 +176,8 @@ public:
         std::fprintf(stderr, "scanned %lu pictures in %.2f s (%.1f per second)\n",
                      static_cast<unsigned long>(result->numberOfTotalImages()), seconds,
                      seconds > 0 ? result->numberOfTotalImages() / seconds : 0.0);
+        if (const auto &store = context->signatureStore())
+            std::fprintf(stderr, "%lu records from the store\n", static_cast<unsigned long>(store->reusedRecords()));
         QCoreApplication::quit();
     }
 
@@ -191,6 +201,8 @@ int main(int argc, char **argv)
     context->setSimilarLevel(options.level);
     context->setLookAhead(options.lookAhead);
     context->setIndexedGrouping(!options.plainGrouping);
+    if (options.useStore)
+        context->setSignatureStore(std::make_shared<EngSignatureStore>(options.storeLocation));
     QElapsedTimer timer;
     timer.start();
     Printer printer(timer, options.marks);

@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
+
+#include <set>
 
 #include <functional>
 #include <numeric>
@@ -91,6 +94,36 @@ TEST_F(Scan, FindingAGroupHandsEveryGroupToTheBrowserAndHidesTheWindow)
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_FALSE(window().isVisible());
     QTRY_VERIFY(!overlay().view()->isVisible());
+}
+
+TEST_F(Scan, RememberedSignaturesServeTheNextScanUntilForgottenOrSwitchedOff)
+{
+    auto *remember = window().findChild<QAction *>(QStringLiteral("actionRememberSignatures"));
+    auto *forget = window().findChild<QAction *>(QStringLiteral("actionForgetStoredSignatures"));
+    ASSERT_TRUE(remember && forget);
+    EXPECT_TRUE(remember->isChecked());
+    dropFolders({pictureFolder(dir, "distinct", 0, 3)});
+    startAndWait();
+    const std::shared_ptr<EngSignatureStore> store = app().similarContext()->signatureStore();
+    ASSERT_NE(store, nullptr);
+    startAndWait();
+    EXPECT_EQ(store->reusedRecords(), 3u);
+
+    forget->trigger();
+    startAndWait();
+    EXPECT_EQ(store->reusedRecords(), 0u);
+
+    remember->trigger();
+    EXPECT_FALSE(QSettings().value(QStringLiteral("rememberSignatures")).toBool());
+    EXPECT_EQ(app().similarContext()->signatureStore(), nullptr);
+    remember->trigger();
+    EXPECT_TRUE(app().remembersSignatures());
+    // Every scan found the same: the store is invisible in results.
+    EXPECT_EQ(alerts.shown.size(), 3u);
+    EXPECT_EQ(std::set<QString>({alerts.shown[0].informativeText, alerts.shown[1].informativeText,
+                                 alerts.shown[2].informativeText})
+                  .size(),
+              1u);
 }
 
 TEST_F(Scan, FindingNothingAlertsWithTheCountAndKeepsTheWindow)

@@ -1,0 +1,323 @@
+#include "engine/EngSignatureStore.h"
+
+#include "engine/EngHash.h"
+#include "engine/EngThumbnailCache.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/Path.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// What the files that belong to the store's file are named after it.
+const char *const kCompanionSuffixes[] = {"-wal", "-shm"};
+const char kSetAsideSuffix[] = ".damaged";
+
+} // namespace
+
+QString EngSignatureStore::defaultLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/dupfinder/signatures.sqlite");
+}
+
+std::uint64_t EngSignatureStore::fingerprint(const SigContext_ &context)
+{
+    EngHash hash;
+    hash.add(kSigningVersion);
+    hash.add(std::uint64_t{context.max_width});
+    hash.add(std::uint64_t{context.max_height});
+    hash.add(std::uint64_t{context.lambdas});
+    hash.add(context.p_ratio);
+    hash.add(context.noise_cutoff);
+    hash.add(context.contrast_barrier_for_cropping);
+    hash.add(context.max_cropping_ratio);
+    hash.add(static_cast<std::uint64_t>(context.enable_autocrop));
+    hash.add(static_cast<std::uint64_t>(EngImageSignature::kThumbnailWidth));
+    hash.add(static_cast<std::uint64_t>(EngThumbnailCache::kQuality));
+    return hash.value();
+}
+
+EngSignatureStore::EngSignatureStore(QString location)
+    : _location(std::move(location)), _writerThread([this] { writeLoop(); })
+{
+}
+
+EngSignatureStore::~EngSignatureStore()
+{
+    {
+        std::lock_guard guard(_writeLock);
+        _stopping = true;
+    }
+    _writeChanged.notify_all();
+    _writerThread.join();
+}
+
+// ------------------------------------------------------------------ opening
+
+void EngSignatureStore::beginScan(std::uint64_t fingerprint)
+{
+    waitForWrites();
+    std::lock_guard guard(_lock);
+    _fingerprint = fingerprint;
+    _folders.clear();
+    _found.clear();
+    _reused = 0;
+    _reported = false;
+    open();
+}
+
+// Opens both connections afresh, so that a fault of an earlier scan, or a
+// file replaced meanwhile, is looked at again. The caller holds _lock.
+void EngSignatureStore::open()
+{
+    close();
+    if (_damaged.exchange(false))
+        setAside();
+    _reader = openDatabase();
+    std::unique_ptr<EngStoreDatabase> writer = _reader ? openDatabase() : nullptr;
+    std::lock_guard writeGuard(_writeLock);
+    _writer = std::move(writer);
+}
+
+std::unique_ptr<EngStoreDatabase> EngSignatureStore::openDatabase()
+{
+    QDir().mkpath(QFileInfo(_location).absolutePath());
+    EngStoreDatabase::Opened opened = EngStoreDatabase::open(_location);
+    if (opened.outcome == EngStoreDatabase::Opening::Damaged && !_reader) {
+        setAside();
+        opened = EngStoreDatabase::open(_location);
+    }
+    switch (opened.outcome) {
+    case EngStoreDatabase::Opening::Opened:
+        break;
+    case EngStoreDatabase::Opening::Newer:
+        report(QStringLiteral("was written by a newer version (%1); scanning without it").arg(opened.error));
+        break;
+    case EngStoreDatabase::Opening::Damaged:
+    case EngStoreDatabase::Opening::Failed:
+        report(QStringLiteral("cannot be opened (%1); scanning without it").arg(opened.error));
+        break;
+    }
+    return std::move(opened.database);
+}
+
+// Closes both connections; what is queued for writing is dropped. The
+// caller holds _lock.
+void EngSignatureStore::close()
+{
+    {
+        std::unique_lock writeGuard(_writeLock);
+        _writeChanged.wait(writeGuard, [this] { return !_writing; });
+        _writer.reset();
+        _pending = Batch{};
+    }
+    _reader.reset();
+}
+
+// Moves the damaged file out of the way, keeping it for a look, so that a
+// fresh store starts in its place.
+void EngSignatureStore::setAside()
+{
+    const QByteArray location = platform::pathToBytes(_location);
+    const QByteArray aside = location + kSetAsideSuffix;
+    std::rename(location.constData(), aside.constData());
+    for (const char *suffix : kCompanionSuffixes)
+        std::remove((location + suffix).constData());
+    report(QStringLiteral("is damaged; set aside as [%1], starting afresh").arg(platform::pathFromBytes(aside)));
+}
+
+void EngSignatureStore::report(const QString &problem)
+{
+    if (!_reported.exchange(true))
+        platform::log(QStringLiteral("Signature store [%1] %2").arg(_location, problem));
+}
+
+// ------------------------------------------------------------------ reading
+
+EngStoreRow EngSignatureStore::rowFor(const QString &path)
+{
+    using platform::FileSystem;
+    EngStoreRow row;
+    row.parent = platform::pathToBytes(FileSystem::cleanAbsolutePath(FileSystem::deletingLastPathComponent(path)));
+    row.name = platform::pathToBytes(FileSystem::lastPathComponent(path));
+    return row;
+}
+
+EngSignatureStore::Folder *EngSignatureStore::folderFor(const QByteArray &parent)
+{
+    for (auto folder = _folders.begin(); folder != _folders.end(); ++folder) {
+        if (folder->parent == parent) {
+            _folders.splice(_folders.begin(), _folders, folder);
+            return &_folders.front();
+        }
+    }
+    if (!_reader)
+        return nullptr;
+    Folder folder{parent, {}};
+    if (!_reader->readFolder(parent, &folder.rows)) {
+        // A damaged file is set aside when the scan ends, and said so then.
+        if (_reader->lastFailureIsDamage())
+            _damaged = true;
+        else
+            report(QStringLiteral("cannot be read (%1); scanning without it").arg(_reader->error()));
+        _reader.reset();
+        return nullptr;
+    }
+    _folders.push_front(std::move(folder));
+    if (_folders.size() > static_cast<std::size_t>(kFoldersKept))
+        _folders.pop_back();
+    return &_folders.front();
+}
+
+std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPictureFile &picture,
+                                                                const SigContext_ *context)
+{
+    const EngStoreRow key = rowFor(picture.path);
+    std::optional<EngStoreRow> kept;
+    {
+        std::lock_guard guard(_lock);
+        _found.insert(EngStoreDatabase::joinedPath(key.parent, key.name));
+        // Each file is asked for once a scan: what is handed out is not kept.
+        if (Folder *folder = folderFor(key.parent))
+            if (folder->rows.contains(key.name))
+                kept = folder->rows.take(key.name);
+    }
+    if (!kept || kept->stamp != picture.file.stamp() || kept->fingerprint != _fingerprint)
+        return nullptr;
+    const std::optional<EngStoredPicture> stored = EngStoreDatabase::storedPicture(*kept);
+    if (!stored)
+        return nullptr;
+    std::shared_ptr<EngImageSignature> record =
+        EngImageSignature::initWithPictureFile_storedPicture(picture, context, *stored);
+    if (record)
+        ++_reused;
+    return record;
+}
+
+// ------------------------------------------------------------------ writing
+
+void EngSignatureStore::remember(const EngPictureFile &picture, const EngImageSignature *record)
+{
+    EngStoreRow row = rowFor(picture.path);
+    if (!record) {
+        queue([&row](Batch &batch) { batch.removals.push_back(std::move(row)); });
+        return;
+    }
+    row.stamp = picture.file.stamp();
+    row.fingerprint = _fingerprint;
+    EngStoreDatabase::setRowParts(&row, record->storedPicture());
+    queue([&row](Batch &batch) { batch.puts.push_back(std::move(row)); });
+}
+
+void EngSignatureStore::endScan(const QStringList &folders, bool recursive, bool complete)
+{
+    {
+        std::lock_guard guard(_lock);
+        _folders.clear();
+        if (_damaged.exchange(false)) {
+            close();
+            setAside();
+        }
+        if (complete) {
+            QStringList cleaned;
+            for (const QString &folder : folders)
+                cleaned.append(platform::FileSystem::cleanAbsolutePath(folder));
+            Batch::Prune prune{cleaned, recursive, std::move(_found)};
+            queue([&prune](Batch &batch) { batch.prune = std::move(prune); });
+        }
+        _found.clear();
+    }
+    // What the scan learned is written before it reports completion: the
+    // program may end right after.
+    waitForWrites();
+}
+
+void EngSignatureStore::forgetAll()
+{
+    waitForWrites();
+    {
+        std::lock_guard guard(_lock);
+        _folders.clear();
+        _reported = false;
+        open();
+    }
+    queue([](Batch &batch) { batch.removeAll = true; });
+    waitForWrites();
+}
+
+void EngSignatureStore::queue(const std::function<void(Batch &)> &change)
+{
+    {
+        std::lock_guard guard(_writeLock);
+        // Without a working connection there is nowhere to write to.
+        if (!_writer)
+            return;
+        change(_pending);
+    }
+    _writeChanged.notify_all();
+}
+
+void EngSignatureStore::waitForWrites()
+{
+    std::unique_lock guard(_writeLock);
+    _flushRequested = true;
+    _writeChanged.notify_all();
+    _writeChanged.wait(guard, [this] { return _pending.empty() && !_writing; });
+    _flushRequested = false;
+}
+
+void EngSignatureStore::writeLoop()
+{
+    std::unique_lock guard(_writeLock);
+    for (;;) {
+        _writeChanged.wait(guard, [this] { return _stopping || !_pending.empty(); });
+        if (_pending.empty())
+            return;
+        // Gathers what the workers make meanwhile, so one transaction writes many.
+        _writeChanged.wait_for(guard, std::chrono::milliseconds(kBatchMilliseconds),
+                               [this] { return _stopping || _flushRequested; });
+        Batch batch = std::exchange(_pending, Batch{});
+        _writing = true;
+        guard.unlock();
+        writeBatch(batch);
+        guard.lock();
+        _writing = false;
+        _writeChanged.notify_all();
+    }
+}
+
+// Runs on the writer thread while _writing is set, so _writer stays put.
+void EngSignatureStore::writeBatch(Batch &batch)
+{
+    EngStoreDatabase *writer = _writer.get();
+    if (!writer)
+        return;
+    const bool written = writer->write(batch.puts, batch.removals)
+        && (!batch.prune
+            || std::all_of(batch.prune->folders.begin(), batch.prune->folders.end(),
+                           [&](const QString &folder) {
+                               return writer->removeAllBut(platform::pathToBytes(folder), batch.prune->recursive,
+                                                           batch.prune->found);
+                           }))
+        && (!batch.removeAll || writer->removeAll());
+    if (written)
+        return;
+    // One failed batch stops the writing until the next scan opens the file
+    // again: a full or read-only disk will not take the next batch either.
+    if (writer->lastFailureIsDamage())
+        _damaged = true;
+    else
+        report(QStringLiteral("cannot be written (%1); scanning without it").arg(writer->error()));
+    std::lock_guard guard(_writeLock);
+    _writer.reset();
+    _pending = Batch{};
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "engine/EngImageSignature.h"
+#include "engine/EngPictureFile.h"
+#include "engine/EngStoreDatabase.h"
+#include "platform/FileSystem.h"
+#include "src/context.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Remembers picture records between scans in an SQLite file, so that a scan
+// of unchanged files reads no picture. A kept record is used only when the
+// file's stamp (device, inode, size, modification and status-change times)
+// and the fingerprint of the tunables it was signed with still match.
+//
+// The scan asks for a folder's records in one query when it reaches the
+// folder's first file; new records go to one writer thread that writes them
+// in batches, so workers never wait on the database. Any fault of the file
+// (damaged, locked past a short wait, read-only, full, of a newer format)
+// costs one log line and leaves the scan to go on without the store: a
+// damaged file is set aside and a fresh one started. Thread-safe.
+class EngSignatureStore {
+public:
+    // Part of every fingerprint: bump it when signing changes, so that records
+    // signed the old way are signed again.
+    static constexpr std::uint64_t kSigningVersion = 1;
+    // How many folders' records are kept in memory while their files are asked for.
+    static constexpr int kFoldersKept = 16;
+    // The writer gathers records this long before it writes them in one go.
+    static constexpr int kBatchMilliseconds = 100;
+
+    // $XDG_CACHE_HOME/dupfinder/signatures.sqlite, or the platform's equivalent.
+    static QString defaultLocation();
+    // A hash of everything that shapes a signature, a histogram or a thumbnail.
+    static std::uint64_t fingerprint(const SigContext_ &context);
+
+    // Opens nothing yet: the file is opened (or created) when first needed.
+    explicit EngSignatureStore(QString location);
+    // Writes what is queued, then closes.
+    ~EngSignatureStore();
+    EngSignatureStore(const EngSignatureStore &) = delete;
+    EngSignatureStore &operator=(const EngSignatureStore &) = delete;
+
+    const QString &location() const { return _location; }
+
+    // A scan begins, with the tunables of this fingerprint. Opens the file, or
+    // opens it again after a fault in the previous scan.
+    void beginScan(std::uint64_t fingerprint);
+    // The record kept for the open picture file, when it was made from the
+    // file as the stamp of its opening says and with this scan's tunables;
+    // otherwise none. Every path asked about counts as found by the scan's
+    // walk.
+    std::shared_ptr<EngImageSignature> recordFor(const EngPictureFile &picture, const SigContext_ *context);
+    // Keeps the record made from the open picture file, under the stamp of
+    // its opening; a null record (the file could not be signed) drops what
+    // was kept for the path.
+    void remember(const EngPictureFile &picture, const EngImageSignature *record);
+    // The scan of these folders ended. When it ran to its end, the records of
+    // files below them that its walk did not find are dropped. Returns once
+    // everything is written.
+    void endScan(const QStringList &folders, bool recursive, bool complete);
+
+    // Drops every record, and waits until they are gone.
+    void forgetAll();
+    // Waits until every record given so far is written (or given up).
+    void waitForWrites();
+
+    // How many records the last scan took from the store.
+    std::uint64_t reusedRecords() const { return _reused.load(); }
+
+private:
+    struct Folder {
+        QByteArray parent;
+        QHash<QByteArray, EngStoreRow> rows;
+    };
+    struct Batch {
+        std::vector<EngStoreRow> puts;
+        std::vector<EngStoreRow> removals;
+        struct Prune {
+            QStringList folders;
+            bool recursive = false;
+            QSet<QByteArray> found;
+        };
+        std::optional<Prune> prune;
+        bool removeAll = false;
+        bool empty() const { return puts.empty() && removals.empty() && !prune && !removeAll; }
+    };
+
+    static EngStoreRow rowFor(const QString &path);
+    void open();
+    void close();
+    std::unique_ptr<EngStoreDatabase> openDatabase();
+    void setAside();
+    void report(const QString &problem);
+    Folder *folderFor(const QByteArray &parent);
+    void queue(const std::function<void(Batch &)> &change);
+    void writeLoop();
+    void writeBatch(Batch &batch);
+
+    const QString _location;
+
+    // What the workers share: the reading connection and the folders read.
+    std::mutex _lock;
+    std::unique_ptr<EngStoreDatabase> _reader;
+    std::list<Folder> _folders; // the most recently asked first
+    QSet<QByteArray> _found;
+    std::uint64_t _fingerprint = 0;
+    std::atomic<bool> _damaged{false};  // set aside at the next opening
+    std::atomic<bool> _reported{false}; // one log line per scan
+    std::atomic<std::uint64_t> _reused{0};
+
+    // What the writer shares. The writing connection is the writer's alone
+    // except while the store opens.
+    std::mutex _writeLock;
+    std::condition_variable _writeChanged;
+    Batch _pending;
+    bool _writing = false; // a batch is being written
+    bool _flushRequested = false;
+    bool _stopping = false;
+    std::unique_ptr<EngStoreDatabase> _writer;
+    std::thread _writerThread;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/EngImageSignature.h"
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+// What the store keeps for one picture file: where it is (the folder's and
+// the name's bytes, so names that are not UTF-8 work), the stamp of the file
+// it was made from, the fingerprint of the tunables it was signed with, and
+// the record's parts, as compact as they are written (a scan holds a whole
+// folder's rows at once).
+struct EngStoreRow {
+    QByteArray parent;
+    QByteArray name;
+    platform::FileStamp stamp;
+    std::uint64_t fingerprint = 0;
+    platform::Size resolution;
+    QByteArray signature;
+    QByteArray histogram; // encoded, see rowParts()
+    QByteArray thumbnail;
+};
+
+// One SQLite connection to the signature store's file, with the few
+// statements the store runs. Every value is bound, never spliced into SQL.
+// Not thread-safe: each user holds a connection of its own.
+class EngStoreDatabase {
+public:
+    // Bump when the table changes; a file of a newer format is left alone.
+    static constexpr int kFormatVersion = 1;
+    // Another connection's lock is waited for this long, then the work is given up.
+    static constexpr int kBusyTimeoutMilliseconds = 200;
+
+    enum class Opening { Opened, Damaged, Newer, Failed };
+    struct Opened {
+        std::unique_ptr<EngStoreDatabase> database;
+        Opening outcome = Opening::Failed;
+        QString error; // why it failed, for the log
+    };
+    // Opens or creates the file and its table. A file that is no SQLite
+    // database (or a damaged one) reports Damaged; the caller sets it aside.
+    static Opened open(const QString &location);
+
+    ~EngStoreDatabase();
+    EngStoreDatabase(const EngStoreDatabase &) = delete;
+    EngStoreDatabase &operator=(const EngStoreDatabase &) = delete;
+
+    // Each of these returns false when SQLite failed; error() says why.
+
+    // The rows of the folder's direct children, keyed by name, in one query.
+    bool readFolder(const QByteArray &parent, QHash<QByteArray, EngStoreRow> *rows);
+    // Everything below, in one transaction.
+    bool write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals);
+    // Removes the rows of the folder's files (and, when recursive, of every
+    // folder below it) whose paths are not among `found`.
+    bool removeAllBut(const QByteArray &folder, bool recursive, const QSet<QByteArray> &found);
+    // Removes every row and gives the space back.
+    bool removeAll();
+
+    QString error() const;
+    // Whether the last failure says the file is damaged.
+    bool lastFailureIsDamage() const;
+
+    // A record's parts as a row holds them, and back; none when the row's
+    // histogram does not decode.
+    static void setRowParts(EngStoreRow *row, const EngStoredPicture &picture);
+    static std::optional<EngStoredPicture> storedPicture(const EngStoreRow &row);
+
+    // The path of a file in a folder, as the store keys it.
+    static QByteArray joinedPath(const QByteArray &parent, const QByteArray &name);
+
+private:
+    explicit EngStoreDatabase(sqlite3 *handle) : _handle(handle) {}
+    bool run(const char *sql);
+    int userVersion(bool *ok);
+    bool createTable();
+    bool fail(int code);
+
+    sqlite3 *_handle;
+    int _lastFailure = 0;
+};

@@ -1,0 +1,447 @@
+// Signatures kept between scans: a scan with the store gives exactly the
+// groups of a scan without it, takes unchanged files from the store, signs
+// changed ones again, forgets files that are gone, and goes on without the
+// store whatever is wrong with its file.
+
+#include "engine/EngPictureFile.h"
+#include "engine/EngSignatureStore.h"
+#include "engine/EngSimilarContext.h"
+#include "platform/Log.h"
+#include "platform/OpenFile.h"
+#include "tests/engine/ScanFixture.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <random>
+
+using namespace enginetest;
+
+namespace {
+
+// The groups, check marks and counters of a scan: what must not change.
+struct Outcome {
+    std::vector<QStringList> groups;
+    std::uint64_t similar = 0;
+    std::uint64_t total = 0;
+    friend bool operator==(const Outcome &, const Outcome &) = default;
+};
+
+Outcome outcomeOf(const ScanRun &run)
+{
+    return {describe(*run.result), run.result->numberOfSimilarImages(), run.result->numberOfTotalImages()};
+}
+
+void PrintTo(const Outcome &outcome, std::ostream *out)
+{
+    for (const QStringList &group : outcome.groups)
+        *out << group.join(' ').toStdString() << " | ";
+    *out << "similar " << outcome.similar << " total " << outcome.total;
+}
+
+// Log lines about the store.
+QStringList storeLines(const platform::LogCapture &log)
+{
+    return log.lines().filter(QStringLiteral("Signature store"));
+}
+
+// Another program's connection to the store's file.
+class Connection {
+public:
+    // Waits for the connections of a scan that is just ending.
+    explicit Connection(const std::string &path)
+    {
+        constexpr int kPatienceMilliseconds = 10000;
+        sqlite3_open(path.c_str(), &_handle);
+        sqlite3_busy_timeout(_handle, kPatienceMilliseconds);
+    }
+    ~Connection() { sqlite3_close(_handle); }
+    int run(const char *sql) { return sqlite3_exec(_handle, sql, nullptr, nullptr, nullptr); }
+    std::int64_t number(const char *sql)
+    {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(_handle, sql, -1, &statement, nullptr);
+        const std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+private:
+    sqlite3 *_handle = nullptr;
+};
+
+class SignatureStore : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ts::testApplication<QCoreApplication>();
+        // Two copies, a near picture and unrelated ones, over a sub-folder and
+        // a name that is not UTF-8.
+        picture("p/a.bmp", 1);
+        picture("p/b.bmp", 2);
+        picture("p/copy-of-a.bmp", 1);
+        picture("p/sub/c.bmp", 3);
+        picture("p/sub/copy-of-b.bmp", 2);
+        picture("p/sub/\xff\xfe.bmp", 4);
+    }
+
+    // Uncompressed, so that another picture of the same size has the same
+    // file size.
+    QString picture(const std::string &name, unsigned seed)
+    {
+        return writePicture(dir.file(name), 96, 72, ts::blocks(seed, 6), ts::Format::Bmp);
+    }
+    QString folder() const { return qpath(dir.file("p")); }
+
+    // A scan on a fresh context, with the given store or none.
+    Outcome scanWith(const std::shared_ptr<EngSignatureStore> &store)
+    {
+        auto context = std::make_shared<EngSimilarContext>();
+        context->setSignatureStore(store);
+        const Outcome outcome = outcomeOf(scan(context, {folder()}, true));
+        // The scan's task may hold the context a moment longer; the store
+        // closes when the caller lets it go.
+        context->setSignatureStore(nullptr);
+        if (store)
+            store->waitForWrites();
+        return outcome;
+    }
+
+    std::shared_ptr<EngSignatureStore> makeStore(const std::string &location)
+    {
+        return std::make_shared<EngSignatureStore>(qpath(location));
+    }
+
+    ts::TempDir dir;
+    const std::string storePath = dir.file("cache/signatures.sqlite");
+};
+
+TEST_F(SignatureStore, WarmScanTakesEveryRecordFromTheStoreAndGroupsAlike)
+{
+    const Outcome fresh = scanWith(nullptr);
+    ASSERT_EQ(fresh.total, 6u);
+    auto store = makeStore(storePath);
+    EXPECT_EQ(scanWith(store), fresh);
+    EXPECT_EQ(store->reusedRecords(), 0u);
+    // A second store object stands for the next run of the program.
+    auto nextRun = makeStore(storePath);
+    EXPECT_EQ(scanWith(nextRun), fresh);
+    EXPECT_EQ(nextRun->reusedRecords(), fresh.total);
+    // The kept thumbnails serve the views.
+    auto context = std::make_shared<EngSimilarContext>();
+    context->setSignatureStore(nextRun);
+    const ScanRun run = scan(context, {folder()}, true);
+    const auto image = run.result->arrayOfSimilarImages().front()->imageAtIndex(0);
+    EXPECT_EQ(image->contents().width(), EngImageSignature::kThumbnailWidth);
+    EXPECT_EQ(image->resolutionText(), QStringLiteral("96x72"));
+}
+
+// The key of a kept record is the file the scan's opening reads, not
+// whatever the name holds when the record is asked for.
+TEST_F(SignatureStore, KeptRecordIsFoundByTheFileTheWalkOpened)
+{
+    auto store = makeStore(storePath);
+    auto context = std::make_shared<EngSimilarContext>();
+    context->setSignatureStore(store);
+    scan(context, {folder()}, true);
+    store->waitForWrites();
+    const std::uint64_t fingerprint = EngSignatureStore::fingerprint(*context->context());
+
+    const QString path = qpath(dir.file("p/a.bmp"));
+    const EngPictureFile opened{path, platform::OpenFile::openRegular(path), platform::FileSystem::nameStamp(path)};
+    ASSERT_TRUE(opened.file.isOpen());
+    // Another picture takes the name while the first one is open.
+    picture("elsewhere.bmp", 7);
+    std::filesystem::rename(dir.file("elsewhere.bmp"), dir.file("p/a.bmp"));
+    const EngPictureFile current{path, platform::OpenFile::openRegular(path), platform::FileSystem::nameStamp(path)};
+
+    // Each scan hands a kept record out once, so each opening is asked in a
+    // scan of its own; neither scan runs to its end, so nothing is dropped.
+    store->beginScan(fingerprint);
+    EXPECT_EQ(store->recordFor(current, context->context()), nullptr);
+    store->endScan({folder()}, true, false);
+    store->beginScan(fingerprint);
+    const std::shared_ptr<EngImageSignature> kept = store->recordFor(opened, context->context());
+    store->endScan({folder()}, true, false);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->pathfile(), path);
+}
+
+struct ChangeCase {
+    const char *name;
+    // What changes after the first scan: the files, and the tunables of the next scan.
+    std::function<void(SignatureStore &)> changeFiles;
+    std::function<void(EngSimilarContext &)> tune;
+    bool groupsChange;
+    std::uint64_t reused;
+};
+
+class StoreChanges : public SignatureStore, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(StoreChanges, OnlyUnchangedFilesWithUnchangedTunablesComeFromTheStore)
+{
+    auto store = makeStore(storePath);
+    const Outcome before = scanWith(store);
+    GetParam().changeFiles(*this);
+    auto reference = std::make_shared<EngSimilarContext>();
+    GetParam().tune(*reference);
+    const Outcome fresh = outcomeOf(scan(reference, {folder()}, true));
+    EXPECT_EQ(fresh != before, GetParam().groupsChange);
+
+    auto context = std::make_shared<EngSimilarContext>();
+    GetParam().tune(*context);
+    context->setSignatureStore(store);
+    EXPECT_EQ(outcomeOf(scan(context, {folder()}, true)), fresh);
+    EXPECT_EQ(store->reusedRecords(), GetParam().reused);
+}
+
+// Writes another picture of the same size over the file's contents and sets
+// its modification time back: only the status-change time tells.
+void replaceInPlaceKeepingTime(SignatureStore &test, const std::string &name, unsigned seed)
+{
+    const std::string path = test.dir.file(name);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const std::string bytes = ts::encodedPicture(96, 72, ts::Format::Bmp, ts::blocks(seed, 6));
+    ASSERT_EQ(bytes.size(), std::uint64_t(before.st_size));
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    ::close(fd);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+const auto kFilesAsTheyWere = [](SignatureStore &) {};
+const auto kDefaultTunables = [](EngSimilarContext &) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreChanges,
+    ::testing::Values(
+        ChangeCase{"Nothing", kFilesAsTheyWere, kDefaultTunables, false, 6},
+        ChangeCase{"PictureReplacedInPlaceWithItsTimeSetBack",
+                   [](SignatureStore &test) { replaceInPlaceKeepingTime(test, "p/b.bmp", 3); }, kDefaultTunables,
+                   true, 5},
+        ChangeCase{"NewPictureBesideTheKeptOnes", [](SignatureStore &test) { test.picture("p/sub/new.bmp", 1); },
+                   kDefaultTunables, true, 6},
+        ChangeCase{"TunableThatShapesSignatures", kFilesAsTheyWere,
+                   [](EngSimilarContext &context) { context.setNoiseCutOff(0.5); }, false, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SignatureStore, RecordsOfVanishedFilesAreDroppedAndForgettingEmptiesTheStore)
+{
+    auto store = makeStore(storePath);
+    scanWith(store);
+    Connection connection(storePath);
+    EXPECT_EQ(connection.number("SELECT count(*) FROM pictures"), 6);
+
+    std::filesystem::remove(dir.file("p/sub/c.bmp"));
+    std::filesystem::remove(dir.file("p/b.bmp"));
+    // A scan of another folder leaves the records of this one alone.
+    picture("q/d.bmp", 5);
+    auto context = std::make_shared<EngSimilarContext>();
+    context->setSignatureStore(store);
+    scan(context, {qpath(dir.file("q"))}, true);
+    store->waitForWrites();
+    EXPECT_EQ(connection.number("SELECT count(*) FROM pictures"), 7);
+
+    scanWith(store);
+    EXPECT_EQ(connection.number("SELECT count(*) FROM pictures"), 5);
+
+    store->forgetAll();
+    EXPECT_EQ(connection.number("SELECT count(*) FROM pictures"), 0);
+    scanWith(store);
+    EXPECT_EQ(store->reusedRecords(), 0u);
+}
+
+// ------------------------------------------------------------------ faults
+
+TEST_F(SignatureStore, DamagedFileIsSetAsideAndAFreshStoreStarted)
+{
+    const Outcome fresh = scanWith(nullptr);
+    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+    std::mt19937 random(7);
+    std::string bytes(64 * 1024, '\0');
+    for (char &byte : bytes)
+        byte = static_cast<char>(random());
+    ts::writeBytes(storePath, bytes);
+
+    platform::LogCapture log;
+    auto store = makeStore(storePath);
+    EXPECT_EQ(scanWith(store), fresh);
+    EXPECT_EQ(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
+    EXPECT_EQ(ts::readBytes(storePath + ".damaged"), bytes);
+    // The fresh store works.
+    EXPECT_EQ(scanWith(store), fresh);
+    EXPECT_EQ(store->reusedRecords(), fresh.total);
+}
+
+TEST_F(SignatureStore, FileWithAnotherTableIsSetAside)
+{
+    const Outcome fresh = scanWith(nullptr);
+    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+    Connection(storePath).run("CREATE TABLE pictures (parent BLOB, name BLOB); PRAGMA user_version = 1");
+    platform::LogCapture log;
+    auto store = makeStore(storePath);
+    EXPECT_EQ(scanWith(store), fresh);
+    EXPECT_EQ(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
+    EXPECT_TRUE(std::filesystem::exists(storePath + ".damaged"));
+    EXPECT_EQ(scanWith(store), fresh);
+    EXPECT_EQ(store->reusedRecords(), fresh.total);
+}
+
+TEST_F(SignatureStore, DamageInsideTheFileNeverChangesResults)
+{
+    const Outcome fresh = scanWith(nullptr);
+    scanWith(makeStore(storePath));
+    // The header and the table's definition stay; the rows' pages do not.
+    constexpr std::size_t kFirstPage = 4096;
+    std::string bytes = ts::readBytes(storePath);
+    ASSERT_GT(bytes.size(), kFirstPage);
+    std::mt19937 random(11);
+    for (std::size_t i = kFirstPage; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(random());
+    ts::writeBytes(storePath, bytes);
+
+    // The scans group as without a store and say so once at most; the first
+    // sets the file aside, the second starts afresh.
+    for (int scan = 0; scan < 2; ++scan) {
+        platform::LogCapture log;
+        EXPECT_EQ(scanWith(makeStore(storePath)), fresh) << "scan " << scan;
+        EXPECT_LE(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
+    }
+    EXPECT_EQ(ts::readBytes(storePath + ".damaged"), bytes);
+    auto nextRun = makeStore(storePath);
+    EXPECT_EQ(scanWith(nextRun), fresh);
+    EXPECT_EQ(nextRun->reusedRecords(), fresh.total);
+}
+
+TEST_F(SignatureStore, StoreLockedByAnotherProgramIsIgnored)
+{
+    const Outcome fresh = scanWith(nullptr);
+    scanWith(makeStore(storePath));
+    {
+        Connection other(storePath);
+        ASSERT_EQ(other.run("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM pictures"), SQLITE_OK);
+        platform::LogCapture log;
+        EXPECT_EQ(scanWith(makeStore(storePath)), fresh);
+        EXPECT_EQ(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
+        other.run("ROLLBACK");
+    }
+    auto nextRun = makeStore(storePath);
+    EXPECT_EQ(scanWith(nextRun), fresh);
+    EXPECT_EQ(nextRun->reusedRecords(), fresh.total);
+}
+
+TEST_F(SignatureStore, StoreOfANewerFormatIsLeftAlone)
+{
+    const Outcome fresh = scanWith(nullptr);
+    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+    Connection(storePath).run("PRAGMA user_version = 99");
+    platform::LogCapture log;
+    EXPECT_EQ(scanWith(makeStore(storePath)), fresh);
+    EXPECT_EQ(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
+    EXPECT_EQ(Connection(storePath).number("PRAGMA user_version"), 99);
+}
+
+TEST_F(SignatureStore, StoreThatCannotBeCreatedIsIgnored)
+{
+    const Outcome fresh = scanWith(nullptr);
+    // A folder cannot be made inside a regular file, not even by the superuser.
+    ts::writeBytes(dir.file("plain-file"), "x");
+    platform::LogCapture log;
+    EXPECT_EQ(scanWith(makeStore(dir.file("plain-file/cache/signatures.sqlite"))), fresh);
+    EXPECT_EQ(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
+}
+
+TEST_F(SignatureStore, TwoProgramsScanningAtOnceBothGroupCorrectly)
+{
+    const Outcome fresh = scanWith(nullptr);
+    auto first = std::make_shared<EngSimilarContext>();
+    auto second = std::make_shared<EngSimilarContext>();
+    first->setSignatureStore(makeStore(storePath));
+    second->setSignatureStore(makeStore(storePath));
+    RecordingDelegate firstDelegate, secondDelegate;
+    first->setDelegate(&firstDelegate);
+    second->setDelegate(&secondDelegate);
+    first->findSimilarImagesAtFolders_withProcess_recursive({folder()}, nullptr, true);
+    second->findSimilarImagesAtFolders_withProcess_recursive({folder()}, nullptr, true);
+    while (!firstDelegate.result || !secondDelegate.result)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    for (const RecordingDelegate *delegate : {&firstDelegate, &secondDelegate})
+        EXPECT_EQ(outcomeOf(ScanRun{delegate->result, {}, 0}), fresh);
+    first->setDelegate(nullptr);
+    second->setDelegate(nullptr);
+}
+
+// A small file system of its own, mounted by the test; a machine that does
+// not let the test mount skips these.
+class MountedStore : public SignatureStore {
+protected:
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(mountPoint.c_str(), MNT_DETACH);
+    }
+
+    bool mount(const char *options)
+    {
+        std::filesystem::create_directories(mountPoint);
+        mounted = ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options) == 0;
+        return mounted;
+    }
+
+    // The last scan's workers may hold the store's files open a moment longer.
+    bool remountReadOnly()
+    {
+        constexpr int kAttempts = 500;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            if (::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+                return true;
+            if (errno != EBUSY)
+                return false;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    const std::string mountPoint = dir.file("mounted");
+    const std::string mountedStore = mountPoint + "/signatures.sqlite";
+    bool mounted = false;
+};
+
+TEST_F(MountedStore, FullDiskIsIgnored)
+{
+    // Less room than an empty store takes with its journal.
+    if (!mount("size=48k"))
+        GTEST_SKIP() << "cannot mount a file system here";
+    const Outcome fresh = scanWith(nullptr);
+    platform::LogCapture log;
+    EXPECT_EQ(scanWith(makeStore(mountedStore)), fresh);
+    EXPECT_EQ(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
+}
+
+TEST_F(MountedStore, ReadOnlyDiskIsReadOrIgnored)
+{
+    if (!mount("size=4m"))
+        GTEST_SKIP() << "cannot mount a file system here";
+    const Outcome fresh = scanWith(nullptr);
+    {
+        auto store = makeStore(mountedStore);
+        scanWith(store);
+    }
+    ASSERT_TRUE(remountReadOnly());
+    // Two scans: the second also finds what the first could not write.
+    auto store = makeStore(mountedStore);
+    EXPECT_EQ(scanWith(store), fresh);
+    EXPECT_EQ(scanWith(store), fresh);
+}
+
+} // namespace
