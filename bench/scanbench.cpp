@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -112,9 +113,10 @@ void jpegToLuminance(FILE *file)
     jpeg_start_decompress(&info);
     const std::size_t width = info.output_width;
     std::vector<JSAMPLE> row(width * 3);
-    std::vector<std::uint8_t> map(width * info.output_height);
+    // Left uninitialised, as a reader that writes every pixel leaves it.
+    const auto map = std::make_unique_for_overwrite<std::uint8_t[]>(width * info.output_height);
     while (info.output_scanline < info.output_height) {
-        std::uint8_t *out = map.data() + std::size_t(info.output_scanline) * width;
+        std::uint8_t *out = map.get() + std::size_t(info.output_scanline) * width;
         JSAMPROW rows[] = {row.data()};
         jpeg_read_scanlines(&info, rows, 1);
         for (std::size_t x = 0; x < width; ++x)
