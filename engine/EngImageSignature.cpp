@@ -16,24 +16,10 @@ namespace {
 // Below this the loader read nothing, or an empty picture.
 constexpr double kSmallestWidth = 0.001;
 
-// Keeps the decoded picture long enough to make the thumbnail from it once
-// the loader has told the size to make it at.
-struct DecodedPicture {
-    gdImagePtr picture = nullptr;
-    QImage thumbnail;
-    QSize thumbnailSize;
-};
-
 QSize thumbnailSizeFor(platform::Size resolution)
 {
     const double height = resolution.height * EngImageSignature::kThumbnailWidth / resolution.width;
     return QSize(EngImageSignature::kThumbnailWidth, std::max(1, static_cast<int>(std::lround(height))));
-}
-
-void makeThumbnail(gdImagePtr picture, void *user)
-{
-    auto *decoded = static_cast<DecodedPicture *>(user);
-    decoded->thumbnail = EngThumbnail::fromPicture(picture, decoded->thumbnailSize);
 }
 
 } // namespace
@@ -52,26 +38,29 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withConte
 
     // The header is read before any decoder runs: its size refuses a picture
     // over the limits before it costs memory, and sets the thumbnail's size so
-    // that the thumbnail can be made from the decoded pixels.
+    // that the thumbnail can be made from the rows as they are decoded.
     const std::optional<QSize> declared = platform::ImageLoader::declaredSize(path);
     std::optional<platform::Size> resolution;
     if (declared && platform::ImageLoader::withinLimits(*declared))
         resolution = platform::Size{double(declared->width()), double(declared->height())};
-    DecodedPicture decoded;
+    QSize thumbnailSize;
     if (resolution && std::fabs(resolution->width) >= kSmallestWidth)
-        decoded.thumbnailSize = thumbnailSizeFor(*resolution);
+        thumbnailSize = thumbnailSizeFor(*resolution);
+    EngThumbnail thumbnail(thumbnailSize);
+    const SigRowVisitor_ thumbnailRows = thumbnail.rowVisitor();
 
     const QByteArray bytes = platform::pathToBytes(path);
     if (declaresOversizedPicture(path, declared, context)
         || sig_fill_signature_from_file_visiting(context, &record->_feature, &record->_histogram, bytes.constData(),
-                                                 makeThumbnail, &decoded)
+                                                 &thumbnailRows)
             != 0) {
         platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));
         return nullptr;
     }
-    if (decoded.thumbnailSize.isEmpty() || decoded.thumbnail.isNull())
+    const QImage thumbnailImage = thumbnail.image();
+    if (thumbnailImage.isNull())
         return nullptr;
-    record->_thumbnail = EngThumbnailCache::compress(decoded.thumbnail);
+    record->_thumbnail = EngThumbnailCache::compress(thumbnailImage);
     record->_resolution = *resolution;
     record->_size = platform::FileSystem::fileSize(path);
     record->_icon = platform::FileIcon::forFile(path);

@@ -1,5 +1,7 @@
 #include "src/differences.h"
 
+#include "src/jpeg_luma.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +12,57 @@ namespace {
 
 // ---------------------------------------------------------------- loading
 
+// Where a picture's rows go: the map, the histogram and the caller's visitor.
+struct LumaTarget {
+    SigLumaMap_ *map;
+    SigHistogram_ *histogram;
+    const SigRowVisitor_ *visitor;
+};
+
+// Reads the picture in the open file into the target: 0, or -1 with the map
+// freed, so that another reader may try the file.
+using FileReader = int (*)(const SigContext_ *, FILE *, const LumaTarget &);
+
+bool within_limits(const SigContext_ *context, gdImagePtr picture)
+{
+    return static_cast<std::uint32_t>(gdImageSX(picture)) <= context->max_width
+        && static_cast<std::uint32_t>(gdImageSY(picture)) <= context->max_height;
+}
+
+// Takes and releases the picture a libgd reader returned, if any.
+int fill_from_picture(const SigContext_ *context, gdImagePtr picture, const LumaTarget &target)
+{
+    if (picture == nullptr)
+        return -1;
+    int result = -1;
+    if (within_limits(context, picture))
+        result = sig_fill_luma_from_picture(picture, target.map, target.histogram, target.visitor);
+    gdImageDestroy(picture);
+    if (result != 0) {
+        std::free(target.map->map_pixels);
+        target.map->map_pixels = nullptr;
+    }
+    return result;
+}
+
+template <gdImagePtr (*read)(FILE *)>
+int read_with_libgd(const SigContext_ *context, FILE *file, const LumaTarget &target)
+{
+    return fill_from_picture(context, read(file), target);
+}
+
+int read_jpeg_straight(const SigContext_ *context, FILE *file, const LumaTarget &target)
+{
+    return sig_jpeg_fill_luma(context, file, target.map, target.histogram, target.visitor);
+}
+
+// A format recognised by its leading bytes, with its libgd reader and the
+// reader the fills use.
 struct LeadingBytes {
     unsigned char bytes[8];
     std::size_t length;
-    gdImagePtr (*reader)(FILE *);
+    gdImagePtr (*libgd)(FILE *);
+    FileReader reader;
 };
 
 constexpr unsigned char kGifSignature[] = {0x47, 0x49, 0x46, 0x38}; // "GIF8"
@@ -21,37 +70,88 @@ constexpr unsigned char kGifSignature[] = {0x47, 0x49, 0x46, 0x38}; // "GIF8"
 // Only these three formats are recognised by content; the order decides.
 constexpr LeadingBytes kLeadingBytes[] = {
     {{kGifSignature[0], kGifSignature[1], kGifSignature[2], kGifSignature[3]}, sizeof kGifSignature,
-     gdImageCreateFromGif},
-    {{0xFF, 0xD8, 0xFF}, 3, gdImageCreateFromJpeg},
-    {{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, 8, gdImageCreateFromPng},
+     gdImageCreateFromGif, read_with_libgd<gdImageCreateFromGif>},
+    {{0xFF, 0xD8, 0xFF}, 3, gdImageCreateFromJpeg, read_jpeg_straight},
+    {{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, 8, gdImageCreateFromPng,
+     read_with_libgd<gdImageCreateFromPng>},
 };
 constexpr std::size_t kLeadingBytesRead = 8;
+
+// The format the file's leading bytes name, with the file put back at its
+// read position; null when none does or the file cannot be read or positioned.
+const LeadingBytes *recognise(FILE *file)
+{
+    unsigned char head[kLeadingBytesRead];
+    const long position = std::ftell(file);
+    if (position < 0)
+        return nullptr;
+    std::rewind(file);
+    const std::size_t read = std::fread(head, 1, sizeof head, file);
+    if (std::fseek(file, position, SEEK_SET) != 0 || read < kLeadingBytesRead)
+        return nullptr;
+    for (const LeadingBytes &format : kLeadingBytes) {
+        if (std::memcmp(head, format.bytes, format.length) == 0)
+            return &format;
+    }
+    return nullptr;
+}
 
 gdImagePtr load_by_leading_bytes(const char *path)
 {
     FILE *file = std::fopen(path, "rb");
     if (file == nullptr)
         return nullptr;
-    unsigned char head[kLeadingBytesRead];
-    const long position = std::ftell(file);
-    std::size_t read = 0;
-    if (position >= 0) {
-        std::rewind(file);
-        read = std::fread(head, 1, sizeof head, file);
-    }
-    if (position < 0 || std::fseek(file, position, SEEK_SET) != 0 || read < kLeadingBytesRead) {
-        std::fclose(file);
-        return nullptr;
-    }
-    gdImagePtr picture = nullptr;
-    for (const LeadingBytes &format : kLeadingBytes) {
-        if (std::memcmp(head, format.bytes, format.length) == 0) {
-            picture = format.reader(file);
-            break;
-        }
-    }
+    const LeadingBytes *format = recognise(file);
+    gdImagePtr picture = format != nullptr ? format->libgd(file) : nullptr;
     std::fclose(file);
     return picture;
+}
+
+// The format the leading bytes name, read by its reader, unless that reader
+// has already failed on this file (it would fail again on the same bytes).
+int fill_by_leading_bytes(const SigContext_ *context, const char *path, const LumaTarget &target,
+                          FileReader alreadyTried)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return -1;
+    const LeadingBytes *format = recognise(file);
+    const int result = format != nullptr && format->reader != alreadyTried ? format->reader(context, file, target) : -1;
+    std::fclose(file);
+    return result;
+}
+
+// The extensions libgd's gdImageCreateFromFile reads as JPEG, compared as it
+// compares them: the part after the last dot, regardless of case.
+bool named_as_jpeg(const char *path)
+{
+    const char *dot = std::strrchr(path, '.');
+    return dot != nullptr && (strcasecmp(dot + 1, "jpg") == 0 || strcasecmp(dot + 1, "jpeg") == 0);
+}
+
+int read_file(const SigContext_ *context, const char *path, FileReader reader, const LumaTarget &target)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return -1;
+    const int result = reader(context, file, target);
+    std::fclose(file);
+    return result;
+}
+
+// The format is chosen as sig_load_picture chooses it: by the extension, as
+// libgd's gdImageCreateFromFile does, then by the leading bytes. A picture
+// over the limits is refused without trying the leading bytes.
+int load_luma_map(const SigContext_ *context, const char *path, const LumaTarget &target)
+{
+    if (named_as_jpeg(path)) {
+        if (read_file(context, path, read_jpeg_straight, target) == 0)
+            return 0;
+        return fill_by_leading_bytes(context, path, target, read_jpeg_straight);
+    }
+    if (gdImagePtr picture = gdImageCreateFromFile(path))
+        return fill_from_picture(context, picture, target);
+    return fill_by_leading_bytes(context, path, target, nullptr);
 }
 
 std::uint32_t little_endian(const unsigned char *bytes, int length)
@@ -75,82 +175,29 @@ constexpr std::size_t kBmpInfoSize = 14, kBmpWidth = 18, kBmpHeight = 22, kBmpIn
 constexpr std::uint32_t kBmpCoreInfoSize = 12;
 constexpr std::size_t kBmpCoreHeight = 20;
 
-bool within_limits(const SigContext_ *context, gdImagePtr picture)
-{
-    return static_cast<std::uint32_t>(gdImageSX(picture)) <= context->max_width
-        && static_cast<std::uint32_t>(gdImageSY(picture)) <= context->max_height;
-}
+// --------------------------------------------------------- libgd rows
 
-// ------------------------------------------------- luminance and counts
+constexpr int kRgbChannels = 3;
 
-// Integer luminance with weights summing to 256; the 128 rounds to nearest.
-inline std::uint8_t luminance(int red, int green, int blue)
-{
-    return static_cast<std::uint8_t>((77 * red + 151 * green + 28 * blue + 128) >> 8);
-}
-
-// Counting the same colour in consecutive pixels makes each increment wait for
-// the previous one; two interleaved tables halve that chain and are summed at
-// the end, leaving the counts exact.
-struct ChannelCounts {
-    std::uint32_t even[3][256];
-    std::uint32_t odd[3][256];
-};
-
-// The rows are read through a pointer taken once per row: the stores into
-// the map could alias the picture's row table, so reaching a pixel through
-// the picture would load the table again for every pixel.
-template <typename Pixel, typename PixelRgb>
-void fill_luma_and_counts(const gdImagePtr picture, Pixel *const *rows, std::uint8_t *map,
-                          SigHistogram_ *histogram, PixelRgb rgbOf)
+// One row of a libgd picture as packed red, green, blue bytes: the values
+// gdImageGetTrueColorPixel and the palette accessors give, read directly.
+void picture_row_to_rgb(const gdImagePtr picture, int y, std::uint8_t *rgb)
 {
     const int width = gdImageSX(picture);
-    const int height = gdImageSY(picture);
-    ChannelCounts counts{};
-    for (int y = 0; y < height; ++y) {
-        const Pixel *row = rows[y];
-        std::uint8_t *out = map + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        int x = 0;
-        const auto visit = [&](std::uint32_t (&table)[3][256]) {
-            int red, green, blue;
-            rgbOf(row[x], &red, &green, &blue);
-            out[x] = luminance(red, green, blue);
-            ++table[0][red];
-            ++table[1][green];
-            ++table[2][blue];
-            ++x;
-        };
-        while (x + 1 < width) {
-            visit(counts.even);
-            visit(counts.odd);
-        }
-        if (x < width)
-            visit(counts.even);
-    }
-    for (int panel = 0; panel < 3; ++panel)
-        for (int value = 0; value < 256; ++value)
-            histogram->valueCount[panel][value] +=
-                static_cast<std::int32_t>(counts.even[panel][value] + counts.odd[panel][value]);
-}
-
-// Reads the pixels directly: the same values gdImageGetTrueColorPixel and the
-// palette accessors give, without a call per pixel.
-void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, SigHistogram_ *histogram)
-{
     if (gdImageTrueColor(picture)) {
-        fill_luma_and_counts(picture, picture->tpixels, map, histogram, [](int colour, int *r, int *g, int *b) {
-            *r = gdTrueColorGetRed(colour);
-            *g = gdTrueColorGetGreen(colour);
-            *b = gdTrueColorGetBlue(colour);
-        });
+        const int *row = picture->tpixels[y];
+        for (int x = 0; x < width; ++x, rgb += kRgbChannels) {
+            rgb[0] = static_cast<std::uint8_t>(gdTrueColorGetRed(row[x]));
+            rgb[1] = static_cast<std::uint8_t>(gdTrueColorGetGreen(row[x]));
+            rgb[2] = static_cast<std::uint8_t>(gdTrueColorGetBlue(row[x]));
+        }
     } else {
-        const int *red = picture->red, *green = picture->green, *blue = picture->blue;
-        fill_luma_and_counts(picture, picture->pixels, map, histogram,
-                             [red, green, blue](unsigned char entry, int *r, int *g, int *b) {
-                                 *r = red[entry];
-                                 *g = green[entry];
-                                 *b = blue[entry];
-                             });
+        const unsigned char *row = picture->pixels[y];
+        for (int x = 0; x < width; ++x, rgb += kRgbChannels) {
+            rgb[0] = static_cast<std::uint8_t>(picture->red[row[x]]);
+            rgb[1] = static_cast<std::uint8_t>(picture->green[row[x]]);
+            rgb[2] = static_cast<std::uint8_t>(picture->blue[row[x]]);
+        }
     }
 }
 
@@ -340,35 +387,6 @@ int fill_differences(const SigContext_ *context, const double *grid, SigDiffVec_
     return 0;
 }
 
-// Decodes the picture into a fresh map and the histogram, then releases it.
-int load_luma_map(const SigContext_ *context, const char *path, SigLumaMap_ *map,
-                  SigHistogram_ *histogram, SigPictureVisitor_ visitor, void *user)
-{
-    gdImagePtr picture = sig_load_picture(context, path);
-    if (picture == nullptr)
-        return -1;
-    const auto width = static_cast<std::uint32_t>(gdImageSX(picture));
-    const auto height = static_cast<std::uint32_t>(gdImageSY(picture));
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-    // The counts are 32-bit; the size limits keep every picture far below that.
-    SIG_CHECK(pixels <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
-    map->map_pixels = pixels == 0 ? nullptr : static_cast<std::uint8_t *>(std::calloc(pixels, 1));
-    if (map->map_pixels == nullptr) {
-        gdImageDestroy(picture);
-        return -1;
-    }
-    map->map_width = width;
-    map->map_height = height;
-    map->sizeof_pixels = pixels;
-    histogram->sizeof_pixels = pixels;
-    histogram->sizeof_panels = 3;
-    fill_luma_and_counts(picture, map->map_pixels, histogram);
-    if (visitor != nullptr)
-        visitor(picture, user);
-    gdImageDestroy(picture);
-    return 0;
-}
-
 } // namespace
 
 void sig_histogram_clear(const SigContext_ *, SigHistogram_ *histogram)
@@ -401,6 +419,26 @@ gdImagePtr sig_load_picture(const SigContext_ *context, const char *path)
         picture = nullptr;
     }
     return picture;
+}
+
+int sig_fill_luma_from_picture(gdImagePtr picture, SigLumaMap_ *map, SigHistogram_ *histogram,
+                               const SigRowVisitor_ *visitor)
+{
+    const auto width = static_cast<std::uint32_t>(gdImageSX(picture));
+    const auto height = static_cast<std::uint32_t>(gdImageSY(picture));
+    SigLumaFill_ fill;
+    if (sig_luma_fill_begin(&fill, map, histogram, visitor, width, height) != 0)
+        return -1;
+    auto *rgb = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(width) * kRgbChannels));
+    if (rgb == nullptr)
+        return -1;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        picture_row_to_rgb(picture, static_cast<int>(y), rgb);
+        sig_luma_fill_row(&fill, rgb, y);
+    }
+    sig_luma_fill_end(&fill);
+    std::free(rgb);
+    return 0;
 }
 
 int sig_declared_size(const char *path, std::uint32_t *width, std::uint32_t *height)
@@ -481,26 +519,32 @@ int sig_crop_axis(const SigContext_ *context, const SigLumaMap_ *map, SigAxis_ a
 int sig_fill_diffvec_from_file(const SigContext_ *context, SigDiffVec_ *diffvec,
                                SigHistogram_ *histogram, const char *path)
 {
-    return sig_fill_diffvec_from_file_visiting(context, diffvec, histogram, path, nullptr, nullptr);
+    return sig_fill_diffvec_from_file_visiting(context, diffvec, histogram, path, nullptr);
 }
 
 int sig_fill_diffvec_from_file_visiting(const SigContext_ *context, SigDiffVec_ *diffvec,
                                         SigHistogram_ *histogram, const char *path,
-                                        SigPictureVisitor_ visitor, void *user)
+                                        const SigRowVisitor_ *visitor)
 {
     SIG_CHECK_CONTEXT(context);
     sig_diffvec_init(diffvec);
     SigLumaMap_ map{};
-    if (load_luma_map(context, path, &map, histogram, visitor, user) < 0)
-        return -1;
-    int result = -1;
-    if (context->enable_autocrop == 0 || crop(context, &map) == 0) {
-        double *grid = compute_grid(context, &map);
-        if (grid != nullptr) {
-            result = fill_differences(context, grid, diffvec);
-            std::free(grid);
-        }
-    }
+    const int result = load_luma_map(context, path, LumaTarget{&map, histogram, visitor}) == 0
+        ? sig_fill_diffvec_from_map(context, &map, diffvec)
+        : -1;
     std::free(map.map_pixels);
+    return result;
+}
+
+int sig_fill_diffvec_from_map(const SigContext_ *context, SigLumaMap_ *map, SigDiffVec_ *diffvec)
+{
+    SIG_CHECK_CONTEXT(context);
+    if (context->enable_autocrop != 0 && crop(context, map) != 0)
+        return -1;
+    double *grid = compute_grid(context, map);
+    if (grid == nullptr)
+        return -1;
+    const int result = fill_differences(context, grid, diffvec);
+    std::free(grid);
     return result;
 }

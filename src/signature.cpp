@@ -89,16 +89,16 @@ int sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *s
 int sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *signature,
                                  SigHistogram_ *histogram, const char *path)
 {
-    return sig_fill_signature_from_file_visiting(context, signature, histogram, path, nullptr, nullptr);
+    return sig_fill_signature_from_file_visiting(context, signature, histogram, path, nullptr);
 }
 
 int sig_fill_signature_from_file_visiting(const SigContext_ *context, SigSignature_ *signature,
                                           SigHistogram_ *histogram, const char *path,
-                                          SigPictureVisitor_ visitor, void *user)
+                                          const SigRowVisitor_ *visitor)
 {
     SigDiffVec_ diffvec;
     sig_diffvec_init(&diffvec);
-    int result = sig_fill_diffvec_from_file_visiting(context, &diffvec, histogram, path, visitor, user);
+    int result = sig_fill_diffvec_from_file_visiting(context, &diffvec, histogram, path, visitor);
     if (result == 0)
         result = sig_fill_signature_from_diffvec(context, signature, &diffvec);
     sig_diffvec_release(context, &diffvec);

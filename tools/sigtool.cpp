@@ -19,11 +19,11 @@ struct Signed {
     bool ok = false;
 };
 
-void rememberSize(gdImagePtr picture, void *user)
+void rememberSize(std::uint32_t width, std::uint32_t height, void *user)
 {
     auto *out = static_cast<Signed *>(user);
-    out->width = gdImageSX(picture);
-    out->height = gdImageSY(picture);
+    out->width = static_cast<int>(width);
+    out->height = static_cast<int>(height);
 }
 
 Signed sign(EngSimilarContext &context, const char *path)
@@ -32,8 +32,9 @@ Signed sign(EngSimilarContext &context, const char *path)
     sig_signature_init(context.context(), &out.signature);
     sig_histogram_clear(context.context(), &out.histogram);
     // Arguments arrive as the file system's bytes and go on unchanged.
+    const SigRowVisitor_ sizeOnly{rememberSize, nullptr, &out};
     out.ok = sig_fill_signature_from_file_visiting(context.context(), &out.signature, &out.histogram, path,
-                                                   rememberSize, &out)
+                                                   &sizeOnly)
         == 0;
     return out;
 }
