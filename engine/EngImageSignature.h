@@ -45,7 +45,7 @@ public:
     static bool fillSignature(const platform::OpenFile &file, const QString &path,
                               const std::optional<QSize> &declared, const SigContext_ *context,
                               SigSignature_ *signature, SigHistogram_ *histogram,
-                              SigPictureVisitor_ visitor = nullptr, void *user = nullptr);
+                              const SigRowVisitor_ *visitor = nullptr);
 
     // Whether the file declares a picture over the context's limits: by the
     // size the platform loader read from its header (`declared`) or, when that
