@@ -104,11 +104,13 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(folder);
     const std::string jpeg = (folder / "photo.jpg").string();
     const std::string png = (folder / "photo.png").string();
-    const std::string largest = (folder / "largest.png").string();
+    const std::string largestPng = (folder / "largest.png").string();
+    const std::string largestJpeg = (folder / "largest.jpg").string();
     std::fprintf(stderr, "pictures in %s (made once) ...\n", folder.c_str());
     bench::makePictures(folder.string(), {{"photo.jpg", kPhotoWidth, kPhotoHeight, bench::Format::Jpeg, 1},
                                           {"photo.png", kPhotoWidth, kPhotoHeight, bench::Format::Png, 1},
-                                          {"largest.png", kLargestSide, kLargestSide, bench::Format::Png, 2}});
+                                          {"largest.png", kLargestSide, kLargestSide, bench::Format::Png, 2},
+                                          {"largest.jpg", kLargestSide, kLargestSide, bench::Format::Jpeg, 2}});
 
     std::printf("%-28s %12s %12s %8s\n", "picture", "sign (ms)", "decode (ms)", "ratio");
     for (const auto &[name, path] : {std::pair{"JPEG 4000x3000 q90", jpeg}, std::pair{"PNG 4000x3000", png}}) {
@@ -121,8 +123,10 @@ int main(int argc, char **argv)
         std::printf("%-28s %12.1f %12.1f %8.3f\n", name, median(sign) * 1e3, median(decode) * 1e3,
                     median(sign) / median(decode));
     }
-    const long peak = peakMemoryOfSigning(argv[0], largest);
-    std::printf("peak memory signing 10000x10000 PNG: %.1f MiB (decoded picture alone: %.1f MiB)\n",
-                peak / 1024.0, double(kLargestSide) * kLargestSide * 4 / (1 << 20));
+    for (const auto &[name, path] : {std::pair{"PNG", largestPng}, std::pair{"JPEG", largestJpeg}}) {
+        const long peak = peakMemoryOfSigning(argv[0], path);
+        std::printf("peak memory signing 10000x10000 %s: %.1f MiB (decoded libgd picture alone: %.1f MiB)\n", name,
+                    peak / 1024.0, double(kLargestSide) * kLargestSide * 4 / (1 << 20));
+    }
     return EXIT_SUCCESS;
 }

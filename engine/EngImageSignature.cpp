@@ -19,14 +19,6 @@ namespace {
 // Below this the loader read nothing, or an empty picture.
 constexpr double kSmallestWidth = 0.001;
 
-// Keeps the decoded picture long enough to make the thumbnail from it once
-// the loader has told the size to make it at.
-struct DecodedPicture {
-    gdImagePtr picture = nullptr;
-    QImage thumbnail;
-    QSize thumbnailSize;
-};
-
 // A thumbnail is kThumbnailWidth wide, its height in proportion, but never
 // taller than this many widths: a picture one pixel wide and thousands high
 // gets a narrow strip, not a strip of millions of pixels.
@@ -41,12 +33,6 @@ QSize thumbnailSizeFor(platform::Size resolution)
         return QSize(kWidth, std::max(1, static_cast<int>(std::lround(height))));
     const double width = resolution.width * kTallest / resolution.height;
     return QSize(std::max(1, static_cast<int>(std::lround(width))), kTallest);
-}
-
-void makeThumbnail(gdImagePtr picture, void *user)
-{
-    auto *decoded = static_cast<DecodedPicture *>(user);
-    decoded->thumbnail = EngThumbnail::fromPicture(picture, decoded->thumbnailSize);
 }
 
 struct PictureSize {
@@ -106,25 +92,28 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
 
     // The header is read before any decoder runs: its size refuses a picture
     // over the limits before it costs memory, and sets the thumbnail's size so
-    // that the thumbnail can be made from the decoded pixels.
+    // that the thumbnail can be made from the rows as they are decoded.
     const std::optional<QSize> declared = platform::ImageLoader::declaredSize(picture.file);
     std::optional<platform::Size> resolution;
     if (declared && platform::ImageLoader::withinLimits(*declared))
         resolution = platform::Size{double(declared->width()), double(declared->height())};
-    DecodedPicture decoded;
+    QSize thumbnailSize;
     if (resolution && std::fabs(resolution->width) >= kSmallestWidth)
-        decoded.thumbnailSize = thumbnailSizeFor(*resolution);
+        thumbnailSize = thumbnailSizeFor(*resolution);
+    EngThumbnail thumbnail(thumbnailSize);
+    const SigRowVisitor_ thumbnailRows = thumbnail.rowVisitor();
 
     if (!fillSignature(picture.file, picture.path, declared, context, &record->_feature, &record->_histogram,
-                       makeThumbnail, &decoded)) {
+                       &thumbnailRows)) {
         platform::log(QStringLiteral("Unable to read [%1], please check image").arg(picture.path));
         if (report)
             report->add(picture.path, EngScanReport::kPictureUnreadable);
         return nullptr;
     }
-    if (decoded.thumbnailSize.isEmpty() || decoded.thumbnail.isNull())
+    const QImage thumbnailImage = thumbnail.image();
+    if (thumbnailImage.isNull())
         return nullptr;
-    record->_thumbnail = EngThumbnailCache::compress(decoded.thumbnail);
+    record->_thumbnail = EngThumbnailCache::compress(thumbnailImage);
     record->_resolution = *resolution;
     record->_size = picture.file.size();
     record->finish(picture, context);
@@ -180,15 +169,15 @@ void EngImageSignature::finish(const EngPictureFile &picture, const SigContext_ 
 
 bool EngImageSignature::fillSignature(const platform::OpenFile &file, const QString &path,
                                       const std::optional<QSize> &declared, const SigContext_ *context,
-                                      SigSignature_ *signature, SigHistogram_ *histogram, SigPictureVisitor_ visitor,
-                                      void *user)
+                                      SigSignature_ *signature, SigHistogram_ *histogram,
+                                      const SigRowVisitor_ *visitor)
 {
     if (!file.isOpen() || declaresOversizedPicture(file, declared, context))
         return false;
     const QByteArray name = platform::pathToBytes(path);
     const SigPictureFile_ picture{file.descriptor(), name.constData(),
                                   readLimit(file.size(), declaredPictureSize(file, declared))};
-    return sig_fill_signature_from_open_file_visiting(context, signature, histogram, &picture, visitor, user) == 0;
+    return sig_fill_signature_from_open_file_visiting(context, signature, histogram, &picture, visitor) == 0;
 }
 
 bool EngImageSignature::declaresOversizedPicture(const platform::OpenFile &file, const std::optional<QSize> &declared,

@@ -55,7 +55,7 @@ public:
     static bool fillSignature(const platform::OpenFile &file, const QString &path,
                               const std::optional<QSize> &declared, const SigContext_ *context,
                               SigSignature_ *signature, SigHistogram_ *histogram,
-                              SigPictureVisitor_ visitor = nullptr, void *user = nullptr);
+                              const SigRowVisitor_ *visitor = nullptr);
     // The record of a picture signed before, from what a store kept of it; none
     // when the kept signature does not have the context's length.
     static std::shared_ptr<EngImageSignature> initWithPictureFile_storedPicture(const EngPictureFile &picture,

@@ -1,22 +1,33 @@
 #include "engine/EngThumbnail.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
-// The picture pixels sampled along one axis for every thumbnail pixel:
-// `samples` positions spread evenly over that pixel's footprint.
-struct AxisSamples {
-    std::vector<int> positions; // thumbnailExtent x samples
-    int samples = 1;
-};
+constexpr int kChannels = 3;
 
-AxisSamples axisSamples(int pictureExtent, int thumbnailExtent)
+void beginPicture(std::uint32_t width, std::uint32_t height, void *thumbnail)
+{
+    static_cast<EngThumbnail *>(thumbnail)->begin(static_cast<int>(width), static_cast<int>(height));
+}
+
+void takeRow(const std::uint8_t *rgb, std::uint32_t y, void *thumbnail)
+{
+    static_cast<EngThumbnail *>(thumbnail)->addRow(rgb, static_cast<int>(y));
+}
+
+} // namespace
+
+SigRowVisitor_ EngThumbnail::rowVisitor()
+{
+    return SigRowVisitor_{beginPicture, takeRow, this};
+}
+
+EngThumbnail::AxisSamples EngThumbnail::axisSamples(int pictureExtent, int thumbnailExtent)
 {
     AxisSamples axis;
     const double footprint = static_cast<double>(pictureExtent) / thumbnailExtent;
-    axis.samples = std::clamp(static_cast<int>(footprint), 1, EngThumbnail::kSamplesPerSide);
+    axis.samples = std::clamp(static_cast<int>(footprint), 1, kSamplesPerSide);
     axis.positions.reserve(static_cast<std::size_t>(thumbnailExtent) * axis.samples);
     for (int t = 0; t < thumbnailExtent; ++t) {
         for (int s = 0; s < axis.samples; ++s) {
@@ -27,49 +38,54 @@ AxisSamples axisSamples(int pictureExtent, int thumbnailExtent)
     return axis;
 }
 
-// Red, green and blue of a pixel, for true-colour and palette pictures alike.
-inline void rgbAt(gdImagePtr picture, int x, int y, int *rgb)
+void EngThumbnail::begin(int pictureWidth, int pictureHeight)
 {
-    if (gdImageTrueColor(picture)) {
-        const int colour = picture->tpixels[y][x];
-        rgb[0] = gdTrueColorGetRed(colour);
-        rgb[1] = gdTrueColorGetGreen(colour);
-        rgb[2] = gdTrueColorGetBlue(colour);
-    } else {
-        const int entry = picture->pixels[y][x];
-        rgb[0] = picture->red[entry];
-        rgb[1] = picture->green[entry];
-        rgb[2] = picture->blue[entry];
+    _image = QImage();
+    if (_size.isEmpty() || pictureWidth <= 0 || pictureHeight <= 0)
+        return;
+    _image = QImage(_size, QImage::Format_RGB888);
+    _columns = axisSamples(pictureWidth, _size.width());
+    _rows = axisSamples(pictureHeight, _size.height());
+    _nextRowSample = 0;
+    _sums.assign(static_cast<std::size_t>(_size.width()) * kChannels, 0);
+}
+
+void EngThumbnail::addRow(const uchar *rgb, int y)
+{
+    if (_image.isNull())
+        return;
+    // A row may be sampled several times when the thumbnail is taller than
+    // the picture.
+    while (_nextRowSample < _rows.positions.size() && _rows.positions[_nextRowSample] == y) {
+        addSampledRow(rgb);
+        ++_nextRowSample;
+        if (_nextRowSample % _rows.samples == 0)
+            finishThumbnailRow(static_cast<int>(_nextRowSample / _rows.samples) - 1);
     }
 }
 
-} // namespace
-
-QImage EngThumbnail::fromPicture(gdImagePtr picture, QSize size)
+void EngThumbnail::addSampledRow(const uchar *rgb)
 {
-    if (picture == nullptr || size.isEmpty() || gdImageSX(picture) <= 0 || gdImageSY(picture) <= 0)
-        return {};
-    QImage thumbnail(size, QImage::Format_RGB888);
-    if (thumbnail.isNull())
-        return {};
-    const AxisSamples columns = axisSamples(gdImageSX(picture), size.width());
-    const AxisSamples rows = axisSamples(gdImageSY(picture), size.height());
-    const int count = columns.samples * rows.samples;
-    for (int ty = 0; ty < size.height(); ++ty) {
-        uchar *out = thumbnail.scanLine(ty);
-        for (int tx = 0; tx < size.width(); ++tx) {
-            int sum[3] = {0, 0, 0};
-            for (int sy = 0; sy < rows.samples; ++sy) {
-                const int y = rows.positions[static_cast<std::size_t>(ty) * rows.samples + sy];
-                for (int sx = 0; sx < columns.samples; ++sx) {
-                    int rgb[3];
-                    rgbAt(picture, columns.positions[static_cast<std::size_t>(tx) * columns.samples + sx], y, rgb);
-                    sum[0] += rgb[0], sum[1] += rgb[1], sum[2] += rgb[2];
-                }
-            }
-            for (int channel = 0; channel < 3; ++channel)
-                *out++ = static_cast<uchar>((sum[channel] + count / 2) / count);
+    for (int tx = 0; tx < _size.width(); ++tx) {
+        int *sum = &_sums[static_cast<std::size_t>(tx) * kChannels];
+        for (int sx = 0; sx < _columns.samples; ++sx) {
+            const uchar *pixel = rgb + kChannels * _columns.positions[static_cast<std::size_t>(tx) * _columns.samples + sx];
+            sum[0] += pixel[0], sum[1] += pixel[1], sum[2] += pixel[2];
         }
     }
-    return thumbnail;
+}
+
+void EngThumbnail::finishThumbnailRow(int thumbnailRow)
+{
+    const int count = _columns.samples * _rows.samples;
+    uchar *out = _image.scanLine(thumbnailRow);
+    for (int &sum : _sums) {
+        *out++ = static_cast<uchar>((sum + count / 2) / count);
+        sum = 0;
+    }
+}
+
+QImage EngThumbnail::image() const
+{
+    return _nextRowSample == _rows.positions.size() ? _image : QImage();
 }

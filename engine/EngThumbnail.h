@@ -1,12 +1,16 @@
 #pragma once
 
-#include <gd.h>
+#include "src/luma.h"
 
 #include <QImage>
 #include <QSize>
 
-// Reduces a decoded picture to thumbnail size while its pixels are still in
-// memory, so a thumbnail never costs a second decode of the file.
+#include <cstddef>
+#include <vector>
+
+// Reduces a picture to thumbnail size from its rows while it is decoded for
+// its signature: a thumbnail never costs a second decode of the file, and
+// only one thumbnail row of sums is kept, never a full-size copy.
 class EngThumbnail {
 public:
     // Each thumbnail pixel averages an evenly spread grid of at most
@@ -14,5 +18,39 @@ public:
     // look of an area average at a small fixed cost per thumbnail pixel.
     static constexpr int kSamplesPerSide = 8;
 
-    static QImage fromPicture(gdImagePtr picture, QSize size);
+    // A thumbnail of the given size; none is made when the size is empty.
+    explicit EngThumbnail(QSize size) : _size(size) {}
+
+    // Feeds this thumbnail from the rows a signature fill reads. The
+    // thumbnail must outlive the fill.
+    SigRowVisitor_ rowVisitor();
+
+    // The picture's size, before its first row.
+    void begin(int pictureWidth, int pictureHeight);
+    // Row y of the picture as packed red, green, blue bytes; rows arrive top
+    // to bottom.
+    void addRow(const uchar *rgb, int y);
+
+    // The thumbnail once every row it samples has arrived, else null.
+    QImage image() const;
+
+private:
+    // The picture pixels sampled along one axis for every thumbnail pixel:
+    // `samples` positions spread evenly over that pixel's footprint, in
+    // increasing order.
+    struct AxisSamples {
+        std::vector<int> positions; // thumbnailExtent x samples
+        int samples = 1;
+    };
+    static AxisSamples axisSamples(int pictureExtent, int thumbnailExtent);
+
+    void addSampledRow(const uchar *rgb);
+    void finishThumbnailRow(int thumbnailRow);
+
+    QSize _size;
+    QImage _image;
+    AxisSamples _columns;
+    AxisSamples _rows;
+    std::size_t _nextRowSample = 0; // into _rows.positions
+    std::vector<int> _sums;         // red, green, blue of the thumbnail row in progress
 };

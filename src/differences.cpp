@@ -1,6 +1,7 @@
 #include "src/differences.h"
 
 #include "src/file_source.h"
+#include "src/jpeg_luma.h"
 
 #include <cerrno>
 #include <cmath>
@@ -32,6 +33,13 @@ constexpr ExtensionReader kExtensionReaders[] = {
     {"tiff", gdImageCreateFromTiffCtx}, {"webp", gdImageCreateFromWebpCtx}, {"tga", gdImageCreateFromTgaCtx},
     {"wbmp", gdImageCreateFromWBMPCtx}, {"gd", gdImageCreateFromGdCtx},    {"gd2", gdImageCreateFromGd2Ctx},
     {"heic", gdImageCreateFromHeifCtx}, {"heix", gdImageCreateFromHeifCtx}, {"avif", gdImageCreateFromAvifCtx},
+};
+
+// Where a picture's rows go: the map, the histogram and the caller's visitor.
+struct LumaTarget {
+    SigLumaMap_ *map;
+    SigHistogram_ *histogram;
+    const SigRowVisitor_ *visitor;
 };
 
 struct LeadingBytes {
@@ -106,6 +114,73 @@ gdImagePtr read_with(Reader reader, const SigPictureFile_ *file)
     return picture;
 }
 
+// Tries the reader the file's name chooses, then the one its leading bytes
+// choose unless that is the same reader (it would fail the same way again).
+// read(reader) says whether the reader made a picture of the file: one that
+// is then refused (over the limits) is not read again by another reader.
+template <typename Read>
+void read_by_name_then_content(const SigPictureFile_ *file, Read read)
+{
+    const Reader byName = reader_for_name(file->name);
+    if (byName != nullptr && read(byName))
+        return;
+    const Reader byContent = reader_for_leading_bytes(file->descriptor);
+    if (byContent != nullptr && byContent != byName)
+        read(byContent);
+}
+
+bool within_limits(const SigContext_ *context, gdImagePtr picture)
+{
+    return static_cast<std::uint32_t>(gdImageSX(picture)) <= context->max_width
+        && static_cast<std::uint32_t>(gdImageSY(picture)) <= context->max_height;
+}
+
+// Takes and releases the picture a libgd reader returned: 0, or -1 with the
+// map freed.
+int fill_from_picture(const SigContext_ *context, gdImagePtr picture, const LumaTarget &target)
+{
+    int result = -1;
+    if (within_limits(context, picture))
+        result = sig_fill_luma_from_picture(picture, target.map, target.histogram, target.visitor);
+    gdImageDestroy(picture);
+    if (result != 0) {
+        std::free(target.map->map_pixels);
+        target.map->map_pixels = nullptr;
+    }
+    return result;
+}
+
+// A JPEG is read straight through libjpeg into the target, every other format
+// through libgd, both from the file's first byte and within its read limit.
+// 0 when the picture was read; -1 otherwise, with the map freed. Sets
+// *decoded when the reader made a picture of the file, refused or not.
+int fill_with(const SigContext_ *context, Reader reader, const SigPictureFile_ *file, const LumaTarget &target,
+              bool *decoded)
+{
+    if (reader == gdImageCreateFromJpegCtx) {
+        SigFileSource_ source;
+        sig_file_source_init(&source, file->descriptor, file->read_limit);
+        const int result = sig_jpeg_fill_luma(context, &source, target.map, target.histogram, target.visitor);
+        *decoded = result == 0;
+        return result;
+    }
+    gdImagePtr picture = read_with(reader, file);
+    *decoded = picture != nullptr;
+    return *decoded ? fill_from_picture(context, picture, target) : -1;
+}
+
+// The format is chosen as sig_load_picture_from chooses it.
+int load_luma_map(const SigContext_ *context, const SigPictureFile_ *file, const LumaTarget &target)
+{
+    int result = -1;
+    read_by_name_then_content(file, [&](Reader reader) {
+        bool decoded = false;
+        result = fill_with(context, reader, file, target, &decoded);
+        return decoded;
+    });
+    return result;
+}
+
 std::uint32_t little_endian(const unsigned char *bytes, int length)
 {
     std::uint32_t value = 0;
@@ -127,82 +202,29 @@ constexpr std::size_t kBmpInfoSize = 14, kBmpWidth = 18, kBmpHeight = 22, kBmpIn
 constexpr std::uint32_t kBmpCoreInfoSize = 12;
 constexpr std::size_t kBmpCoreHeight = 20;
 
-bool within_limits(const SigContext_ *context, gdImagePtr picture)
-{
-    return static_cast<std::uint32_t>(gdImageSX(picture)) <= context->max_width
-        && static_cast<std::uint32_t>(gdImageSY(picture)) <= context->max_height;
-}
+// --------------------------------------------------------- libgd rows
 
-// ------------------------------------------------- luminance and counts
+constexpr int kRgbChannels = 3;
 
-// Integer luminance with weights summing to 256; the 128 rounds to nearest.
-inline std::uint8_t luminance(int red, int green, int blue)
-{
-    return static_cast<std::uint8_t>((77 * red + 151 * green + 28 * blue + 128) >> 8);
-}
-
-// Counting the same colour in consecutive pixels makes each increment wait for
-// the previous one; two interleaved tables halve that chain and are summed at
-// the end, leaving the counts exact.
-struct ChannelCounts {
-    std::uint32_t even[3][256];
-    std::uint32_t odd[3][256];
-};
-
-// The rows are read through a pointer taken once per row: the stores into
-// the map could alias the picture's row table, so reaching a pixel through
-// the picture would load the table again for every pixel.
-template <typename Pixel, typename PixelRgb>
-void fill_luma_and_counts(const gdImagePtr picture, Pixel *const *rows, std::uint8_t *map,
-                          SigHistogram_ *histogram, PixelRgb rgbOf)
+// One row of a libgd picture as packed red, green, blue bytes: the values
+// gdImageGetTrueColorPixel and the palette accessors give, read directly.
+void picture_row_to_rgb(const gdImagePtr picture, int y, std::uint8_t *rgb)
 {
     const int width = gdImageSX(picture);
-    const int height = gdImageSY(picture);
-    ChannelCounts counts{};
-    for (int y = 0; y < height; ++y) {
-        const Pixel *row = rows[y];
-        std::uint8_t *out = map + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        int x = 0;
-        const auto visit = [&](std::uint32_t (&table)[3][256]) {
-            int red, green, blue;
-            rgbOf(row[x], &red, &green, &blue);
-            out[x] = luminance(red, green, blue);
-            ++table[0][red];
-            ++table[1][green];
-            ++table[2][blue];
-            ++x;
-        };
-        while (x + 1 < width) {
-            visit(counts.even);
-            visit(counts.odd);
-        }
-        if (x < width)
-            visit(counts.even);
-    }
-    for (int panel = 0; panel < 3; ++panel)
-        for (int value = 0; value < 256; ++value)
-            histogram->valueCount[panel][value] +=
-                static_cast<std::int32_t>(counts.even[panel][value] + counts.odd[panel][value]);
-}
-
-// Reads the pixels directly: the same values gdImageGetTrueColorPixel and the
-// palette accessors give, without a call per pixel.
-void fill_luma_and_counts(const gdImagePtr picture, std::uint8_t *map, SigHistogram_ *histogram)
-{
     if (gdImageTrueColor(picture)) {
-        fill_luma_and_counts(picture, picture->tpixels, map, histogram, [](int colour, int *r, int *g, int *b) {
-            *r = gdTrueColorGetRed(colour);
-            *g = gdTrueColorGetGreen(colour);
-            *b = gdTrueColorGetBlue(colour);
-        });
+        const int *row = picture->tpixels[y];
+        for (int x = 0; x < width; ++x, rgb += kRgbChannels) {
+            rgb[0] = static_cast<std::uint8_t>(gdTrueColorGetRed(row[x]));
+            rgb[1] = static_cast<std::uint8_t>(gdTrueColorGetGreen(row[x]));
+            rgb[2] = static_cast<std::uint8_t>(gdTrueColorGetBlue(row[x]));
+        }
     } else {
-        const int *red = picture->red, *green = picture->green, *blue = picture->blue;
-        fill_luma_and_counts(picture, picture->pixels, map, histogram,
-                             [red, green, blue](unsigned char entry, int *r, int *g, int *b) {
-                                 *r = red[entry];
-                                 *g = green[entry];
-                                 *b = blue[entry];
-                             });
+        const unsigned char *row = picture->pixels[y];
+        for (int x = 0; x < width; ++x, rgb += kRgbChannels) {
+            rgb[0] = static_cast<std::uint8_t>(picture->red[row[x]]);
+            rgb[1] = static_cast<std::uint8_t>(picture->green[row[x]]);
+            rgb[2] = static_cast<std::uint8_t>(picture->blue[row[x]]);
+        }
     }
 }
 
@@ -406,39 +428,6 @@ std::uint64_t sig_difference_count(const SigContext_ *context)
     return spans * spans - lambdas * lambdas;
 }
 
-namespace {
-
-// Decodes the picture into a fresh map and the histogram, then releases it.
-int load_luma_map(const SigContext_ *context, const SigPictureFile_ *file, SigLumaMap_ *map,
-                  SigHistogram_ *histogram, SigPictureVisitor_ visitor, void *user)
-{
-    gdImagePtr picture = sig_load_picture_from(context, file);
-    if (picture == nullptr)
-        return -1;
-    const auto width = static_cast<std::uint32_t>(gdImageSX(picture));
-    const auto height = static_cast<std::uint32_t>(gdImageSY(picture));
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-    // The counts are 32-bit; the size limits keep every picture far below that.
-    SIG_CHECK(pixels <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
-    map->map_pixels = pixels == 0 ? nullptr : static_cast<std::uint8_t *>(std::calloc(pixels, 1));
-    if (map->map_pixels == nullptr) {
-        gdImageDestroy(picture);
-        return -1;
-    }
-    map->map_width = width;
-    map->map_height = height;
-    map->sizeof_pixels = pixels;
-    histogram->sizeof_pixels = pixels;
-    histogram->sizeof_panels = 3;
-    fill_luma_and_counts(picture, map->map_pixels, histogram);
-    if (visitor != nullptr)
-        visitor(picture, user);
-    gdImageDestroy(picture);
-    return 0;
-}
-
-} // namespace
-
 void sig_histogram_clear(const SigContext_ *, SigHistogram_ *histogram)
 {
     histogram->sizeof_pixels = 0;
@@ -496,19 +485,36 @@ gdImagePtr sig_load_picture(const SigContext_ *context, const char *path)
 
 gdImagePtr sig_load_picture_from(const SigContext_ *context, const SigPictureFile_ *file)
 {
-    const Reader byName = reader_for_name(file->name);
-    gdImagePtr picture = byName != nullptr ? read_with(byName, file) : nullptr;
-    if (picture == nullptr) {
-        // The same reader would fail the same way a second time.
-        const Reader byContent = reader_for_leading_bytes(file->descriptor);
-        if (byContent != nullptr && byContent != byName)
-            picture = read_with(byContent, file);
-    }
+    gdImagePtr picture = nullptr;
+    read_by_name_then_content(file, [&](Reader reader) {
+        picture = read_with(reader, file);
+        return picture != nullptr;
+    });
     if (picture != nullptr && !within_limits(context, picture)) {
         gdImageDestroy(picture);
         picture = nullptr;
     }
     return picture;
+}
+
+int sig_fill_luma_from_picture(gdImagePtr picture, SigLumaMap_ *map, SigHistogram_ *histogram,
+                               const SigRowVisitor_ *visitor)
+{
+    const auto width = static_cast<std::uint32_t>(gdImageSX(picture));
+    const auto height = static_cast<std::uint32_t>(gdImageSY(picture));
+    SigLumaFill_ fill;
+    if (sig_luma_fill_begin(&fill, map, histogram, visitor, width, height) != 0)
+        return -1;
+    auto *rgb = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(width) * kRgbChannels));
+    if (rgb == nullptr)
+        return -1;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        picture_row_to_rgb(picture, static_cast<int>(y), rgb);
+        sig_luma_fill_row(&fill, rgb, y);
+    }
+    sig_luma_fill_end(&fill);
+    std::free(rgb);
+    return 0;
 }
 
 int sig_declared_size(const char *path, std::uint32_t *width, std::uint32_t *height)
@@ -599,28 +605,34 @@ int sig_fill_diffvec_from_file(const SigContext_ *context, SigDiffVec_ *diffvec,
     SigPictureFile_ file;
     if (sig_picture_file_open(path, &file) != 0)
         return -1;
-    const int result = sig_fill_diffvec_from_open_file_visiting(context, diffvec, histogram, &file, nullptr, nullptr);
+    const int result = sig_fill_diffvec_from_open_file_visiting(context, diffvec, histogram, &file, nullptr);
     sig_picture_file_close(&file);
     return result;
 }
 
 int sig_fill_diffvec_from_open_file_visiting(const SigContext_ *context, SigDiffVec_ *diffvec,
                                              SigHistogram_ *histogram, const SigPictureFile_ *file,
-                                             SigPictureVisitor_ visitor, void *user)
+                                             const SigRowVisitor_ *visitor)
 {
     SIG_CHECK_CONTEXT(context);
     sig_diffvec_init(diffvec);
     SigLumaMap_ map{};
-    if (load_luma_map(context, file, &map, histogram, visitor, user) < 0)
-        return -1;
-    int result = -1;
-    if (context->enable_autocrop == 0 || crop(context, &map) == 0) {
-        double *grid = compute_grid(context, &map);
-        if (grid != nullptr) {
-            result = fill_differences(context, grid, diffvec);
-            std::free(grid);
-        }
-    }
+    const int result = load_luma_map(context, file, LumaTarget{&map, histogram, visitor}) == 0
+        ? sig_fill_diffvec_from_map(context, &map, diffvec)
+        : -1;
     std::free(map.map_pixels);
+    return result;
+}
+
+int sig_fill_diffvec_from_map(const SigContext_ *context, SigLumaMap_ *map, SigDiffVec_ *diffvec)
+{
+    SIG_CHECK_CONTEXT(context);
+    if (context->enable_autocrop != 0 && crop(context, map) != 0)
+        return -1;
+    double *grid = compute_grid(context, map);
+    if (grid == nullptr)
+        return -1;
+    const int result = fill_differences(context, grid, diffvec);
+    std::free(grid);
     return result;
 }

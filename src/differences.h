@@ -5,26 +5,11 @@
 // between neighbouring grid cells.
 
 #include "src/context.h"
+#include "src/luma.h"
 
 #include <gd.h>
 
 #include <cstdint>
-
-// A picture's red, green and blue counts. Panel 0 red, 1 green, 2 blue;
-// panel 3 holds no counts.
-struct SigHistogram_ {
-    std::uint64_t sizeof_pixels;
-    std::int32_t sizeof_panels;
-    std::int32_t valueCount[4][256];
-};
-
-// 8-bit luminance, row-major, rows top to bottom.
-struct SigLumaMap_ {
-    std::uint32_t map_width;
-    std::uint32_t map_height;
-    std::uint64_t sizeof_pixels;
-    std::uint8_t *map_pixels;
-};
 
 struct SigDiffVec_ {
     std::uint64_t sizeof_alloc;
@@ -58,13 +43,21 @@ void sig_picture_file_close(SigPictureFile_ *file);
 // How many differences a difference vector holds (and entries a signature):
 // one per cell and neighbour of the context's grid.
 std::uint64_t sig_difference_count(const SigContext_ *context);
-// Loads a picture through libgd: by the file name's extension first, then by
-// the leading bytes of GIF, JPEG and PNG when that is another reader. Null
-// when the file cannot be read, when a JPEG ends before its picture does, or
-// when the picture exceeds the context's size limits. The caller destroys the
-// image.
+
+// Loads a picture through libgd alone: by the file name's extension first,
+// then by the leading bytes of GIF, JPEG and PNG when that is another reader.
+// Null when the file cannot be read, when a JPEG ends before its picture does,
+// or when the picture exceeds the context's size limits. The caller destroys
+// the image. The fills below choose the format the same way but read a JPEG
+// straight through libjpeg, to the same pixels.
 gdImagePtr sig_load_picture(const SigContext_ *context, const char *path);
 gdImagePtr sig_load_picture_from(const SigContext_ *context, const SigPictureFile_ *file);
+
+// The luminance map and colour counts of a libgd picture, its rows shown to
+// the visitor (which may be null). The histogram must have been cleared. 0, or
+// -1 when memory runs out; the caller frees the map in both cases.
+int sig_fill_luma_from_picture(gdImagePtr picture, SigLumaMap_ *map, SigHistogram_ *histogram,
+                               const SigRowVisitor_ *visitor);
 
 // The size libgd's GIF or BMP reader allocates for the file before it reads
 // any pixel data, from the fixed fields of the header: a GIF's logical screen
@@ -74,17 +67,19 @@ gdImagePtr sig_load_picture_from(const SigContext_ *context, const SigPictureFil
 int sig_declared_size(const char *path, std::uint32_t *width, std::uint32_t *height);
 int sig_declared_size_from(int descriptor, std::uint32_t *width, std::uint32_t *height);
 
-// Called with the decoded picture, before its pixels are released, by the
-// visiting variant of the fill below; lets a caller reuse the one decode.
-using SigPictureVisitor_ = void (*)(gdImagePtr picture, void *user);
-
 // 0 on success, -1 when the picture cannot be loaded or memory runs out. The
-// histogram must have been cleared by the caller.
+// histogram must have been cleared by the caller. The visiting variant shows
+// the picture's rows to the visitor while they are read, so that a caller
+// reuses the one decode.
 int sig_fill_diffvec_from_file(const SigContext_ *context, SigDiffVec_ *diffvec,
                                SigHistogram_ *histogram, const char *path);
 int sig_fill_diffvec_from_open_file_visiting(const SigContext_ *context, SigDiffVec_ *diffvec,
                                              SigHistogram_ *histogram, const SigPictureFile_ *file,
-                                             SigPictureVisitor_ visitor, void *user);
+                                             const SigRowVisitor_ *visitor);
+
+// The difference vector of a luminance map: the crop, when enabled, then the
+// grid. Crops the map in place. 0, or -1 when memory runs out.
+int sig_fill_diffvec_from_map(const SigContext_ *context, SigLumaMap_ *map, SigDiffVec_ *diffvec);
 
 // The first and last line kept along one axis of the map. Returns 1 when the
 // map is too small to crop (bounds cover the whole axis), 0 when the bounds

@@ -28,6 +28,11 @@ std::size_t read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, 
     return got;
 }
 
+bool buffer_holds(const SigFileSource_ *source, std::uint64_t at)
+{
+    return at >= source->buffered_from && at < source->buffered_from + source->buffered_length;
+}
+
 // Refills the buffer from `at`, which lies before the limit; false at the end
 // of the file.
 bool refill(SigFileSource_ *source, std::uint64_t at)
@@ -39,6 +44,12 @@ bool refill(SigFileSource_ *source, std::uint64_t at)
     return source->buffered_length > 0;
 }
 
+// Counts the reads in a row that found nothing left.
+void note_read(SigFileSource_ *source, std::size_t got, bool wanted)
+{
+    source->reads_past_end = got == 0 && wanted ? source->reads_past_end + 1 : 0;
+}
+
 int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
 {
     SigFileSource_ *source = source_of(ctx);
@@ -48,8 +59,7 @@ int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
     std::size_t got = 0;
     while (got < asked) {
         const std::uint64_t at = source->position + got;
-        const bool buffered = at >= source->buffered_from && at < source->buffered_from + source->buffered_length;
-        if (!buffered) {
+        if (!buffer_holds(source, at)) {
             // Large reads go straight to the caller's memory.
             if (asked - got >= kSigFileSourceBuffer) {
                 const std::size_t read = read_at(source->descriptor, at, out + got, asked - got);
@@ -66,7 +76,7 @@ int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
         got += take;
     }
     source->position += got;
-    source->reads_past_end = got == 0 && wanted > 0 ? source->reads_past_end + 1 : 0;
+    note_read(source, got, wanted > 0);
     return static_cast<int>(got);
 }
 
@@ -110,6 +120,20 @@ void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t 
     source->reads_past_end = 0;
     source->buffered_from = 0;
     source->buffered_length = 0;
+}
+
+std::size_t sig_file_source_next(SigFileSource_ *source, const unsigned char **bytes)
+{
+    const std::uint64_t at = source->position;
+    std::size_t got = 0;
+    if (buffer_holds(source, at) || (at < source->limit && refill(source, at))) {
+        const auto offset = static_cast<std::size_t>(at - source->buffered_from);
+        *bytes = source->buffer + offset;
+        got = source->buffered_length - offset;
+    }
+    source->position += got;
+    note_read(source, got, true);
+    return got;
 }
 
 bool sig_file_source_ran_out(const SigFileSource_ *source)

@@ -31,6 +31,12 @@ struct SigFileSource_ {
 // Readies the source to read the descriptor from its first byte up to limit.
 void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t limit);
 
+// The next bytes of the file, as many as are buffered from the position on
+// (refilling the buffer when none are), lent from the source's own buffer
+// until the next read: for readers that keep their own input pointer
+// (libjpeg), without a second buffer. 0 at the end of the file or the limit.
+std::size_t sig_file_source_next(SigFileSource_ *source, const unsigned char **bytes);
+
 // Whether the reader asked for more data after it had been told the data had
 // ended. libgd's JPEG reader does so when the file ends before the picture
 // does, and then goes on with a made-up end marker and grey pixels; a

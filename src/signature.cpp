@@ -92,19 +92,18 @@ int sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *sign
     SigPictureFile_ file;
     if (sig_picture_file_open(path, &file) != 0)
         return -1;
-    const int result = sig_fill_signature_from_open_file_visiting(context, signature, histogram, &file, nullptr,
-                                                                  nullptr);
+    const int result = sig_fill_signature_from_open_file_visiting(context, signature, histogram, &file, nullptr);
     sig_picture_file_close(&file);
     return result;
 }
 
 int sig_fill_signature_from_open_file_visiting(const SigContext_ *context, SigSignature_ *signature,
                                                SigHistogram_ *histogram, const SigPictureFile_ *file,
-                                               SigPictureVisitor_ visitor, void *user)
+                                               const SigRowVisitor_ *visitor)
 {
     SigDiffVec_ diffvec;
     sig_diffvec_init(&diffvec);
-    int result = sig_fill_diffvec_from_open_file_visiting(context, &diffvec, histogram, file, visitor, user);
+    int result = sig_fill_diffvec_from_open_file_visiting(context, &diffvec, histogram, file, visitor);
     if (result == 0)
         result = sig_fill_signature_from_diffvec(context, signature, &diffvec);
     sig_diffvec_release(context, &diffvec);

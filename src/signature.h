@@ -32,7 +32,7 @@ int sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *sign
                                  SigHistogram_ *histogram, const char *path);
 int sig_fill_signature_from_open_file_visiting(const SigContext_ *context, SigSignature_ *signature,
                                                SigHistogram_ *histogram, const SigPictureFile_ *file,
-                                               SigPictureVisitor_ visitor, void *user);
+                                               const SigRowVisitor_ *visitor);
 
 // The chi-square distance of each panel's normalised counts.
 void sig_histogram_distances(const SigHistogram_ *first, const SigHistogram_ *second,

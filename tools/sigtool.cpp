@@ -19,11 +19,11 @@ struct Signed {
     bool ok = false;
 };
 
-void rememberSize(gdImagePtr picture, void *user)
+void rememberSize(std::uint32_t width, std::uint32_t height, void *user)
 {
     auto *out = static_cast<Signed *>(user);
-    out->width = gdImageSX(picture);
-    out->height = gdImageSY(picture);
+    out->width = static_cast<int>(width);
+    out->height = static_cast<int>(height);
 }
 
 Signed sign(EngSimilarContext &context, const char *path)
@@ -35,8 +35,9 @@ Signed sign(EngSimilarContext &context, const char *path)
     SigPictureFile_ file;
     if (sig_picture_file_open(path, &file) != 0)
         return out;
+    const SigRowVisitor_ sizeOnly{rememberSize, nullptr, &out};
     out.ok = sig_fill_signature_from_open_file_visiting(context.context(), &out.signature, &out.histogram, &file,
-                                                        rememberSize, &out)
+                                                        &sizeOnly)
         == 0;
     sig_picture_file_close(&file);
     return out;

@@ -4,6 +4,7 @@
 
 #include "src/signature.h"
 #include "src/differences.h"
+#include "tests/support/EngineTunables.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -20,18 +21,6 @@ namespace ts = testsupport;
 namespace {
 
 constexpr std::uint64_t kVectorLength = 840; // 4 x (11 - 1) x (2 x 11 - 1)
-
-void useEngineTunables(SigContext_ *context)
-{
-    sig_context_init(context);
-    sig_set_max_width(context, 10000);
-    sig_set_max_height(context, 10000);
-    sig_set_lambdas(context, 11);
-    sig_set_p_ratio(context, 1.0);
-    sig_set_noise_cutoff(context, 0.0);
-    sig_set_contrast_barrier_for_cropping(context, 5.0);
-    sig_set_max_cropping_ratio(context, 0.05000000074505806);
-}
 
 // ------------------------------------------------------------ reference
 // Straight from the definitions: accessor calls per pixel, the crop by
@@ -173,7 +162,7 @@ public:
     SigContext_ context{};
     ts::TempDir dir;
 
-    void SetUp() override { useEngineTunables(&context); }
+    void SetUp() override { ts::useEngineTunables(&context); }
 
     struct Filled {
         int status;
@@ -402,14 +391,6 @@ std::string truncated(DiffVec &test, const std::string &name, ts::Format format,
     return path;
 }
 
-// libjpeg decodes a JPEG cut inside its pixel data as far as the data goes and
-// fills the rest grey; signed, pictures cut alike would look alike, so it is
-// refused.
-TEST_F(DiffVec, JpegCutInsideItsPixelDataIsRefused)
-{
-    EXPECT_EQ(fill(truncated(*this, "half.jpg", ts::Format::Jpeg, 4000)).status, -1);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, DiffVecBadInput,
     ::testing::Values(
@@ -417,6 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"SevenBytes", [](DiffVec &t) { ts::writeBytes(t.dir.file("seven.png"), "\x89PNG\r\n\x1a"); return t.dir.file("seven.png"); }},
         BadInput{"TextNamedJpg", [](DiffVec &t) { ts::writeBytes(t.dir.file("text.jpg"), "just some words, not a picture\n"); return t.dir.file("text.jpg"); }},
         BadInput{"JpegCutInItsHeader", [](DiffVec &t) { return truncated(t, "cut.jpg", ts::Format::Jpeg, 100); }},
+        // libjpeg would fill the missing rows with grey: a picture that is
+        // not all there is not signed.
+        BadInput{"JpegCutInItsPixelData", [](DiffVec &t) { return truncated(t, "half.jpg", ts::Format::Jpeg, 4000); }},
         BadInput{"TruncatedPng", [](DiffVec &t) { return truncated(t, "cut.png", ts::Format::Png, 2000); }},
         BadInput{"DirectoryNamedPng", [](DiffVec &t) { mkdir(t.dir.file("x.png").c_str(), 0700); return t.dir.file("x.png"); }},
         BadInput{"BmpNamedDat", [](DiffVec &t) { return t.picture("bmp.dat", 40, 30, ts::gradient(40, 30), ts::Format::Bmp); }},
