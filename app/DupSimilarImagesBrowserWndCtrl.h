@@ -8,6 +8,7 @@
 
 #include "platform/IndexSet.h"
 
+#include <QAction>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +19,6 @@ namespace Ui {
 class DupSimilarImagesBrowserWndCtrl;
 }
 class AppDelegate;
-class QAction;
 class QMenu;
 class QWidget;
 
@@ -94,6 +94,12 @@ public:
                                                                   std::uint64_t index) override;
     platform::IndexSet similarImagesListViewSelection(const DupSimilarImagesListView *) override;
     void similarImagesListView_setSelection(DupSimilarImagesListView *, const platform::IndexSet &selection) override;
+    QList<QAction *> similarImagesListView_actionsForItemAtIndex(DupSimilarImagesListView *,
+                                                                 std::uint64_t index) override;
+    // Says that the search hides every group, when it does.
+    QString similarImagesListViewEmptyText(const DupSimilarImagesListView *view) override;
+    // Not owned; a group row's menu offers it, acting on the current group.
+    void addGroupRowAction(QAction *action) { _groupRowActions.append(action); }
 
     // Detail list: a change of check marks changes the summary and the
     // group list's counts.
@@ -114,6 +120,7 @@ private:
     ~DupSimilarImagesBrowserWndCtrl() override;
     void loadWindow();
     void connectControls();
+    void connectSearchField();
     void makeSortMenu();
     void awakeFromNib();
     void setRemoveEnabled(bool enabled);
@@ -132,4 +139,5 @@ private:
     bool _removing = false;
     QString _tipsForCheckedItems;
     QPointer<AppDelegate> _appDelegate;
+    QList<QPointer<QAction>> _groupRowActions;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/DupScrollViewDelegate.h"
+#include "views/FloatingScroller.h"
 
 #include "platform/IndexSet.h"
 #include "platform/TextAttributes.h"
@@ -54,6 +55,10 @@ public:
 protected:
     void drawRect(platform::Canvas &canvas, const platform::Rect &dirtyRect) override;
     void mouseDown(const platform::MouseEvent &event) override;
+    void scrollWheel(const platform::WheelEvent &event) override;
+    // A tile's tip is its folder's full path.
+    QString stringForToolTip(platform::Point location) override;
+    QList<QAction *> actionsForContextMenu(platform::Point location) override;
     platform::DragOperation draggingEntered(const QMimeData &data) override;
     bool performDragOperation(const QMimeData &data) override;
 
@@ -63,8 +68,9 @@ private:
     std::optional<std::size_t> tileAtPoint(platform::Point p) const;
     platform::IndexSet selectionAfterClick(platform::IndexSet selection, std::optional<std::size_t> tile,
                                            const platform::MouseEvent &event) const;
-    void pinScroller(double visibleLeft);
+    // Along the bottom of the visible area.
+    platform::Rect rectForHScrollView() const;
 
-    DupScrollView *_hScrollView = nullptr; // a child of the strip, made on first use
+    FloatingScroller _hScrollView;
     DupFolderBrowserViewDelegate *_delegate = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/IndexSet.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,7 @@
 #include <optional>
 
 class DupFolderBrowserView;
+class QAction;
 
 // The folder list and its selection behind the folder strip, kept by its
 // owner. Questions get the view as a read-only pointer; only the reports of
@@ -26,4 +28,12 @@ public:
     virtual void folderBrowserView_dropFolders(DupFolderBrowserView *, const QStringList & /*folders*/) {}
     virtual platform::IndexSet folderBrowserViewSelection(const DupFolderBrowserView *) { return {}; }
     virtual void folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView *, const platform::IndexSet &) {}
+
+    // The commands of the context menu on an item, which the view has made
+    // the selection first unless it was selected already; none for no menu.
+    // The actions are the delegate's and outlive the menu.
+    virtual QList<QAction *> folderBrowserView_actionsForItemAtIndex(DupFolderBrowserView *, std::int64_t /*index*/)
+    {
+        return {};
+    }
 };

@@ -44,7 +44,6 @@ constexpr double kModeButtonSide = 23;
 constexpr double kModeButtonMargin = 16;
 constexpr double kGlyphInset = 4;
 constexpr double kGlyphGap = 4;
-constexpr double kScrollerThickness = 10;
 constexpr double kFontSize = 13;
 constexpr double kHighlightAlpha = 0.2;
 constexpr double kCornerRadius = 2;
@@ -114,7 +113,10 @@ const QString &checkImageFor(const EngImageSignature &picture)
 
 } // namespace
 
-DupImageListView::DupImageListView(QWidget *parent) : View(parent)
+DupImageListView::DupImageListView(QWidget *parent)
+    : View(parent),
+      _vScrollView(*this, *this, FloatingScroller::Axis::Vertical, [this] { return rectForVScrollView(); }),
+      _hScrollView(*this, *this, FloatingScroller::Axis::Horizontal, [this] { return rectForHScrollView(); })
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -634,7 +636,40 @@ void DupImageListView::selectNextItemWithArrow(bool towardsStart)
         next = last + 1 < numberOfImages() ? last + 1 : last;
     }
     setSelectionAtIndexset({next});
+    scrollItemToVisible(next);
     setNeedsDisplay();
+}
+
+void DupImageListView::scrollItemToVisible(std::uint64_t index)
+{
+    if (isDetailMode())
+        _vScrollView.scrollToShow(rectForDetailItemAtIndex(index), kRowHeight);
+    else
+        _hScrollView.scrollToShow(rectForIconItemAtIndex(index).insetBy(-kTileInset, 0));
+}
+
+QString DupImageListView::stringForToolTip(platform::Point location)
+{
+    const std::int64_t item = pointAtItem(location);
+    if (item < 0)
+        return {};
+    const auto picture = imageSignatureAtIndex(std::uint64_t(item));
+    if (picture && rectForItemCaption_finderAtIndex(picture->pathfile(), std::uint64_t(item)).contains(location))
+        return platform::DesktopServices::kRevealTitle;
+    return {};
+}
+
+QList<QAction *> DupImageListView::actionsForContextMenu(platform::Point location)
+{
+    const std::int64_t item = pointAtItem(location);
+    if (item < 0 || (isDetailMode() && rectForHeadList().contains(location)))
+        return {};
+    const auto index = std::uint64_t(item);
+    if (!selection().contains(index)) {
+        setSelectionAtIndexset({index});
+        setNeedsDisplay();
+    }
+    return delegateOrDefault().imageListView_actionsForItemAtIndex(this, index);
 }
 
 void DupImageListView::moveUp()
@@ -661,16 +696,9 @@ void DupImageListView::moveRight()
         selectNextItemWithArrow(false);
 }
 
-// The row of tiles scrolls only with its scroller.
 void DupImageListView::scrollWheel(const platform::WheelEvent &event)
 {
-    if (!isDetailMode())
-        return;
-    scrollPoint({0, visibleRect().minY() + event.deltaY});
-    DupScrollView *scroller = VScrollView();
-    scroller->setPosition(visibleRect().minY());
-    setNeedsDisplay();
-    scroller->setFrame(rectForVScrollView());
+    (isDetailMode() ? _vScrollView : _hScrollView).scrollWheel(event);
 }
 
 // ------------------------------------------------------------ scrollers
@@ -688,83 +716,36 @@ bool DupImageListView::needVScroll() const
 Rect DupImageListView::rectForHScrollView() const
 {
     const Rect v = visibleRect();
-    return {v.origin, {v.width(), kScrollerThickness}};
+    return {v.origin, {v.width(), FloatingScroller::kThickness}};
 }
 
 Rect DupImageListView::rectForVScrollView() const
 {
     const Rect v = visibleRect();
-    return {{v.maxX() - kScrollerThickness, v.minY()}, {kScrollerThickness, v.height() - kRowHeight}};
-}
-
-DupScrollView *DupImageListView::makeScroller(const Rect &frame)
-{
-    auto *scroller = new DupScrollView(frame, this);
-    scroller->removeFromSuperview();
-    scroller->setDelegate(this);
-    return scroller;
+    return {{v.maxX() - FloatingScroller::kThickness, v.minY()}, {FloatingScroller::kThickness, v.height() - kRowHeight}};
 }
 
 DupScrollView *DupImageListView::HScrollView()
 {
-    if (!_hScrollView)
-        _hScrollView = makeScroller(rectForHScrollView());
-    return _hScrollView;
+    return _hScrollView.scroller();
 }
 
 DupScrollView *DupImageListView::VScrollView()
 {
-    if (!_vScrollView)
-        _vScrollView = makeScroller(rectForVScrollView());
-    return _vScrollView;
+    return _vScrollView.scroller();
 }
 
+// The row of tiles shows the first tiles when its scroller appears (the
+// content stays); the list of rows shows its first row.
 void DupImageListView::configureScroll()
 {
     const Rect viewport = parentBounds();
-    if (needHScroll()) {
-        DupScrollView *scroller = HScrollView();
-        scroller->setTotalSize(widthOfContents());
-        scroller->setVisibleSize(viewport.width());
-        if (scroller->superview() == this) {
-            scroller->setPosition(visibleRect().minX());
-        } else {
-            // The content stays where it is.
-            addSubview(scroller);
-            scroller->setPosition(0);
-        }
-        scroller->setFrame(rectForHScrollView());
-    } else if (_hScrollView && _hScrollView->superview() == this) {
-        _hScrollView->removeFromSuperview();
-    }
-
-    if (needVScroll()) {
-        DupScrollView *scroller = VScrollView();
-        scroller->setTotalSize(heightOfContents());
-        scroller->setVisibleSize(viewport.height());
-        if (scroller->superview() == this) {
-            scroller->setPosition(visibleRect().minY());
-        } else {
-            // Shown for the first time: show the top of the list.
-            scroller->setPosition(scroller->totalSize() - scroller->visibleSize());
-            scrollPoint({0, scroller->position()});
-            addSubview(scroller);
-        }
-        scroller->setFrame(rectForVScrollView());
-    } else if (_vScrollView && _vScrollView->superview() == this) {
-        _vScrollView->removeFromSuperview();
-    }
+    _hScrollView.configure(needHScroll(), widthOfContents(), viewport.width(),
+                           FloatingScroller::FirstShow::KeepContent);
+    _vScrollView.configure(needVScroll(), heightOfContents(), viewport.height(), FloatingScroller::FirstShow::AtEnd);
 }
 
 void DupImageListView::scrollViewPositionDidChanged(DupScrollView *scroller)
 {
-    if (scroller == _hScrollView) {
-        scrollPoint({scroller->position(), 0});
-        setNeedsDisplay();
-        scroller->setFrame(rectForHScrollView());
-    } else {
-        scrollPoint({0, scroller->position()});
-        setNeedsDisplay();
-        scroller->setFrame(rectForVScrollView());
-    }
+    (_hScrollView.owns(scroller) ? _hScrollView : _vScrollView).scrollerDidMove();
 }

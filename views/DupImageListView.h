@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/DupScrollViewDelegate.h"
+#include "views/FloatingScroller.h"
 
 #include "platform/IndexSet.h"
 #include "platform/NamedImage.h"
@@ -145,6 +146,9 @@ protected:
     void moveLeft() override;
     void moveRight() override;
     void scrollWheel(const platform::WheelEvent &event) override;
+    // The reveal buttons name what they do.
+    QString stringForToolTip(platform::Point location) override;
+    QList<QAction *> actionsForContextMenu(platform::Point location) override;
 
 private:
     DupImageListViewDelegate &delegateOrDefault() const;
@@ -158,10 +162,12 @@ private:
                          bool sortColumn, bool ascending);
     void drawIconItemAtIndex_selected(platform::Canvas &canvas, std::uint64_t index, bool selected);
     void drawModeButtons(platform::Canvas &canvas);
-    DupScrollView *makeScroller(const platform::Rect &frame);
+    // Scrolls as little as needed for the item to be in sight, clear of the
+    // header band in the detail list.
+    void scrollItemToVisible(std::uint64_t index);
 
-    DupScrollView *_vScrollView = nullptr; // children of the view, made on first use
-    DupScrollView *_hScrollView = nullptr;
+    FloatingScroller _vScrollView;
+    FloatingScroller _hScrollView;
     std::int32_t _listMode = DetailListMode;
     DupImageListViewDelegate *_delegate = nullptr;
 };

@@ -8,8 +8,12 @@
 #include "tests/support/ViewInput.h"
 #include "tests/support/PictureRecords.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -53,6 +57,14 @@ public:
     }
     void imageListView_setSortType(DupImageListView *, std::int32_t type) override { sortTypes.push_back(type); }
     void imageListViewCheckedStateChanged(DupImageListView *) override { ++checkedChanges; }
+
+    QList<QAction *> actions;
+    std::vector<std::uint64_t> menuItems;
+    QList<QAction *> imageListView_actionsForItemAtIndex(DupImageListView *, std::uint64_t index) override
+    {
+        menuItems.push_back(index);
+        return actions;
+    }
 };
 
 Point centreOf(const Rect &r)
@@ -261,15 +273,19 @@ TEST_F(DupImageListViewTest, WheelScrollsTheRowsAndTheScrollerFollows)
     EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 120);
 }
 
-TEST_F(DupImageListViewTest, WheelDoesNothingToTheTiles)
+TEST_F(DupImageListViewTest, WheelScrollsTheTilesAlongTheRowAndTheScrollerFollows)
 {
-    load(20);
+    load(20); // tiles 300 wide: 6000 units
     showIn(Mode::Icon);
-    const QPointF at(300, 150);
-    QWheelEvent event(at, view->mapToGlobal(at), QPoint(-30, -30), QPoint(), Qt::NoButton, Qt::NoModifier,
-                      Qt::ScrollUpdate, false);
-    QApplication::sendEvent(view, &event);
-    EXPECT_EQ(view->visibleRect(), (Rect{{0, 0}, {600, 300}}));
+    ts::wheel(*view, {0, -40}); // turned down: towards the later tiles
+    EXPECT_DOUBLE_EQ(view->visibleRect().minX(), 40);
+    EXPECT_DOUBLE_EQ(view->HScrollView()->position(), 40);
+    EXPECT_EQ(view->HScrollView()->frame(), (Rect{{40, 0}, {600, 10}}));
+    ts::wheel(*view, {-30, 0}); // sideways, as the desktop reports it
+    EXPECT_DOUBLE_EQ(view->visibleRect().minX(), 70);
+    ts::wheel(*view, {0, 500}); // past the first tile
+    EXPECT_DOUBLE_EQ(view->visibleRect().minX(), 0);
+    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 0);
 }
 
 TEST_F(DupImageListViewTest, DraggingTheKnobScrollsTheRows)
@@ -474,9 +490,102 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{"NothingSelected", Mode::Detail, Qt::Key_Down, {}, {}},
                       ArrowCase{"LeftIgnoredInDetail", Mode::Detail, Qt::Key_Left, {2}, {}},
                       ArrowCase{"UpIgnoredInIcons", Mode::Icon, Qt::Key_Up, {2}, {}},
-                      ArrowCase{"RightToTheNextTile", Mode::Icon, Qt::Key_Right, {2}, {{3}}},
+                      ArrowCase{"RightToTheNextTile", Mode::Icon, Qt::Key_Right, {0}, {{1}}},
                       ArrowCase{"LeftAtTheFirstTileStays", Mode::Icon, Qt::Key_Left, {0}, {{0}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct ArrowScrollCase {
+    const char *name;
+    Mode mode;
+    Qt::Key key;
+    std::uint64_t selected;
+    Point scrolledTo;
+    Rect visibleAfter;
+};
+
+class DupImageListViewArrowScrolling : public DupImageListViewTest,
+                                       public ::testing::WithParamInterface<ArrowScrollCase> {};
+
+// 20 pictures: 420 units of rows in a 300-unit viewport under a 20-unit
+// header, or tiles 300 wide in a 600-unit viewport.
+TEST_P(DupImageListViewArrowScrolling, TheNewItemComesIntoViewAndNoFurther)
+{
+    const ArrowScrollCase &c = GetParam();
+    load(20);
+    showIn(c.mode);
+    view->scrollPoint(c.scrolledTo);
+    delegate.selection = {c.selected};
+    QTest::keyClick(view, c.key);
+    EXPECT_EQ(view->visibleRect(), c.visibleAfter);
+    DupScrollView *scroller = c.mode == Mode::Detail ? view->VScrollView() : view->HScrollView();
+    EXPECT_DOUBLE_EQ(scroller->position(), c.mode == Mode::Detail ? c.visibleAfter.minY() : c.visibleAfter.minX());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DupImageListViewArrowScrolling,
+    ::testing::Values(
+        // Rows 0 to 13 are in sight at the top; row 14 needs 20 more units.
+        ArrowScrollCase{"DownPastTheBottomRow", Mode::Detail, Qt::Key_Down, 13, {0, 120}, {{0, 100}, {600, 300}}},
+        ArrowScrollCase{"DownInSightStays", Mode::Detail, Qt::Key_Down, 3, {0, 120}, {{0, 120}, {600, 300}}},
+        // At the bottom, row 5 lies under the header: it comes out below it.
+        ArrowScrollCase{"UpUnderTheHeader", Mode::Detail, Qt::Key_Up, 6, {0, 0}, {{0, 20}, {600, 300}}},
+        ArrowScrollCase{"RightPastTheEdge", Mode::Icon, Qt::Key_Right, 1, {0, 0}, {{300, 0}, {600, 300}}},
+        ArrowScrollCase{"LeftPastTheEdge", Mode::Icon, Qt::Key_Left, 3, {900, 0}, {{600, 0}, {600, 300}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ menu and tips
+
+TEST_F(DupImageListViewTest, RightClickSelectsTheItemAndShowsTheDelegatesCommands)
+{
+    load(3);
+    QAction open(QStringLiteral("Open"));
+    delegate.actions = {&open};
+    showIn(Mode::Detail);
+    ts::rightClick(*view, plainSpotOf(2));
+    EXPECT_EQ(delegate.menuItems, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{2}});
+    QMenu *menu = ts::popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions(), QList<QAction *>{&open});
+    ts::closePopUp();
+
+    // An item of the selection keeps the selection; the header has no menu.
+    delegate.selection = {1, 2};
+    ts::rightClick(*view, plainSpotOf(1));
+    EXPECT_EQ(delegate.selections.size(), 1u);
+    ts::closePopUp();
+    ts::rightClick(*view, centreOf(view->rectForHeadResolution()));
+    EXPECT_EQ(delegate.menuItems, (std::vector<std::uint64_t>{2, 1}));
+    EXPECT_EQ(ts::popUpMenu(), nullptr);
+}
+
+TEST_F(DupImageListViewTest, WithoutCommandsNoMenuOpens)
+{
+    load(3);
+    showIn(Mode::Icon);
+    ts::rightClick(*view, plainSpotOf(0));
+    EXPECT_EQ(delegate.menuItems, std::vector<std::uint64_t>{0});
+    EXPECT_EQ(ts::popUpMenu(), nullptr);
+}
+
+TEST_F(DupImageListViewTest, RevealButtonsNameTheFileManager)
+{
+    load(2);
+    for (const Mode mode : {Mode::Detail, Mode::Icon}) {
+        showIn(mode);
+        const QString path = delegate.pictures[1]->pathfile();
+        for (const auto &[spot, expected] : {std::pair{centreOf(view->rectForItemCaption_finderAtIndex(path, 1)),
+                                                       QStringLiteral("Show in File Manager")},
+                                             std::pair{plainSpotOf(1), QString()}}) {
+            const QPoint at = ts::pixelAt(*view, spot);
+            QHelpEvent event(QEvent::ToolTip, at, view->mapToGlobal(at));
+            QApplication::sendEvent(view, &event);
+            EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), expected) << int(mode);
+            QToolTip::hideText(); // after a short delay
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        }
+    }
+}
 
 // ------------------------------------------------------------ drawing
 
