@@ -6,7 +6,11 @@
 #include "engine/EngSimilarContext.h"
 #include "views/DupFolderBrowserView.h"
 
+#include "tests/support/RecordingDesktop.h"
+
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -38,6 +42,34 @@ protected:
 
     std::map<std::string, QString> folder;
 };
+
+TEST_F(FolderList, AFolderTilesMenuShowsTheFolderAndRemovesIt)
+{
+    ts::RecordingDesktop desktop;
+    dropFolders({folder["a"], folder["b"]});
+    DupFolderBrowserView &strip = *ui().folderBrowserView;
+    const platform::Rect tile = strip.rectForFolderAtIndex(1);
+    const auto menuOnTile = [&] {
+        ts::rightClick(strip, {tile.minX() + tile.width() / 2, tile.minY() + tile.height() / 2});
+        QMenu *menu = ts::popUpMenu();
+        EXPECT_NE(menu, nullptr);
+        const QList<QAction *> actions = menu ? menu->actions() : QList<QAction *>();
+        ts::closePopUp();
+        return actions;
+    };
+    QList<QAction *> actions = menuOnTile();
+    QStringList titles;
+    for (const QAction *action : actions)
+        titles.append(action->text());
+    ASSERT_EQ(titles, (QStringList{"Remove", "Show in File Manager"}));
+    EXPECT_EQ(layout.foldersControllers().selectionIndexes(), platform::IndexSet{1});
+
+    actions[1]->trigger();
+    EXPECT_EQ(desktop.revealed, QStringList{folder["b"]});
+    actions = menuOnTile();
+    actions[0]->trigger();
+    EXPECT_EQ(app().folders(), QStringList{folder["a"]});
+}
 
 TEST_F(FolderList, StartsEmptyWithTheLaunchSettings)
 {
