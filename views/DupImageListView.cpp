@@ -47,6 +47,9 @@ constexpr double kGlyphGap = 4;
 constexpr double kFontSize = 13;
 constexpr double kHighlightAlpha = 0.2;
 constexpr double kCornerRadius = 2;
+// Tiles in sight are drawn from pictures read at their size: a few viewports
+// of large tiles fit in this.
+constexpr std::size_t kTilePictureBudget = std::size_t(64) << 20;
 
 // The parts of the header band or of a row, which line up.
 Rect checkBoxIn(const Rect &band)
@@ -116,7 +119,8 @@ const QString &checkImageFor(const EngImageSignature &picture)
 DupImageListView::DupImageListView(QWidget *parent)
     : View(parent),
       _vScrollView(*this, *this, FloatingScroller::Axis::Vertical, [this] { return rectForVScrollView(); }),
-      _hScrollView(*this, *this, FloatingScroller::Axis::Horizontal, [this] { return rectForHScrollView(); })
+      _hScrollView(*this, *this, FloatingScroller::Axis::Horizontal, [this] { return rectForHScrollView(); }),
+      _tilePictures(kTilePictureBudget, [this] { setNeedsDisplay(); })
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -535,11 +539,11 @@ void DupImageListView::drawIconItemAtIndex_selected(platform::Canvas &canvas, st
     const auto picture = imageSignatureAtIndex(index);
     if (!picture)
         return;
-    const QImage thumbnail = picture->contents();
-    if (!thumbnail.isNull()) {
-        const platform::Size size{double(thumbnail.width()), double(thumbnail.height())};
-        canvas.drawImage(thumbnail, fitSize_inRect_centerWhenSmall(size, rectForItemIconAtIndex(index), false)
-                                        .integral());
+    const Rect box = rectForItemIconAtIndex(index);
+    const QImage shown = pictureForTile(*picture, box);
+    if (!shown.isNull()) {
+        const platform::Size size{double(shown.width()), double(shown.height())};
+        canvas.drawImage(shown, fitSize_inRect_centerWhenSmall(size, box, false).integral());
     }
     drawNamedImage(canvas, kRevealImage, rectForItemCaption_finderAtIndex(picture->pathfile(), index), false);
     drawNamedImage(canvas, checkImageFor(*picture), rectForItemCheckAtIndex(index), false);
@@ -547,6 +551,18 @@ void DupImageListView::drawIconItemAtIndex_selected(platform::Canvas &canvas, st
     if (!name.isEmpty())
         canvas.drawText(name, rectForItemCaptionAtIndex(index).integral(),
                         attributeForText_highlight(Qt::AlignHCenter, true));
+}
+
+QImage DupImageListView::pictureForTile(const EngImageSignature &picture, const Rect &box)
+{
+    if (box.intersects(visibleRect())) {
+        const double scale = devicePixelRatioF();
+        const QSize bound(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale)));
+        const QImage sharp = _tilePictures.picture(picture.pathfile(), bound);
+        if (!sharp.isNull())
+            return sharp;
+    }
+    return picture.contents();
 }
 
 // ------------------------------------------------------------ input

@@ -5,6 +5,7 @@
 
 #include "platform/IndexSet.h"
 #include "platform/NamedImage.h"
+#include "platform/PictureCache.h"
 #include "platform/TextAttributes.h"
 #include "platform/View.h"
 
@@ -161,6 +162,9 @@ private:
     void drawColumnTitle(platform::Canvas &canvas, const QString &title, platform::Rect column, Qt::Alignment alignment,
                          bool sortColumn, bool ascending);
     void drawIconItemAtIndex_selected(platform::Canvas &canvas, std::uint64_t index, bool selected);
+    // The picture of a tile in sight, read at the size it is drawn once it
+    // has arrived; the record's small thumbnail until then and elsewhere.
+    QImage pictureForTile(const EngImageSignature &picture, const platform::Rect &box);
     void drawModeButtons(platform::Canvas &canvas);
     // Scrolls as little as needed for the item to be in sight, clear of the
     // header band in the detail list.
@@ -168,6 +172,7 @@ private:
 
     FloatingScroller _vScrollView;
     FloatingScroller _hScrollView;
+    platform::PictureCache _tilePictures;
     std::int32_t _listMode = DetailListMode;
     DupImageListViewDelegate *_delegate = nullptr;
 };

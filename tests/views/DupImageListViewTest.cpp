@@ -589,6 +589,38 @@ TEST_F(DupImageListViewTest, RevealButtonsNameTheFileManager)
 
 // ------------------------------------------------------------ drawing
 
+// Pixels of a column through the middle of the tile's picture that are
+// not grey: stripes read at the tile's size stay black and white, the small
+// thumbnail enlarged blurs many of them into grey.
+int contrastingPixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const int grey = qGray(image.pixel(area.center().x(), y));
+        if (grey < 64 || grey > 192)
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(DupImageListViewTest, TilesInSightAreDrawnFromPicturesReadAtTheirSize)
+{
+    // A picture just as large as the tile's picture box, 280 x 259 here.
+    showIn(Mode::Icon);
+    const Rect box = view->rectForItemIconAtIndex(0);
+    ASSERT_EQ(box, box.integral());
+    const auto stripes = [](int, int y) { return y % 2 ? ts::Rgb{255, 255, 255} : ts::Rgb{0, 0, 0}; };
+    delegate.pictures = {records.makePainted("stripes.png", int(box.width()), int(box.height()), ts::Format::Png,
+                                             stripes)};
+    view->reloadData();
+    const QRect picture = ts::pixelsOf(*view, view->rectForItemIconAtIndex(0).insetBy(20));
+    EXPECT_LT(contrastingPixels(ts::render(*view, Qt::black), picture), picture.height() * 3 / 4) << "the thumbnail";
+    // Every row black or white, as in the file.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return contrastingPixels(ts::render(*view, Qt::black), picture) == picture.height(); }));
+}
+
+
 TEST_F(DupImageListViewTest, EveryRowIsDrawnWhetherVisibleOrNot)
 {
     load(20);
