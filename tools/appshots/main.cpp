@@ -1,13 +1,16 @@
 // Pictures of the program in its states, for the documentation: the main
 // window empty, with folders and with the scan overlay over it, and the
 // results browser after a scan, a group selected and two of its pictures
-// compared.
+// compared, with a picture's context menu open, and with the pictures as
+// icon tiles.
 //
 //   appshots OUTPUT_FOLDER
 //
 // Drives the real windows and controllers on fixture folders; writes
-// main-window-empty.png, main-window-folders.png, main-window-scan.png and
-// results-browser.png.
+// main-window-empty.png, main-window-folders.png, main-window-scan.png,
+// results-browser.png, results-menu.png and results-icons.png. The menu is a
+// window of its own, so its picture is taken from the screen: run it under a
+// virtual display (xvfb-run) rather than the offscreen platform.
 
 #include "../viewsdemo/DemoPictures.h"
 
@@ -26,6 +29,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +96,44 @@ bool selectGroupNaming(DupSimilarImagesBrowserWndCtrl &browser, const QString &n
     return false;
 }
 
+// Long enough for the tiles' pictures, read on workers, to arrive.
+constexpr int kTilePicturesMs = 1500;
+
+// The window as the screen shows it, with any menu open over it.
+bool saveFromScreen(QWidget &window, const QString &folder, const char *name)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+    const QRect area = window.frameGeometry();
+    if (window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path))
+        return true;
+    std::fprintf(stderr, "appshots: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// The widget pixel in the middle of a rectangle of the view's unflipped
+// coordinates.
+QPoint centreOf(QWidget &view, const platform::Rect &rect)
+{
+    return {int(rect.minX() + rect.width() / 2), view.height() - 1 - int(rect.minY() + rect.height() / 2)};
+}
+
+bool shootMenuAndTiles(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+{
+    QWidget &window = *browser.window();
+    auto *pictures = window.findChild<DupImageListView *>(QStringLiteral("detailImageListView"));
+    // Through the window, which turns the right button into a menu request.
+    // The reduced copy: the compare view then shows it beside the original.
+    const QPoint row = pictures->mapTo(&window, centreOf(*pictures, pictures->rectForItemCaptionAtIndex(2)));
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, row);
+    QWidget *menu = QApplication::activePopupWidget();
+    if (!menu || !QTest::qWaitForWindowExposed(menu) || !saveFromScreen(window, output, "results-menu.png"))
+        return false;
+    menu->close();
+    QTest::mouseClick(pictures, Qt::LeftButton, {}, centreOf(*pictures, pictures->rectForIconListMode()));
+    QTest::qWait(kTilePicturesMs);
+    return save(window, output, "results-icons.png");
+}
+
 bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &folders, const QString &output)
 {
     DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
@@ -103,7 +145,7 @@ bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &fold
         return false;
     return QTest::qWaitForWindowExposed(browser.window())
         && selectGroupNaming(browser, QStringLiteral("beach edited.png"))
-        && save(*browser.window(), output, "results-browser.png");
+        && save(*browser.window(), output, "results-browser.png") && shootMenuAndTiles(browser, output);
 }
 
 } // namespace
