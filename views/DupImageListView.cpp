@@ -42,6 +42,11 @@ constexpr double kTileStrip = 21;
 constexpr double kTileRevealSide = 20;
 constexpr double kModeButtonSide = 23;
 constexpr double kModeButtonMargin = 16;
+// The mode buttons float in a band along the bottom of the visible area,
+// above the horizontal scroller: the tiles stand on it and the rows can be
+// scrolled above it, so the buttons never cover a caption or a size.
+constexpr double kModeButtonBottom = FloatingScroller::kThickness + 2;
+constexpr double kModeBarHeight = kModeButtonBottom + kModeButtonSide + 2;
 constexpr double kGlyphInset = 4;
 constexpr double kGlyphGap = 4;
 constexpr double kFontSize = 13;
@@ -195,11 +200,12 @@ double DupImageListView::widthOfContents() const
     return std::max(viewport, widthOfTiles());
 }
 
-// The tiles are squares as high as the view is about to be: measured by its
-// current height, a taller viewport would leave the last tiles past the end.
+// The tiles are squares as high as the view is about to be, less the band
+// of the mode buttons: measured by its current height, a taller viewport
+// would leave the last tiles past the end.
 double DupImageListView::widthOfTiles() const
 {
-    return double(numberOfImages()) * heightOfContents();
+    return double(numberOfImages()) * (heightOfContents() - kModeBarHeight);
 }
 
 double DupImageListView::heightOfContents() const
@@ -207,7 +213,13 @@ double DupImageListView::heightOfContents() const
     const double viewport = parentBounds().height();
     if (!isDetailMode())
         return viewport;
-    return std::max(viewport, kRowHeight * double(numberOfImages()) + kRowHeight);
+    return std::max(viewport, heightOfRows());
+}
+
+// The header band, the rows and the band of the mode buttons.
+double DupImageListView::heightOfRows() const
+{
+    return kRowHeight * double(numberOfImages()) + kRowHeight + kModeBarHeight;
 }
 
 void DupImageListView::setListMode(std::int32_t mode)
@@ -299,8 +311,8 @@ Rect DupImageListView::rectForDetailItemAtIndex(std::uint64_t index) const
 Rect DupImageListView::rectForIconItemAtIndex(std::uint64_t index) const
 {
     const Rect b = bounds();
-    const double side = b.height();
-    return Rect{{b.minX() + double(index) * side, b.minY()}, {side, side}}.insetBy(kTileInset);
+    const double side = b.height() - kModeBarHeight;
+    return Rect{{b.minX() + double(index) * side, b.minY() + kModeBarHeight}, {side, side}}.insetBy(kTileInset);
 }
 
 Rect DupImageListView::rectForItemAtIndex(std::uint64_t index) const
@@ -352,14 +364,14 @@ Rect DupImageListView::rectForItemCaption_finderAtIndex(const QString &path, std
 Rect DupImageListView::rectForIconListMode() const
 {
     const Rect v = visibleRect();
-    return {{v.maxX() - 2 * kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonMargin},
+    return {{v.maxX() - 2 * kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonBottom},
             {kModeButtonSide, kModeButtonSide}};
 }
 
 Rect DupImageListView::rectForDetailListMode() const
 {
     const Rect v = visibleRect();
-    return {{v.maxX() - kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonMargin},
+    return {{v.maxX() - kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonBottom},
             {kModeButtonSide, kModeButtonSide}};
 }
 
@@ -726,7 +738,7 @@ bool DupImageListView::needHScroll() const
 
 bool DupImageListView::needVScroll() const
 {
-    return isDetailMode() && kRowHeight * double(numberOfImages()) + kRowHeight > parentBounds().height();
+    return isDetailMode() && heightOfRows() > parentBounds().height();
 }
 
 Rect DupImageListView::rectForHScrollView() const

@@ -62,9 +62,11 @@ public:
     // Detail list: the viewport's width. Icon list: the tiles, square at the
     // viewport's height, never narrower than the viewport.
     double widthOfContents() const;
-    // Detail list: the header band and the rows, never lower than the
-    // viewport. Icon list: the viewport's height.
+    // Detail list: the header band, the rows and the band of the mode
+    // buttons, never lower than the viewport. Icon list: the viewport's
+    // height.
     double heightOfContents() const;
+    double heightOfRows() const;
 
     HeadCheckState stateForHeadCheck() const;
     platform::NamedImage imageForHeadCheck() const;

@@ -145,30 +145,36 @@ TEST_F(DupImageListViewTest, RowsAndHeaderShareTheirColumns)
     EXPECT_EQ(view->rectForHeadResolution(), (Rect{{402, 280}, {120, 20}}));
     EXPECT_EQ(view->rectForHeadSize(), (Rect{{522, 280}, {70, 20}}));
 
-    EXPECT_EQ(view->rectForIconListMode(), (Rect{{538, 16}, {23, 23}}));
-    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 16}, {23, 23}}));
+    // In a band along the bottom, above where the scroller of the tiles goes.
+    EXPECT_EQ(view->rectForIconListMode(), (Rect{{538, 12}, {23, 23}}));
+    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 12}, {23, 23}}));
 }
 
 TEST_F(DupImageListViewTest, HeaderAndModeButtonsFloatWithTheVisibleArea)
 {
-    load(30); // 620 units of rows and header
+    load(30); // 620 units of rows and header, and the 37-unit band of the mode buttons
     view->scrollPoint({0, 100});
     EXPECT_EQ(view->rectForHeadList(), (Rect{{0, 380}, {600, 20}}));
-    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 116}, {23, 23}}));
-    EXPECT_EQ(view->rectForDetailItemAtIndex(0), (Rect{{0, 580}, {600, 20}}));
+    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 112}, {23, 23}}));
+    EXPECT_EQ(view->rectForDetailItemAtIndex(0), (Rect{{0, 617}, {600, 20}}));
+    // Scrolled to the end, the last row clears the mode buttons.
+    view->scrollPoint({0, 0});
+    EXPECT_GE(view->rectForDetailItemAtIndex(29).minY(), view->rectForDetailListMode().maxY());
 }
 
-TEST_F(DupImageListViewTest, TilesAreSquaresAsHighAsTheViewInsetByEight)
+TEST_F(DupImageListViewTest, TilesAreSquaresOverTheModeButtonsBandInsetByEight)
 {
     viewport.resize(600, 200);
     load(5);
     showIn(Mode::Icon);
-    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {1000, 200}}));
-    EXPECT_EQ(view->rectForItemAtIndex(1), (Rect{{208, 8}, {184, 184}}));
-    EXPECT_EQ(view->rectForItemCheckAtIndex(1), (Rect{{210, 10}, {17, 17}}));
-    EXPECT_EQ(view->rectForItemCaptionAtIndex(1), (Rect{{231, 10}, {159, 17}}));
-    EXPECT_EQ(view->rectForItemIconAtIndex(1), (Rect{{210, 31}, {180, 159}}));
-    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(QString(), 1), (Rect{{212, 172}, {16, 16}}));
+    // Squares of 200 - 37 = 163 units standing on the band.
+    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {815, 200}}));
+    EXPECT_EQ(view->rectForItemAtIndex(1), (Rect{{171, 45}, {147, 147}}));
+    EXPECT_EQ(view->rectForItemCheckAtIndex(1), (Rect{{173, 47}, {17, 17}}));
+    EXPECT_EQ(view->rectForItemCaptionAtIndex(1), (Rect{{194, 47}, {122, 17}}));
+    EXPECT_EQ(view->rectForItemIconAtIndex(1), (Rect{{173, 68}, {143, 122}}));
+    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(QString(), 1), (Rect{{175, 172}, {16, 16}}));
+    EXPECT_GE(view->rectForItemCaptionAtIndex(3).minY(), view->rectForIconListMode().maxY());
     EXPECT_EQ(view->rectForItemResolutionAtIndex(1), Rect{});
     EXPECT_EQ(view->rectForItemSizeAtIndex(1), Rect{});
 }
@@ -204,15 +210,15 @@ TEST_F(DupImageListViewTest, NoPicturesFillTheViewportWithAnUncheckedHeader)
 
 TEST_F(DupImageListViewTest, LongListShowsItsTopWithTheScrollerUnderTheHeader)
 {
-    load(20); // 420 units in a 300-unit viewport
-    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 420}}));
+    load(20); // 420 units and the 37-unit band in a 300-unit viewport
+    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 457}}));
     DupScrollView *scroller = view->VScrollView();
     ASSERT_TRUE(shown(scroller));
-    EXPECT_EQ(view->visibleRect(), (Rect{{0, 120}, {600, 300}}));
-    EXPECT_DOUBLE_EQ(scroller->position(), 120);
-    EXPECT_DOUBLE_EQ(scroller->totalSize(), 420);
+    EXPECT_EQ(view->visibleRect(), (Rect{{0, 157}, {600, 300}}));
+    EXPECT_DOUBLE_EQ(scroller->position(), 157);
+    EXPECT_DOUBLE_EQ(scroller->totalSize(), 457);
     EXPECT_DOUBLE_EQ(scroller->visibleSize(), 300);
-    EXPECT_EQ(scroller->frame(), (Rect{{590, 120}, {10, 280}}));
+    EXPECT_EQ(scroller->frame(), (Rect{{590, 157}, {10, 280}}));
 }
 
 TEST_F(DupImageListViewTest, ReloadKeepsTheScrollPositionAndShortListRemovesTheScroller)
@@ -222,7 +228,7 @@ TEST_F(DupImageListViewTest, ReloadKeepsTheScrollPositionAndShortListRemovesTheS
     load(21);
     EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 50);
     EXPECT_DOUBLE_EQ(view->VScrollView()->position(), 50);
-    load(14); // 300 units: fits exactly
+    load(12); // 297 units with the band: fits
     EXPECT_FALSE(shown(view->VScrollView()));
     EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 300}}));
 }
@@ -247,12 +253,12 @@ TEST_F(DupImageListViewTest, IconTilesFollowATallerViewportToTheLastOne)
 {
     load(5);
     showIn(Mode::Icon);
-    EXPECT_EQ(view->bounds().size.width, 1500);
+    EXPECT_EQ(view->bounds().size.width, 5 * 263);
     viewport.resize(600, 400);
     QApplication::processEvents();
-    EXPECT_EQ(view->bounds().size.width, 2000);
-    EXPECT_EQ(view->rectForIconItemAtIndex(4).maxX(), 2000 - 8);
-    EXPECT_DOUBLE_EQ(view->HScrollView()->totalSize(), 2000);
+    EXPECT_EQ(view->bounds().size.width, 5 * 363);
+    EXPECT_EQ(view->rectForIconItemAtIndex(4).maxX(), 5 * 363 - 8);
+    EXPECT_DOUBLE_EQ(view->HScrollView()->totalSize(), 5 * 363);
 }
 
 TEST_F(DupImageListViewTest, WheelScrollsTheRowsAndTheScrollerFollows)
@@ -266,16 +272,16 @@ TEST_F(DupImageListViewTest, WheelScrollsTheRowsAndTheScrollerFollows)
         QApplication::sendEvent(view, &event);
     };
     wheel(-40); // towards the later rows
-    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 80);
-    EXPECT_DOUBLE_EQ(view->VScrollView()->position(), 80);
-    EXPECT_EQ(view->VScrollView()->frame(), (Rect{{590, 80}, {10, 280}}));
+    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 117);
+    EXPECT_DOUBLE_EQ(view->VScrollView()->position(), 117);
+    EXPECT_EQ(view->VScrollView()->frame(), (Rect{{590, 117}, {10, 280}}));
     wheel(500); // past the top
-    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 120);
+    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 157);
 }
 
 TEST_F(DupImageListViewTest, WheelScrollsTheTilesAlongTheRowAndTheScrollerFollows)
 {
-    load(20); // tiles 300 wide: 6000 units
+    load(20); // tiles 263 wide: 5260 units
     showIn(Mode::Icon);
     ts::wheel(*view, {0, -40}); // turned down: towards the later tiles
     EXPECT_DOUBLE_EQ(view->visibleRect().minX(), 40);
@@ -294,9 +300,9 @@ TEST_F(DupImageListViewTest, DraggingTheKnobScrollsTheRows)
     showIn(Mode::Detail);
     DupScrollView *scroller = view->VScrollView();
     const Point grip = centreOf(scroller->rectForKnob());
-    // 260 units of scroller for 420 of content: 26 units move 42.
+    // 260 units of scroller for 457 of content: 26 units move 45.7.
     ts::drag(*scroller, grip, {grip.x, grip.y - 26});
-    EXPECT_NEAR(view->visibleRect().minY(), 78, 1);
+    EXPECT_NEAR(view->visibleRect().minY(), 157 - 45.7, 1);
     EXPECT_DOUBLE_EQ(scroller->frame().minY(), view->visibleRect().minY());
 }
 
@@ -451,10 +457,11 @@ TEST_F(DupImageListViewTest, ButtonOfTheShownModeIsAClickOnTheContent)
     load(3);
     showIn(Mode::Icon);
     delegate.selection = {0};
-    ASSERT_EQ(view->pointAtItem(centreOf(view->rectForIconListMode())), 1);
+    // The buttons stand in their own band, over no tile.
+    ASSERT_EQ(view->pointAtItem(centreOf(view->rectForIconListMode())), -1);
     ts::click(*view, centreOf(view->rectForIconListMode()));
     EXPECT_EQ(view->listMode(), DupImageListView::IconListMode);
-    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{1}}); // the tile under the button
+    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{}}); // a click on the background
 }
 
 // ------------------------------------------------------------ keys
@@ -506,8 +513,8 @@ struct ArrowScrollCase {
 class DupImageListViewArrowScrolling : public DupImageListViewTest,
                                        public ::testing::WithParamInterface<ArrowScrollCase> {};
 
-// 20 pictures: 420 units of rows in a 300-unit viewport under a 20-unit
-// header, or tiles 300 wide in a 600-unit viewport.
+// 20 pictures: 457 units of rows and bands in a 300-unit viewport under a
+// 20-unit header, or tiles 263 wide in a 600-unit viewport.
 TEST_P(DupImageListViewArrowScrolling, TheNewItemComesIntoViewAndNoFurther)
 {
     const ArrowScrollCase &c = GetParam();
@@ -525,12 +532,12 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, DupImageListViewArrowScrolling,
     ::testing::Values(
         // Rows 0 to 13 are in sight at the top; row 14 needs 20 more units.
-        ArrowScrollCase{"DownPastTheBottomRow", Mode::Detail, Qt::Key_Down, 13, {0, 120}, {{0, 100}, {600, 300}}},
-        ArrowScrollCase{"DownInSightStays", Mode::Detail, Qt::Key_Down, 3, {0, 120}, {{0, 120}, {600, 300}}},
-        // At the bottom, row 5 lies under the header: it comes out below it.
-        ArrowScrollCase{"UpUnderTheHeader", Mode::Detail, Qt::Key_Up, 6, {0, 0}, {{0, 20}, {600, 300}}},
-        ArrowScrollCase{"RightPastTheEdge", Mode::Icon, Qt::Key_Right, 1, {0, 0}, {{300, 0}, {600, 300}}},
-        ArrowScrollCase{"LeftPastTheEdge", Mode::Icon, Qt::Key_Left, 3, {900, 0}, {{600, 0}, {600, 300}}}),
+        ArrowScrollCase{"DownPastTheBottomRow", Mode::Detail, Qt::Key_Down, 13, {0, 157}, {{0, 137}, {600, 300}}},
+        ArrowScrollCase{"DownInSightStays", Mode::Detail, Qt::Key_Down, 3, {0, 157}, {{0, 157}, {600, 300}}},
+        // At the bottom, row 7 lies partly under the header: it comes out below it.
+        ArrowScrollCase{"UpUnderTheHeader", Mode::Detail, Qt::Key_Up, 8, {0, 0}, {{0, 17}, {600, 300}}},
+        ArrowScrollCase{"RightPastTheEdge", Mode::Icon, Qt::Key_Right, 1, {0, 0}, {{189, 0}, {600, 300}}},
+        ArrowScrollCase{"LeftPastTheEdge", Mode::Icon, Qt::Key_Left, 3, {900, 0}, {{526, 0}, {600, 300}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ menu and tips
