@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QListView>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +44,26 @@ protected:
 
     std::map<std::string, QString> folder;
 };
+
+TEST_F(FolderList, TheChooserAddsSeveralFoldersInOneGo)
+{
+    app().importFoldersFromFinder(nullptr);
+    auto *panel = window().findChild<QFileDialog *>();
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(QString::fromStdString(dir.path()));
+    auto *list = panel->findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+    for (int i = 0; i < 3; ++i) {
+        const QModelIndex row = list->model()->index(i, 0, list->rootIndex());
+        if (row.data().toString() != QStringLiteral("b"))
+            list->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QMetaObject::invokeMethod(panel, "accept"); // as the Choose button does
+    QStringList added = app().folders(); // in the dialog's order
+    added.sort();
+    EXPECT_EQ(added, (QStringList{folder["a"], folder["c"]}));
+}
 
 TEST_F(FolderList, AFolderTilesMenuShowsTheFolderAndRemovesIt)
 {
