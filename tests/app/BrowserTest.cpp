@@ -209,8 +209,6 @@ TEST_F(Browser, APictureRowsMenuChecksOpensRevealsAndCopies)
     ts::RecordingDesktop desktop;
     const Groups groups{maker.group({"a.png", "b.png"})};
     show(groups);
-    QAction keep(QStringLiteral("Keep Only This One"));
-    browser.pictureContextActions().addAction(&keep);
     const auto first = groups[0]->sortedImageAtIndex(0);
     ASSERT_FALSE(first->flagSelected());
 
