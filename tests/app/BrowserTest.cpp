@@ -204,6 +204,31 @@ TEST_F(Browser, EscapeClearsTheSearchAndANewResultOpensWithoutOne)
     EXPECT_EQ(listedDescriptions(), (QStringList{"e.png,f.png"}));
 }
 
+// The row's commands act on its group alone.
+TEST_F(Browser, AGroupRowsMenuChecksAndUnchecksThatGroup)
+{
+    const Groups groups{maker.group({"a.png", "b.png"}), maker.group({"c.png", "d.png", "e.png"})};
+    show(groups);
+    const std::uint64_t otherChecked = groupList().itemAtIndex(0)->numberOfFlagSelected();
+    const platform::Rect row = groupList().frameOfItemAtIndex(1);
+    ts::rightClick(groupList(), {row.minX() + row.width() / 2, row.minY() + row.height() / 2});
+    QMenu *menu = ts::popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> actions = menu->actions();
+    ts::closePopUp();
+    QStringList titles;
+    for (const QAction *action : actions)
+        titles.append(action->text());
+    ASSERT_EQ(titles, (QStringList{"Check All But The Best", "Uncheck All"}));
+    const std::shared_ptr<EngSimilarImages> clicked = groupList().itemAtIndex(1);
+
+    actions[1]->trigger();
+    EXPECT_EQ(clicked->numberOfFlagSelected(), 0u);
+    EXPECT_EQ(groupList().itemAtIndex(0)->numberOfFlagSelected(), otherChecked);
+    actions[0]->trigger();
+    EXPECT_EQ(clicked->numberOfFlagSelected(), clicked->numberOfImages() - 1);
+}
+
 TEST_F(Browser, APictureRowsMenuChecksOpensRevealsAndCopies)
 {
     ts::RecordingDesktop desktop;
