@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AlertPresenter.h"
+#include "FolderContextActions.h"
 #include "DupScanProcessViewCtrl.h"
 #include "FolderArrayController.h"
 #include "KeepChoices.h"
@@ -20,6 +21,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QListView>
+#include <QTreeView>
 #include <QMainWindow>
 #include <QSettings>
 #include <QStandardPaths>
@@ -38,8 +41,14 @@ const QString kRememberSignaturesKey = QStringLiteral("rememberSignatures");
 } // namespace
 
 AppDelegate::AppDelegate(SimilarImagesBrowsing &browser, AlertPresenter &alerts, QObject *parent)
-    : QObject(parent), _browser(browser), _alerts(alerts), _overlayFade(new ViewFade(this))
+    : QObject(parent), _browser(browser), _alerts(alerts), _overlayFade(new ViewFade(this)),
+      _folderContextActions(new FolderContextActions([this] { removeSelected(nullptr); }, this)),
+      _preferPicturesHere(new QAction(QStringLiteral("Prefer Pictures Here"), this))
 {
+    _preferPicturesHere->setObjectName(QStringLiteral("actionPreferPicturesHere"));
+    _preferPicturesHere->setCheckable(true);
+    connect(_preferPicturesHere, &QAction::triggered, this, &AppDelegate::setMenuFolderPreferred);
+    _folderContextActions->addAction(_preferPicturesHere);
 }
 
 AppDelegate::~AppDelegate()
@@ -141,12 +150,24 @@ void AppDelegate::cleanFolders(QObject *)
     reloadData();
 }
 
+// A folder chooser picks one folder at a time; Qt's own dialog lists its
+// folders in views that can select several, and accepts them all.
+void AppDelegate::allowSeveralFolders(QFileDialog &panel)
+{
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    for (auto *view : panel.findChildren<QAbstractItemView *>(QString(), Qt::FindChildrenRecursively)) {
+        if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+}
+
 void AppDelegate::importFoldersFromFinder(QObject *)
 {
     auto *panel = new QFileDialog(_window);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
+    allowSeveralFolders(*panel);
     panel->setWindowTitle(tr("Add Folders"));
     connect(panel, &QFileDialog::accepted, this, [this, panel] {
         addFoldersFromURLs(panel->selectedUrls());
@@ -208,10 +229,22 @@ bool AppDelegate::folderBrowserView_isPreferredAtIndex(const DupFolderBrowserVie
     return folder && KeepChoices::isPreferredFolder(*folder);
 }
 
-void AppDelegate::folderBrowserView_setPreferred_atIndex(DupFolderBrowserView *, bool preferred, std::int64_t index)
+// No menu while a scan runs: the folder list must not change under it.
+QList<QAction *> AppDelegate::folderBrowserView_actionsForItemAtIndex(DupFolderBrowserView *, std::int64_t index)
 {
-    if (const auto folder = folderAt(index))
-        KeepChoices::setPreferredFolder(*folder, preferred);
+    const std::optional<QString> folder = folderAt(index);
+    if (_isScaning || !folder)
+        return {};
+    _preferPicturesHere->setChecked(KeepChoices::isPreferredFolder(*folder));
+    return _folderContextActions->actionsForFolder(*folder);
+}
+
+// Kept in the user settings by path, across folder lists and launches.
+void AppDelegate::setMenuFolderPreferred(bool preferred)
+{
+    KeepChoices::setPreferredFolder(_folderContextActions->folder(), preferred);
+    if (_folderBrowserView)
+        _folderBrowserView->setNeedsDisplay();
 }
 
 // ------------------------------------------------------------------ scan
@@ -311,6 +344,9 @@ void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const s
     _alerts.runInformationalAlert(_window, QStringLiteral("No similar image were found."),
                                   QStringLiteral("%1 images were scaned, no similar image were found.")
                                       .arg(result->numberOfTotalImages()));
+    // The desktop gives the main window its focus back later; its menus
+    // follow its rules from now on.
+    revalidateMenuItemsForKeyWindow(_window);
 }
 
 QWidget *AppDelegate::contentView() const
@@ -386,16 +422,16 @@ bool AppDelegate::validateMenuItem(const QAction *item) const
     return entry != _menuItems.end() && validateAction(entry->second);
 }
 
-bool AppDelegate::mainWindowIsKey() const
+bool AppDelegate::validateAction(Action action) const
 {
-    return _window && QApplication::activeWindow() == _window;
+    return validateActionForKeyWindow(action, QApplication::activeWindow());
 }
 
-bool AppDelegate::validateAction(Action action) const
+bool AppDelegate::validateActionForKeyWindow(Action action, const QWidget *keyWindow) const
 {
     if (action == &AppDelegate::contactUS)
         return true;
-    if (!mainWindowIsKey())
+    if (!_window || keyWindow != _window)
         return false;
     if (action == &AppDelegate::importFoldersFromFinder)
         return !_isScaning;
@@ -411,9 +447,14 @@ bool AppDelegate::validateAction(Action action) const
 
 void AppDelegate::revalidateMenuItems()
 {
+    revalidateMenuItemsForKeyWindow(QApplication::activeWindow());
+}
+
+void AppDelegate::revalidateMenuItemsForKeyWindow(const QWidget *keyWindow)
+{
     for (const auto &[item, action] : _menuItems) {
         if (item)
-            item->setEnabled(validateAction(action));
+            item->setEnabled(validateActionForKeyWindow(action, keyWindow));
     }
 }
 

@@ -21,7 +21,9 @@ class DupFolderListView;
 class EngSignatureStore;
 class EngSimilarContext;
 class FolderArrayController;
+class FolderContextActions;
 class QAction;
+class QFileDialog;
 class QWidget;
 class SimilarImagesBrowsing;
 class ViewFade;
@@ -99,6 +101,10 @@ public:
     bool validateAction(Action action) const;
     // Asks validateMenuItem() again for every connected item.
     void revalidateMenuItems();
+    // The same, for a moment when `keyWindow` is known to be the key window
+    // although the desktop has not said so yet: a menu of that window is
+    // opening, or an alert over it has just closed.
+    void revalidateMenuItemsForKeyWindow(const QWidget *keyWindow);
 
     // Closing the main window quits; hiding it does not.
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
@@ -122,9 +128,10 @@ public:
     void folderBrowserView_dropFolders(DupFolderBrowserView *, const QStringList &folders) override;
     platform::IndexSet folderBrowserViewSelection(const DupFolderBrowserView *) override;
     void folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView *, const platform::IndexSet &) override;
-    // Kept in the user settings by path, across folder lists and launches.
     bool folderBrowserView_isPreferredAtIndex(const DupFolderBrowserView *, std::int64_t index) override;
-    void folderBrowserView_setPreferred_atIndex(DupFolderBrowserView *, bool preferred, std::int64_t index) override;
+    QList<QAction *> folderBrowserView_actionsForItemAtIndex(DupFolderBrowserView *, std::int64_t index) override;
+    // The commands of a folder tile's menu; others may join them.
+    FolderContextActions &folderContextActions() { return *_folderContextActions; }
 
     // Engine reports, on the GUI thread.
     void similarContextStartFindProcess(EngSimilarContext *) override;
@@ -144,9 +151,12 @@ protected:
 
 private:
     std::optional<QString> folderAt(std::int64_t index) const;
+    // For the folder of the last tile menu.
+    void setMenuFolderPreferred(bool preferred);
+    static void allowSeveralFolders(QFileDialog &panel);
     void stopScanAndWait();
     void scanProgress(const EngSimilarResult &result);
-    bool mainWindowIsKey() const;
+    bool validateActionForKeyWindow(Action action, const QWidget *keyWindow) const;
     QWidget *contentView() const;
     void showOverlay();
     void removeOverlay();
@@ -173,4 +183,6 @@ private:
 
     std::vector<std::pair<QPointer<QAction>, Action>> _menuItems;
     ViewFade *_overlayFade;
+    FolderContextActions *_folderContextActions;
+    QAction *_preferPicturesHere; // joins the folder tile's menu, checked when the folder is preferred
 };

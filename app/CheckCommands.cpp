@@ -8,10 +8,8 @@
 CheckCommands::CheckCommands(Target target, QObject *parent) : QObject(parent), _target(std::move(target))
 {
     _checkAllButTheBest = makeAction(QStringLiteral("Check All But The &Best"), QKeySequence(QStringLiteral("Ctrl+B")),
-                                     "actionCheckAllButTheBest", [this] {
-                                         KeepChoices::bestCopy().checkAllButTheBest(_target.allGroups());
-                                         _target.checksDidChange();
-                                     });
+                                     "actionCheckAllButTheBest",
+                                     [this] { checkAllButTheBest(_target.allGroups()); });
     _checkAllButTheFirstFound = makeAction(QStringLiteral("Check All But The &First Found"),
                                            QKeySequence(QStringLiteral("Ctrl+Shift+B")),
                                            "actionCheckAllButTheFirstFound", [this] {
@@ -21,14 +19,7 @@ CheckCommands::CheckCommands(Target target, QObject *parent) : QObject(parent), 
     _uncheckAll = makeAction(QStringLiteral("&Uncheck All"), QKeySequence(QStringLiteral("Ctrl+Shift+A")),
                              "actionUncheckAll", [this] { eachGroup(&EngSimilarImages::uncheckAll); });
     _keepOnlyThisOne = makeAction(QStringLiteral("&Keep Only This One"), QKeySequence(QStringLiteral("Ctrl+K")),
-                                  "actionKeepOnlyThisOne", [this] {
-                                      const auto group = _target.currentGroup();
-                                      const auto picture = _target.currentPicture();
-                                      if (!group || !picture)
-                                          return;
-                                      group->checkAllBut(picture);
-                                      _target.checksDidChange();
-                                  });
+                                  "actionKeepOnlyThisOne", [this] { keepOnly(_target.currentPicture()); });
     _invert = makeAction(QStringLiteral("&Invert Checks"), QKeySequence(QStringLiteral("Ctrl+I")), "actionInvert",
                          [this] {
                              if (const auto group = _target.currentGroup()) {
@@ -36,6 +27,8 @@ CheckCommands::CheckCommands(Target target, QObject *parent) : QObject(parent), 
                                  _target.checksDidChange();
                              }
                          });
+
+    makeContextActions();
 
     _keptAfterScan = new QActionGroup(this);
     _keepBestAfterScan = _keptAfterScan->addAction(QStringLiteral("The Best Copy"));
@@ -62,10 +55,46 @@ QAction *CheckCommands::makeAction(const QString &text, const QKeySequence &shor
     return action;
 }
 
+// Without shortcuts: those belong to the window's commands.
+void CheckCommands::makeContextActions()
+{
+    const auto menuGroup = [this] {
+        const auto group = _target.menuGroup();
+        return group ? EngSimilarResult::Groups{group} : EngSimilarResult::Groups{};
+    };
+    _checkGroupAllButTheBest = makeAction(QStringLiteral("Check All But The Best"), {}, "actionCheckGroupAllButTheBest",
+                                          [this, menuGroup] { checkAllButTheBest(menuGroup()); });
+    _uncheckGroup = makeAction(QStringLiteral("Uncheck All"), {}, "actionUncheckGroup",
+                               [this, menuGroup] { markGroups(menuGroup(), &EngSimilarImages::uncheckAll); });
+    _keepOnlyMenuPicture = makeAction(QStringLiteral("Keep Only This One"), {}, "actionKeepOnlyMenuPicture",
+                                      [this] { keepOnly(_target.menuPicture()); });
+}
+
 void CheckCommands::eachGroup(const std::function<void(EngSimilarImages &)> &mark)
 {
-    for (const auto &group : _target.allGroups())
+    markGroups(_target.allGroups(), mark);
+}
+
+void CheckCommands::markGroups(const EngSimilarResult::Groups &groups,
+                               const std::function<void(EngSimilarImages &)> &mark)
+{
+    for (const auto &group : groups)
         mark(*group);
+    _target.checksDidChange();
+}
+
+void CheckCommands::checkAllButTheBest(const EngSimilarResult::Groups &groups)
+{
+    KeepChoices::bestCopy().checkAllButTheBest(groups);
+    _target.checksDidChange();
+}
+
+void CheckCommands::keepOnly(const std::shared_ptr<EngImageSignature> &picture)
+{
+    const auto group = _target.currentGroup();
+    if (!group || !picture)
+        return;
+    group->checkAllBut(picture);
     _target.checksDidChange();
 }
 

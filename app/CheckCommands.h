@@ -15,7 +15,8 @@ class QActionGroup;
 // their shortcuts, so that the window's menu and any context menu share them:
 // on every group, Check All But The Best, Check All But The First Found and
 // Uncheck All; on the current group, Keep Only This One and Invert. Also the
-// setting of what a scan leaves unchecked.
+// setting of what a scan leaves unchecked, and the same commands for context
+// menus, acting on the group or the picture the menu was opened on.
 class CheckCommands : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
         std::function<std::shared_ptr<EngImageSignature>()> currentPicture;
         // After the marks changed.
         std::function<void()> checksDidChange;
+        // The group row and the picture (of the current group) of the last context menu.
+        std::function<std::shared_ptr<EngSimilarImages>()> menuGroup;
+        std::function<std::shared_ptr<EngImageSignature>()> menuPicture;
     };
 
     CheckCommands(Target target, QObject *parent);
@@ -38,6 +42,10 @@ public:
     QAction *invert() const { return _invert; }
     // The commands in menu order, a null entry where a separator goes.
     QList<QAction *> actions() const;
+    // For a group row's menu: Check All But The Best and Uncheck All, on that group.
+    QList<QAction *> groupRowActions() const { return {_checkGroupAllButTheBest, _uncheckGroup}; }
+    // For a picture row's menu: Keep Only This One, that picture.
+    QAction *keepOnlyMenuPicture() const { return _keepOnlyMenuPicture; }
     // The two exclusive choices of what a scan leaves unchecked.
     QList<QAction *> keptAfterScanChoices() const;
 
@@ -48,6 +56,10 @@ private:
     QAction *makeAction(const QString &text, const QKeySequence &shortcut, const char *name,
                         const std::function<void()> &command);
     void eachGroup(const std::function<void(EngSimilarImages &)> &mark);
+    void markGroups(const EngSimilarResult::Groups &groups, const std::function<void(EngSimilarImages &)> &mark);
+    void checkAllButTheBest(const EngSimilarResult::Groups &groups);
+    void keepOnly(const std::shared_ptr<EngImageSignature> &picture);
+    void makeContextActions();
 
     Target _target;
     QAction *_checkAllButTheBest;
@@ -55,6 +67,9 @@ private:
     QAction *_uncheckAll;
     QAction *_keepOnlyThisOne;
     QAction *_invert;
+    QAction *_checkGroupAllButTheBest;
+    QAction *_uncheckGroup;
+    QAction *_keepOnlyMenuPicture;
     QActionGroup *_keptAfterScan;
     QAction *_keepBestAfterScan;
     QAction *_keepFirstAfterScan;

@@ -4,6 +4,8 @@
 #include "views/DupCompareView.h"
 #include "views/DupImageListView.h"
 
+#include "app/PictureViewerWindow.h"
+
 #include "engine/EngSimilarImages.h"
 
 void CurrentGroupPictures::setGroupPictureViews(const Views &views)
@@ -11,6 +13,11 @@ void CurrentGroupPictures::setGroupPictureViews(const Views &views)
     _views = views;
     _views.pictures->setDelegate(this);
     _views.bookmarks->setDelegate(this);
+    _views.compare->setDelegate(this);
+    _pictureActions.setCheckedStateChanged([this] {
+        _views.pictures->setNeedsDisplay();
+        imageListViewCheckedStateChanged(_views.pictures);
+    });
 }
 
 void CurrentGroupPictures::showPicturesOfGroup(const std::shared_ptr<EngSimilarImages> &group)
@@ -75,10 +82,21 @@ void CurrentGroupPictures::imageListView_setSortType(DupImageListView *, std::in
         group->setSortType(type);
 }
 
+QList<QAction *> CurrentGroupPictures::imageListView_actionsForItemAtIndex(DupImageListView *view,
+                                                                          std::uint64_t index)
+{
+    return _pictureActions.actionsForPicture(imageListView_signatureAtIndex(view, index));
+}
+
 void CurrentGroupPictures::bookmarkView_selectionChanged_atFirst(DupBookmarkView *, const QString &path, bool atFirst)
 {
     if (atFirst)
         _views.compare->setImageFile1(path);
     else
         _views.compare->setImageFile2(path);
+}
+
+void CurrentGroupPictures::compareView_openImageFile(DupCompareView *, const QString &path)
+{
+    PictureViewerWindow::open(path);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/PictureContextActions.h"
+
 #include "views/DupBookmarkViewDelegate.h"
+#include "views/DupCompareViewDelegate.h"
 #include "views/DupImageListViewDelegate.h"
 
 #include <memory>
@@ -14,7 +17,9 @@ class EngSimilarImages;
 // compare view, and selecting a picture in the list puts it in the first
 // half. What a change of check marks means is left to the owner, as is which
 // group is current.
-class CurrentGroupPictures : public DupImageListViewDelegate, public DupBookmarkViewDelegate {
+class CurrentGroupPictures : public DupImageListViewDelegate,
+                             public DupBookmarkViewDelegate,
+                             public DupCompareViewDelegate {
 public:
     struct Views {
         DupImageListView *pictures = nullptr;
@@ -32,8 +37,16 @@ public:
     void imageListView_setSelection(DupImageListView *, const platform::IndexSet &selection) override;
     std::int32_t imageListViewSortType_ascending(const DupImageListView *, bool *ascending) override;
     void imageListView_setSortType(DupImageListView *, std::int32_t type) override;
+    // A check from the menu is a check in the list: the list redraws and
+    // the owner hears of it as of a click on the box.
+    QList<QAction *> imageListView_actionsForItemAtIndex(DupImageListView *view, std::uint64_t index) override;
+    // The commands of a picture row's menu; others may join them.
+    PictureContextActions &pictureContextActions() { return _pictureActions; }
 
     void bookmarkView_selectionChanged_atFirst(DupBookmarkView *, const QString &path, bool atFirst) override;
+
+    // The picture at 100 % in a window of its own.
+    void compareView_openImageFile(DupCompareView *, const QString &path) override;
 
 protected:
     // Once the views exist; makes this their delegate.
@@ -43,4 +56,5 @@ protected:
 
 private:
     Views _views;
+    PictureContextActions _pictureActions;
 };

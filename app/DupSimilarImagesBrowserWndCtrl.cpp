@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QShortcut>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -90,8 +92,13 @@ CheckCommands &DupSimilarImagesBrowserWndCtrl::checkCommands()
     if (!_checkCommands) {
         _checkCommands = new CheckCommands({[this] { return similarImagesItems(); },
                                             [this] { return currentSimilarImage(); },
-                                            [this] { return currentPicture(); }, [this] { checksDidChange(); }},
+                                            [this] { return currentPicture(); }, [this] { checksDidChange(); },
+                                            [this] { return _menuGroup.lock(); },
+                                            [this] { return pictureContextActions().picture(); }},
                                            this);
+        for (QAction *action : _checkCommands->groupRowActions())
+            addGroupRowAction(action);
+        pictureContextActions().addAction(_checkCommands->keepOnlyMenuPicture());
     }
     return *_checkCommands;
 }
@@ -169,13 +176,7 @@ void DupSimilarImagesBrowserWndCtrl::makeSortMenu()
 
 void DupSimilarImagesBrowserWndCtrl::connectControls()
 {
-    QLineEdit *search = _ui->searchField;
-    search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
-    connect(search, &QLineEdit::textChanged, this, [this, search] { searchAction(search); });
-    connect(_ui->actionFind, &QAction::triggered, search, [search] {
-        search->setFocus(Qt::ShortcutFocusReason);
-        search->selectAll();
-    });
+    connectSearchField();
 
     QToolButton *sort = _ui->sortButton;
     connect(sort, &QToolButton::clicked, this, [this, sort] { startSortMenu(sort); });
@@ -194,6 +195,20 @@ void DupSimilarImagesBrowserWndCtrl::connectControls()
     connect(remove, &QPushButton::clicked, this, [this, remove] { removeSimilarImages(remove); });
     connect(_ui->actionRemove, &QAction::triggered, this, [this, remove] { removeSimilarImages(remove); });
     connect(_ui->actionClose, &QAction::triggered, _window, &QWidget::close);
+}
+
+void DupSimilarImagesBrowserWndCtrl::connectSearchField()
+{
+    QLineEdit *search = _ui->searchField;
+    search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    connect(search, &QLineEdit::textChanged, this, [this, search] { searchAction(search); });
+    connect(_ui->actionFind, &QAction::triggered, search, [search] {
+        search->setFocus(Qt::ShortcutFocusReason);
+        search->selectAll();
+    });
+    // Escape in the field shows every group again.
+    auto *clear = new QShortcut(QKeySequence(Qt::Key_Escape), search, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(clear, &QShortcut::activated, search, &QLineEdit::clear);
 }
 
 void DupSimilarImagesBrowserWndCtrl::awakeFromNib()
@@ -234,6 +249,13 @@ void DupSimilarImagesBrowserWndCtrl::windowWillClose()
 
 void DupSimilarImagesBrowserWndCtrl::browserSimilarImages(const EngSimilarResult::Groups &groups)
 {
+    // A new result opens with every group shown: a search typed for the
+    // previous one would hide groups the user has not yet seen.
+    if (_ui) {
+        const QSignalBlocker quiet(_ui->searchField);
+        _ui->searchField->clear();
+    }
+    _displayList.setSearchText(QString());
     _displayList.setGroups(groups);
     for (const auto &group : _displayList.filterImages())
         group->cleanCache();
@@ -487,6 +509,25 @@ void DupSimilarImagesBrowserWndCtrl::similarImagesListView_setSelection(DupSimil
 {
     _currectSelection = selection;
     setSelectedSimilarImages(currentSimilarImage());
+}
+
+QList<QAction *> DupSimilarImagesBrowserWndCtrl::similarImagesListView_actionsForItemAtIndex(
+    DupSimilarImagesListView *view, std::uint64_t index)
+{
+    _menuGroup = similarImagesListView_atIndex(view, index);
+    QList<QAction *> actions;
+    for (QAction *action : _groupRowActions) {
+        if (action)
+            actions.append(action);
+    }
+    return actions;
+}
+
+QString DupSimilarImagesBrowserWndCtrl::similarImagesListViewEmptyText(const DupSimilarImagesListView *view)
+{
+    if (_displayList.searchText().isEmpty() || similarImagesItems().empty())
+        return DupSimilarImagesListViewDelegate::similarImagesListViewEmptyText(view);
+    return QStringLiteral("No Group Matches “%1”").arg(_displayList.searchText());
 }
 
 // ----------------------------------------------------------- detail list

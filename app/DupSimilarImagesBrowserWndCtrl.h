@@ -11,6 +11,7 @@
 
 #include "platform/IndexSet.h"
 
+#include <QAction>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -111,6 +112,12 @@ public:
                                                                   std::uint64_t index) override;
     platform::IndexSet similarImagesListViewSelection(const DupSimilarImagesListView *) override;
     void similarImagesListView_setSelection(DupSimilarImagesListView *, const platform::IndexSet &selection) override;
+    QList<QAction *> similarImagesListView_actionsForItemAtIndex(DupSimilarImagesListView *,
+                                                                 std::uint64_t index) override;
+    // Says that the search hides every group, when it does.
+    QString similarImagesListViewEmptyText(const DupSimilarImagesListView *view) override;
+    // Not owned; a group row's menu offers it, acting on the current group.
+    void addGroupRowAction(QAction *action) { _groupRowActions.append(action); }
 
     // Detail list: a change of check marks changes the summary and the
     // group list's counts.
@@ -133,6 +140,7 @@ private:
     ~DupSimilarImagesBrowserWndCtrl() override;
     void loadWindow();
     void connectControls();
+    void connectSearchField();
     void makeSortMenu();
     void makeMenus();
     void makeReportLine();
@@ -168,4 +176,7 @@ private:
     bool _removing = false;
     QString _tipsForCheckedItems;
     QPointer<AppDelegate> _appDelegate;
+    QList<QPointer<QAction>> _groupRowActions;
+    // The group of the last row menu; the list may drop it meanwhile.
+    std::weak_ptr<EngSimilarImages> _menuGroup;
 };

@@ -4,7 +4,12 @@
 #include "DupSimilarImagesBrowserWndCtrl.h"
 #include "SimilarityLevelBinding.h"
 
+#include "platform/DesktopServices.h"
+
 #include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 namespace {
 
@@ -12,6 +17,16 @@ MessageBoxAlertPresenter &desktopAlerts()
 {
     static MessageBoxAlertPresenter alerts;
     return alerts;
+}
+
+// Said over whichever window the user is in, without waiting: a refusal
+// can come back from the desktop after the request has returned.
+void showDesktopFailure(const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 } // namespace
@@ -31,6 +46,7 @@ MainWindowLayout::MainWindowLayout(SimilarImagesBrowsing &browser, AlertPresente
     connectMenuItems();
     bindControls();
     _appDelegate.applicationDidFinishLaunching();
+    platform::DesktopServices::setFailureReporter(showDesktopFailure);
     browser.setAppDelegate(&_appDelegate);
 }
 
@@ -58,8 +74,11 @@ void MainWindowLayout::connectMenuItems()
     QObject::connect(remember, &QAction::toggled, &_appDelegate, &AppDelegate::setRemembersSignatures);
     QObject::connect(&_appDelegate, &AppDelegate::remembersSignaturesChanged, remember, &QAction::setChecked);
     QObject::connect(_ui->actionQuit, &QAction::triggered, _window.get(), &QWidget::close);
+    // A menu of the main window opens only while it is the key window, even
+    // when the desktop has not yet told so after an alert.
     for (QMenu *menu : {_ui->fileMenu, _ui->helpMenu})
-        QObject::connect(menu, &QMenu::aboutToShow, &_appDelegate, &AppDelegate::revalidateMenuItems);
+        QObject::connect(menu, &QMenu::aboutToShow, &_appDelegate,
+                         [this] { _appDelegate.revalidateMenuItemsForKeyWindow(_window.get()); });
     QPushButton *start = _ui->startButton;
     QObject::connect(start, &QPushButton::clicked, &_appDelegate, [this, start] { _appDelegate.startScan(start); });
 }

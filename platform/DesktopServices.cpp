@@ -17,6 +17,7 @@ namespace platform {
 namespace {
 
 DesktopServices *installed = nullptr;
+DesktopServices::FailureReporter failureReporter;
 
 const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
@@ -26,15 +27,24 @@ QUrl urlForPath(const QString &path)
     return QUrl::fromEncoded(fileUrlFromPath(path));
 }
 
-void openUrl(const QUrl &url)
+void reportFailure(const QString &message)
 {
-    if (!QDesktopServices::openUrl(url))
-        log(QStringLiteral("Unable to open [%1]").arg(url.toString()));
+    if (failureReporter)
+        failureReporter(message);
+}
+
+bool openUrl(const QUrl &url)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    log(QStringLiteral("Unable to open [%1]").arg(url.toString()));
+    return false;
 }
 
 void openContainingFolder(const QString &path)
 {
-    openUrl(urlForPath(FileSystem::deletingLastPathComponent(path)));
+    if (!openUrl(urlForPath(FileSystem::deletingLastPathComponent(path))))
+        reportFailure(QStringLiteral("“%1” could not be shown in the file manager.").arg(path));
 }
 
 } // namespace
@@ -50,14 +60,21 @@ void DesktopServices::setInstance(DesktopServices *services)
     installed = services;
 }
 
+void DesktopServices::setFailureReporter(FailureReporter reporter)
+{
+    failureReporter = std::move(reporter);
+}
+
 void DesktopServices::openFile(const QString &path)
 {
-    openUrl(urlForPath(path));
+    if (!openUrl(urlForPath(path)))
+        reportFailure(QStringLiteral("No application could open “%1”.").arg(path));
 }
 
 void DesktopServices::openWebPage(const QUrl &url)
 {
-    openUrl(url);
+    if (!openUrl(url))
+        reportFailure(QStringLiteral("No application could open the page %1.").arg(url.toDisplayString()));
 }
 
 void DesktopServices::revealFile(const QString &path)

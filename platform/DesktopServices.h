@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace platform {
 
 // The hand-offs to the desktop: opening files and pages with the user's
@@ -15,10 +17,18 @@ class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
 
+    // What the commands that reveal a file are called on this desktop.
+    static inline const QString kRevealTitle = QStringLiteral("Show in File Manager");
+
     static DesktopServices &instance();
     // Installs `services` (not owned) as the shared instance; null restores
     // the desktop's own.
     static void setInstance(DesktopServices *services);
+
+    // Told in a short sentence when the desktop refuses a hand-off, so the
+    // user learns that nothing will open; none (the default) only logs it.
+    using FailureReporter = std::function<void(const QString &message)>;
+    static void setFailureReporter(FailureReporter reporter);
 
     virtual void openFile(const QString &path);
     virtual void openWebPage(const QUrl &url);

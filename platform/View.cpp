@@ -4,6 +4,7 @@
 #include "platform/ClippingViewport.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -127,6 +128,11 @@ QString View::stringForToolTip(Point)
     return {};
 }
 
+QList<QAction *> View::actionsForContextMenu(Point)
+{
+    return {};
+}
+
 DragOperation View::draggingEntered(const QMimeData &)
 {
     return DragOperation::None;
@@ -212,6 +218,18 @@ void View::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Right: moveRight(); break;
     default: QWidget::keyPressEvent(event); break;
     }
+}
+
+void View::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QList<QAction *> actions = actionsForContextMenu(locationOfEvent(event->pos()));
+    if (actions.isEmpty())
+        return event->ignore();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions(actions);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void View::dragEnterEvent(QDragEnterEvent *event)

@@ -3,6 +3,7 @@
 #include "platform/Geometry.h"
 #include "platform/ViewEvents.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -68,6 +69,10 @@ protected:
     virtual void moveRight() {}
     // Empty for no tip.
     virtual QString stringForToolTip(Point location);
+    // The commands of the context menu at the point, as the right button or
+    // the menu key asks for it; none for no menu. The actions belong to the
+    // caller and outlive the menu.
+    virtual QList<QAction *> actionsForContextMenu(Point location);
     virtual DragOperation draggingEntered(const QMimeData &data);
     virtual bool performDragOperation(const QMimeData &data);
 
@@ -83,6 +88,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool event(QEvent *event) override;

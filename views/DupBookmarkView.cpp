@@ -16,7 +16,6 @@
 namespace {
 
 const QString kNoSelectionText = QStringLiteral("No Selection");
-const QString kRevealTip = QStringLiteral("Show In Finder");
 const QString kRevealImage = QStringLiteral("finder-icon");
 
 constexpr double kSlotMargin = 10;
@@ -231,7 +230,7 @@ QString DupBookmarkView::stringForToolTip(platform::Point location)
     if (const auto first = slotAt(location, &DupBookmarkView::rectForIconAndTitle))
         return itemSelected(*first).value_or(QString());
     if (slotAt(location, &DupBookmarkView::rectForFinder))
-        return kRevealTip;
+        return platform::DesktopServices::kRevealTitle;
     return {};
 }
 

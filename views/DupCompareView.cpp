@@ -1,6 +1,10 @@
 #include "DupCompareView.h"
 
+#include "views/DupCompareViewDelegate.h"
+
+#include "platform/ByteSizeText.h"
 #include "platform/Canvas.h"
+#include "platform/FileSystem.h"
 #include "platform/ImageLoader.h"
 #include "platform/LinePath.h"
 #include "platform/NamedColors.h"
@@ -18,6 +22,13 @@ constexpr double kTipsFontSize = 26;
 // Each half is this much narrower than half the view, leaving a one-unit
 // gap for the divider.
 constexpr double kHalfGap = 0.5;
+constexpr double kInfoHeight = 22;
+constexpr double kInfoFontSize = 13;
+constexpr double kInfoTextInset = 4;
+// Leaves one line of the info font centred in the band.
+constexpr double kInfoTextVerticalInset = 3;
+// The size band darkens the picture under it enough for white text to read.
+constexpr double kInfoBackingAlpha = 0.55;
 
 } // namespace
 
@@ -52,7 +63,7 @@ DupCompareView::Picture DupCompareView::load(const QString &path) const
         return {};
     const QScreen *display = screen() ? screen() : QGuiApplication::primaryScreen();
     const QSize bound = display ? display->size() * display->devicePixelRatio() : QSize();
-    return {platform::ImageLoader::load(path, bound), *size};
+    return {platform::ImageLoader::load(path, bound), *size, platform::FileSystem::fileSize(path)};
 }
 
 platform::Rect DupCompareView::rectForImage(bool first) const
@@ -73,6 +84,29 @@ platform::TextAttributes DupCompareView::attributesForTips()
 {
     return {kTipsFontSize, platform::colors::lightGray(), Qt::AlignHCenter,
             platform::TextAttributes::LineBreak::WordWrap};
+}
+
+platform::Rect DupCompareView::rectForInfo(bool first) const
+{
+    const platform::Rect half = rectForImage(first);
+    return {half.origin, {half.width(), kInfoHeight}};
+}
+
+platform::TextAttributes DupCompareView::attributesForInfo()
+{
+    return {kInfoFontSize, platform::colors::white(), Qt::AlignHCenter,
+            platform::TextAttributes::LineBreak::TruncateMiddle};
+}
+
+QString DupCompareView::infoText(bool first) const
+{
+    const Picture &picture = pictureOf(first);
+    if (picture.isNull())
+        return {};
+    return QStringLiteral("%1 × %2, %3")
+        .arg(picture.size.width)
+        .arg(picture.size.height)
+        .arg(platform::byteSizeText(picture.fileSize));
 }
 
 platform::Rect DupCompareView::fitSize_toRect(platform::Size size, const platform::Rect &rect)
@@ -99,4 +133,26 @@ void DupCompareView::drawHalf(platform::Canvas &canvas, const Picture &picture, 
         canvas.drawText(kNoImageText, rectForTips(first).integral(), attributesForTips());
     else
         canvas.drawImage(picture.pixels, fitSize_toRect(picture.size, rectForImage(first)).integral());
+    drawInfo(canvas, first);
+}
+
+void DupCompareView::drawInfo(platform::Canvas &canvas, bool first)
+{
+    const QString info = infoText(first);
+    if (info.isEmpty())
+        return;
+    const platform::Rect band = rectForInfo(first).integral();
+    canvas.fillRect(band, QColor::fromRgbF(0, 0, 0, kInfoBackingAlpha));
+    canvas.drawText(info, band.insetBy(kInfoTextInset, kInfoTextVerticalInset), attributesForInfo());
+}
+
+void DupCompareView::mouseDown(const platform::MouseEvent &event)
+{
+    if (event.clickCount < 2 || !_delegate)
+        return;
+    for (const bool first : {true, false}) {
+        const std::optional<QString> &file = first ? _imageFile1 : _imageFile2;
+        if (rectForImage(first).contains(event.location) && file && !pictureOf(first).isNull())
+            _delegate->compareView_openImageFile(this, *file);
+    }
 }

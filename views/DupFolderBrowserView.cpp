@@ -10,8 +10,6 @@
 #include "platform/FolderDrop.h"
 #include "platform/NamedColors.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
 
 namespace {
 
@@ -21,7 +19,6 @@ constexpr double kCaptionHeight = 20;
 constexpr double kMargin = 16;
 constexpr double kIconBottom = 44; // the caption, then a gap of 8, then the icon
 constexpr double kStripHeight = 180;
-constexpr double kScrollerThickness = 10;
 constexpr double kCornerRadius = 4;
 constexpr double kCaptionFontSize = 16;
 constexpr double kSelectionAlpha = 0.1;
@@ -41,7 +38,9 @@ constexpr double kContentExtra = 2 * kMargin - (kTilePitch - kIconSide);
 
 } // namespace
 
-DupFolderBrowserView::DupFolderBrowserView(QWidget *parent) : View(parent)
+DupFolderBrowserView::DupFolderBrowserView(QWidget *parent)
+    : View(parent),
+      _hScrollView(*this, *this, FloatingScroller::Axis::Horizontal, [this] { return rectForHScrollView(); })
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -119,46 +118,31 @@ platform::TextAttributes DupFolderBrowserView::attributesForFolderCaption()
 
 DupScrollView *DupFolderBrowserView::HScrollView()
 {
-    if (!_hScrollView) {
-        _hScrollView = new DupScrollView({{0, 0}, {parentBounds().width(), kScrollerThickness}}, this);
-        _hScrollView->removeFromSuperview();
-        _hScrollView->setDelegate(this);
-    }
-    return _hScrollView;
+    return _hScrollView.scroller();
 }
 
+// Shown for the first time, it starts at the first tile; afterwards the
+// scroll position stays where it was.
 void DupFolderBrowserView::configureScroll()
 {
-    if (!needHScroll()) {
-        if (_hScrollView && _hScrollView->superview() == this)
-            _hScrollView->removeFromSuperview();
-        return;
-    }
-    DupScrollView *scroller = HScrollView();
-    scroller->setTotalSize(widthForContents());
-    scroller->setVisibleSize(visibleRect().width());
-    if (scroller->superview() == this) {
-        scroller->setPosition(visibleRect().minX());
-    } else {
-        // Shown for the first time: start at the first tile.
-        addSubview(scroller);
-        scroller->setPosition(0);
-        scrollPoint({0, 0});
-    }
-    pinScroller(visibleRect().minX());
+    _hScrollView.configure(needHScroll(), widthForContents(), visibleRect().width(),
+                           FloatingScroller::FirstShow::AtStart);
 }
 
-void DupFolderBrowserView::scrollViewPositionDidChanged(DupScrollView *scroller)
+void DupFolderBrowserView::scrollViewPositionDidChanged(DupScrollView *)
 {
-    scrollPoint({scroller->position(), 0});
-    setNeedsDisplay();
-    pinScroller(scroller->position());
+    _hScrollView.scrollerDidMove();
 }
 
-// The scroller is a child of the strip, so it must follow the visible area.
-void DupFolderBrowserView::pinScroller(double visibleLeft)
+void DupFolderBrowserView::scrollWheel(const platform::WheelEvent &event)
 {
-    HScrollView()->setFrame({{visibleLeft, 0}, {visibleRect().width(), kScrollerThickness}});
+    _hScrollView.scrollWheel(event);
+}
+
+platform::Rect DupFolderBrowserView::rectForHScrollView() const
+{
+    const platform::Rect visible = visibleRect();
+    return {{visible.minX(), 0}, {visible.width(), FloatingScroller::kThickness}};
 }
 
 void DupFolderBrowserView::drawRect(platform::Canvas &canvas, const platform::Rect &dirtyRect)
@@ -197,32 +181,6 @@ platform::Rect DupFolderBrowserView::rectForPreferredMarkAtIndex(std::int64_t in
             kPreferredMarkSide};
 }
 
-QMenu *DupFolderBrowserView::menuForFolderAtIndex(std::int64_t index)
-{
-    if (index < 0 || std::uint64_t(index) >= numberOfFloders())
-        return nullptr;
-    auto *menu = new QMenu(this);
-    QAction *prefer = menu->addAction(QStringLiteral("Prefer Pictures Here"));
-    prefer->setObjectName(QStringLiteral("actionPreferPicturesHere"));
-    prefer->setCheckable(true);
-    prefer->setChecked(delegateOrDefault().folderBrowserView_isPreferredAtIndex(this, index));
-    connect(prefer, &QAction::toggled, this, [this, index](bool preferred) {
-        delegateOrDefault().folderBrowserView_setPreferred_atIndex(this, preferred, index);
-        setNeedsDisplay();
-    });
-    return menu;
-}
-
-void DupFolderBrowserView::contextMenuEvent(QContextMenuEvent *event)
-{
-    const auto tile = tileAtPoint(locationOfEvent(event->pos()));
-    QMenu *menu = tile ? menuForFolderAtIndex(std::int64_t(*tile)) : nullptr;
-    if (!menu)
-        return;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
-
 std::optional<std::size_t> DupFolderBrowserView::tileAtPoint(platform::Point p) const
 {
     const std::uint64_t count = numberOfFloders();
@@ -255,6 +213,24 @@ void DupFolderBrowserView::mouseDown(const platform::MouseEvent &event)
 {
     setSelectionIndexes(selectionAfterClick(selectionIndexes(), tileAtPoint(event.location), event));
     setNeedsDisplay();
+}
+
+QString DupFolderBrowserView::stringForToolTip(platform::Point location)
+{
+    const auto tile = tileAtPoint(location);
+    return tile ? folderAtIndex(std::int64_t(*tile)).value_or(QString()) : QString();
+}
+
+QList<QAction *> DupFolderBrowserView::actionsForContextMenu(platform::Point location)
+{
+    const auto tile = tileAtPoint(location);
+    if (!tile)
+        return {};
+    if (!selectionIndexes().contains(*tile)) {
+        setSelectionIndexes({*tile});
+        setNeedsDisplay();
+    }
+    return delegateOrDefault().folderBrowserView_actionsForItemAtIndex(this, std::int64_t(*tile));
 }
 
 platform::DragOperation DupFolderBrowserView::draggingEntered(const QMimeData &data)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/DupScrollViewDelegate.h"
+#include "views/FloatingScroller.h"
 
 #include "platform/IndexSet.h"
 #include "platform/TextAttributes.h"
@@ -11,7 +12,6 @@
 
 class DupFolderBrowserViewDelegate;
 class DupScrollView;
-class QMenu;
 
 // The folders chosen for scanning as one row of tiles (icon above name) on
 // a dark rounded background, in a clipping viewport. Tiles are selected with
@@ -48,9 +48,6 @@ public:
     platform::Rect rectForFolderCaptionAtIndex(std::int64_t index) const;
     // The mark of a preferred folder, at the top right of its icon.
     platform::Rect rectForPreferredMarkAtIndex(std::int64_t index) const;
-    // The tile's context menu: Prefer Pictures Here, checked when it is.
-    // None outside the tiles. The caller owns the menu.
-    QMenu *menuForFolderAtIndex(std::int64_t index);
     static platform::TextAttributes attributesForFolderCaption();
 
     DupScrollView *HScrollView();
@@ -60,7 +57,10 @@ public:
 protected:
     void drawRect(platform::Canvas &canvas, const platform::Rect &dirtyRect) override;
     void mouseDown(const platform::MouseEvent &event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
+    void scrollWheel(const platform::WheelEvent &event) override;
+    // A tile's tip is its folder's full path.
+    QString stringForToolTip(platform::Point location) override;
+    QList<QAction *> actionsForContextMenu(platform::Point location) override;
     platform::DragOperation draggingEntered(const QMimeData &data) override;
     bool performDragOperation(const QMimeData &data) override;
 
@@ -70,8 +70,9 @@ private:
     std::optional<std::size_t> tileAtPoint(platform::Point p) const;
     platform::IndexSet selectionAfterClick(platform::IndexSet selection, std::optional<std::size_t> tile,
                                            const platform::MouseEvent &event) const;
-    void pinScroller(double visibleLeft);
+    // Along the bottom of the visible area.
+    platform::Rect rectForHScrollView() const;
 
-    DupScrollView *_hScrollView = nullptr; // a child of the strip, made on first use
+    FloatingScroller _hScrollView;
     DupFolderBrowserViewDelegate *_delegate = nullptr;
 };

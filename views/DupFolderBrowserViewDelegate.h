@@ -2,6 +2,7 @@
 
 #include "platform/IndexSet.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,7 @@
 #include <optional>
 
 class DupFolderBrowserView;
+class QAction;
 
 // The folder list and its selection behind the folder strip, kept by its
 // owner. Questions get the view as a read-only pointer; only the reports of
@@ -27,13 +29,17 @@ public:
     virtual platform::IndexSet folderBrowserViewSelection(const DupFolderBrowserView *) { return {}; }
     virtual void folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView *, const platform::IndexSet &) {}
     // Whether the user prefers the pictures in the folder at the index: the
-    // tile carries a mark, and its context menu offers to change it.
+    // tile carries a mark.
     virtual bool folderBrowserView_isPreferredAtIndex(const DupFolderBrowserView *, std::int64_t /*index*/)
     {
         return false;
     }
-    virtual void folderBrowserView_setPreferred_atIndex(DupFolderBrowserView *, bool /*preferred*/,
-                                                        std::int64_t /*index*/)
+
+    // The commands of the context menu on an item, which the view has made
+    // the selection first unless it was selected already; none for no menu.
+    // The actions are the delegate's and outlive the menu.
+    virtual QList<QAction *> folderBrowserView_actionsForItemAtIndex(DupFolderBrowserView *, std::int64_t /*index*/)
     {
+        return {};
     }
 };

@@ -44,12 +44,19 @@ constexpr double kTileStrip = 21;
 constexpr double kTileRevealSide = 20;
 constexpr double kModeButtonSide = 23;
 constexpr double kModeButtonMargin = 16;
+// The mode buttons float in a band along the bottom of the visible area,
+// above the horizontal scroller: the tiles stand on it and the rows can be
+// scrolled above it, so the buttons never cover a caption or a size.
+constexpr double kModeButtonBottom = FloatingScroller::kThickness + 2;
+constexpr double kModeBarHeight = kModeButtonBottom + kModeButtonSide + 2;
 constexpr double kGlyphInset = 4;
 constexpr double kGlyphGap = 4;
-constexpr double kScrollerThickness = 10;
 constexpr double kFontSize = 13;
 constexpr double kHighlightAlpha = 0.2;
 constexpr double kCornerRadius = 2;
+// Tiles in sight are drawn from pictures read at their size: a few viewports
+// of large tiles fit in this.
+constexpr std::size_t kTilePictureBudget = std::size_t(64) << 20;
 
 // The parts of the header band or of a row, which line up.
 Rect checkBoxIn(const Rect &band)
@@ -116,7 +123,11 @@ const QString &checkImageFor(const EngImageSignature &picture)
 
 } // namespace
 
-DupImageListView::DupImageListView(QWidget *parent) : View(parent)
+DupImageListView::DupImageListView(QWidget *parent)
+    : View(parent),
+      _vScrollView(*this, *this, FloatingScroller::Axis::Vertical, [this] { return rectForVScrollView(); }),
+      _hScrollView(*this, *this, FloatingScroller::Axis::Horizontal, [this] { return rectForHScrollView(); }),
+      _tilePictures(kTilePictureBudget, [this] { setNeedsDisplay(); })
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -191,11 +202,12 @@ double DupImageListView::widthOfContents() const
     return std::max(viewport, widthOfTiles());
 }
 
-// The tiles are squares as high as the view is about to be: measured by its
-// current height, a taller viewport would leave the last tiles past the end.
+// The tiles are squares as high as the view is about to be, less the band
+// of the mode buttons: measured by its current height, a taller viewport
+// would leave the last tiles past the end.
 double DupImageListView::widthOfTiles() const
 {
-    return double(numberOfImages()) * heightOfContents();
+    return double(numberOfImages()) * (heightOfContents() - kModeBarHeight);
 }
 
 double DupImageListView::heightOfContents() const
@@ -203,7 +215,13 @@ double DupImageListView::heightOfContents() const
     const double viewport = parentBounds().height();
     if (!isDetailMode())
         return viewport;
-    return std::max(viewport, kRowHeight * double(numberOfImages()) + kRowHeight);
+    return std::max(viewport, heightOfRows());
+}
+
+// The header band, the rows and the band of the mode buttons.
+double DupImageListView::heightOfRows() const
+{
+    return kRowHeight * double(numberOfImages()) + kRowHeight + kModeBarHeight;
 }
 
 void DupImageListView::setListMode(std::int32_t mode)
@@ -295,8 +313,8 @@ Rect DupImageListView::rectForDetailItemAtIndex(std::uint64_t index) const
 Rect DupImageListView::rectForIconItemAtIndex(std::uint64_t index) const
 {
     const Rect b = bounds();
-    const double side = b.height();
-    return Rect{{b.minX() + double(index) * side, b.minY()}, {side, side}}.insetBy(kTileInset);
+    const double side = b.height() - kModeBarHeight;
+    return Rect{{b.minX() + double(index) * side, b.minY() + kModeBarHeight}, {side, side}}.insetBy(kTileInset);
 }
 
 Rect DupImageListView::rectForItemAtIndex(std::uint64_t index) const
@@ -348,14 +366,14 @@ Rect DupImageListView::rectForItemCaption_finderAtIndex(const QString &path, std
 Rect DupImageListView::rectForIconListMode() const
 {
     const Rect v = visibleRect();
-    return {{v.maxX() - 2 * kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonMargin},
+    return {{v.maxX() - 2 * kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonBottom},
             {kModeButtonSide, kModeButtonSide}};
 }
 
 Rect DupImageListView::rectForDetailListMode() const
 {
     const Rect v = visibleRect();
-    return {{v.maxX() - kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonMargin},
+    return {{v.maxX() - kModeButtonSide - kModeButtonMargin, v.minY() + kModeButtonBottom},
             {kModeButtonSide, kModeButtonSide}};
 }
 
@@ -535,11 +553,11 @@ void DupImageListView::drawIconItemAtIndex_selected(platform::Canvas &canvas, st
     const auto picture = imageSignatureAtIndex(index);
     if (!picture)
         return;
-    const QImage thumbnail = picture->contents();
-    if (!thumbnail.isNull()) {
-        const platform::Size size{double(thumbnail.width()), double(thumbnail.height())};
-        canvas.drawImage(thumbnail, fitSize_inRect_centerWhenSmall(size, rectForItemIconAtIndex(index), false)
-                                        .integral());
+    const Rect box = rectForItemIconAtIndex(index);
+    const QImage shown = pictureForTile(*picture, box);
+    if (!shown.isNull()) {
+        const platform::Size size{double(shown.width()), double(shown.height())};
+        canvas.drawImage(shown, fitSize_inRect_centerWhenSmall(size, box, false).integral());
     }
     drawNamedImage(canvas, kRevealImage, rectForItemCaption_finderAtIndex(picture->pathfile(), index), false);
     drawNamedImage(canvas, checkImageFor(*picture), rectForItemCheckAtIndex(index), false);
@@ -547,6 +565,18 @@ void DupImageListView::drawIconItemAtIndex_selected(platform::Canvas &canvas, st
     if (!name.isEmpty())
         canvas.drawText(name, rectForItemCaptionAtIndex(index).integral(),
                         attributeForText_highlight(Qt::AlignHCenter, true));
+}
+
+QImage DupImageListView::pictureForTile(const EngImageSignature &picture, const Rect &box)
+{
+    if (box.intersects(visibleRect())) {
+        const double scale = devicePixelRatioF();
+        const QSize bound(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale)));
+        const QImage sharp = _tilePictures.picture(picture.pathfile(), bound);
+        if (!sharp.isNull())
+            return sharp;
+    }
+    return picture.contents();
 }
 
 // ------------------------------------------------------------ input
@@ -636,6 +666,7 @@ void DupImageListView::selectNextItemWithArrow(bool towardsStart)
         next = last + 1 < numberOfImages() ? last + 1 : last;
     }
     setSelectionAtIndexset({next});
+    scrollItemToVisible(next);
     setNeedsDisplay();
 }
 
@@ -665,6 +696,38 @@ void DupImageListView::toggleCheckOfSelection()
     setNeedsDisplay();
 }
 
+void DupImageListView::scrollItemToVisible(std::uint64_t index)
+{
+    if (isDetailMode())
+        _vScrollView.scrollToShow(rectForDetailItemAtIndex(index), kRowHeight);
+    else
+        _hScrollView.scrollToShow(rectForIconItemAtIndex(index).insetBy(-kTileInset, 0));
+}
+
+QString DupImageListView::stringForToolTip(platform::Point location)
+{
+    const std::int64_t item = pointAtItem(location);
+    if (item < 0)
+        return {};
+    const auto picture = imageSignatureAtIndex(std::uint64_t(item));
+    if (picture && rectForItemCaption_finderAtIndex(picture->pathfile(), std::uint64_t(item)).contains(location))
+        return platform::DesktopServices::kRevealTitle;
+    return {};
+}
+
+QList<QAction *> DupImageListView::actionsForContextMenu(platform::Point location)
+{
+    const std::int64_t item = pointAtItem(location);
+    if (item < 0 || (isDetailMode() && rectForHeadList().contains(location)))
+        return {};
+    const auto index = std::uint64_t(item);
+    if (!selection().contains(index)) {
+        setSelectionAtIndexset({index});
+        setNeedsDisplay();
+    }
+    return delegateOrDefault().imageListView_actionsForItemAtIndex(this, index);
+}
+
 void DupImageListView::moveUp()
 {
     if (isDetailMode())
@@ -689,16 +752,9 @@ void DupImageListView::moveRight()
         selectNextItemWithArrow(false);
 }
 
-// The row of tiles scrolls only with its scroller.
 void DupImageListView::scrollWheel(const platform::WheelEvent &event)
 {
-    if (!isDetailMode())
-        return;
-    scrollPoint({0, visibleRect().minY() + event.deltaY});
-    DupScrollView *scroller = VScrollView();
-    scroller->setPosition(visibleRect().minY());
-    setNeedsDisplay();
-    scroller->setFrame(rectForVScrollView());
+    (isDetailMode() ? _vScrollView : _hScrollView).scrollWheel(event);
 }
 
 // ------------------------------------------------------------ scrollers
@@ -710,89 +766,42 @@ bool DupImageListView::needHScroll() const
 
 bool DupImageListView::needVScroll() const
 {
-    return isDetailMode() && kRowHeight * double(numberOfImages()) + kRowHeight > parentBounds().height();
+    return isDetailMode() && heightOfRows() > parentBounds().height();
 }
 
 Rect DupImageListView::rectForHScrollView() const
 {
     const Rect v = visibleRect();
-    return {v.origin, {v.width(), kScrollerThickness}};
+    return {v.origin, {v.width(), FloatingScroller::kThickness}};
 }
 
 Rect DupImageListView::rectForVScrollView() const
 {
     const Rect v = visibleRect();
-    return {{v.maxX() - kScrollerThickness, v.minY()}, {kScrollerThickness, v.height() - kRowHeight}};
-}
-
-DupScrollView *DupImageListView::makeScroller(const Rect &frame)
-{
-    auto *scroller = new DupScrollView(frame, this);
-    scroller->removeFromSuperview();
-    scroller->setDelegate(this);
-    return scroller;
+    return {{v.maxX() - FloatingScroller::kThickness, v.minY()}, {FloatingScroller::kThickness, v.height() - kRowHeight}};
 }
 
 DupScrollView *DupImageListView::HScrollView()
 {
-    if (!_hScrollView)
-        _hScrollView = makeScroller(rectForHScrollView());
-    return _hScrollView;
+    return _hScrollView.scroller();
 }
 
 DupScrollView *DupImageListView::VScrollView()
 {
-    if (!_vScrollView)
-        _vScrollView = makeScroller(rectForVScrollView());
-    return _vScrollView;
+    return _vScrollView.scroller();
 }
 
+// The row of tiles shows the first tiles when its scroller appears (the
+// content stays); the list of rows shows its first row.
 void DupImageListView::configureScroll()
 {
     const Rect viewport = parentBounds();
-    if (needHScroll()) {
-        DupScrollView *scroller = HScrollView();
-        scroller->setTotalSize(widthOfContents());
-        scroller->setVisibleSize(viewport.width());
-        if (scroller->superview() == this) {
-            scroller->setPosition(visibleRect().minX());
-        } else {
-            // The content stays where it is.
-            addSubview(scroller);
-            scroller->setPosition(0);
-        }
-        scroller->setFrame(rectForHScrollView());
-    } else if (_hScrollView && _hScrollView->superview() == this) {
-        _hScrollView->removeFromSuperview();
-    }
-
-    if (needVScroll()) {
-        DupScrollView *scroller = VScrollView();
-        scroller->setTotalSize(heightOfContents());
-        scroller->setVisibleSize(viewport.height());
-        if (scroller->superview() == this) {
-            scroller->setPosition(visibleRect().minY());
-        } else {
-            // Shown for the first time: show the top of the list.
-            scroller->setPosition(scroller->totalSize() - scroller->visibleSize());
-            scrollPoint({0, scroller->position()});
-            addSubview(scroller);
-        }
-        scroller->setFrame(rectForVScrollView());
-    } else if (_vScrollView && _vScrollView->superview() == this) {
-        _vScrollView->removeFromSuperview();
-    }
+    _hScrollView.configure(needHScroll(), widthOfContents(), viewport.width(),
+                           FloatingScroller::FirstShow::KeepContent);
+    _vScrollView.configure(needVScroll(), heightOfContents(), viewport.height(), FloatingScroller::FirstShow::AtEnd);
 }
 
 void DupImageListView::scrollViewPositionDidChanged(DupScrollView *scroller)
 {
-    if (scroller == _hScrollView) {
-        scrollPoint({scroller->position(), 0});
-        setNeedsDisplay();
-        scroller->setFrame(rectForHScrollView());
-    } else {
-        scrollPoint({0, scroller->position()});
-        setNeedsDisplay();
-        scroller->setFrame(rectForVScrollView());
-    }
+    (_hScrollView.owns(scroller) ? _hScrollView : _vScrollView).scrollerDidMove();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "views/DupScrollViewDelegate.h"
+#include "views/FloatingScroller.h"
 
 #include "platform/IndexSet.h"
 #include "platform/NamedImage.h"
+#include "platform/PictureCache.h"
 #include "platform/TextAttributes.h"
 #include "platform/View.h"
 
@@ -60,9 +62,11 @@ public:
     // Detail list: the viewport's width. Icon list: the tiles, square at the
     // viewport's height, never narrower than the viewport.
     double widthOfContents() const;
-    // Detail list: the header band and the rows, never lower than the
-    // viewport. Icon list: the viewport's height.
+    // Detail list: the header band, the rows and the band of the mode
+    // buttons, never lower than the viewport. Icon list: the viewport's
+    // height.
     double heightOfContents() const;
+    double heightOfRows() const;
 
     HeadCheckState stateForHeadCheck() const;
     platform::NamedImage imageForHeadCheck() const;
@@ -148,6 +152,9 @@ protected:
     // Space checks the selected pictures, or unchecks them when all are checked.
     void keyPressEvent(QKeyEvent *event) override;
     void toggleCheckOfSelection();
+    // The reveal buttons name what they do.
+    QString stringForToolTip(platform::Point location) override;
+    QList<QAction *> actionsForContextMenu(platform::Point location) override;
 
 private:
     DupImageListViewDelegate &delegateOrDefault() const;
@@ -160,11 +167,17 @@ private:
     void drawColumnTitle(platform::Canvas &canvas, const QString &title, platform::Rect column, Qt::Alignment alignment,
                          bool sortColumn, bool ascending);
     void drawIconItemAtIndex_selected(platform::Canvas &canvas, std::uint64_t index, bool selected);
+    // The picture of a tile in sight, read at the size it is drawn once it
+    // has arrived; the record's small thumbnail until then and elsewhere.
+    QImage pictureForTile(const EngImageSignature &picture, const platform::Rect &box);
     void drawModeButtons(platform::Canvas &canvas);
-    DupScrollView *makeScroller(const platform::Rect &frame);
+    // Scrolls as little as needed for the item to be in sight, clear of the
+    // header band in the detail list.
+    void scrollItemToVisible(std::uint64_t index);
 
-    DupScrollView *_vScrollView = nullptr; // children of the view, made on first use
-    DupScrollView *_hScrollView = nullptr;
+    FloatingScroller _vScrollView;
+    FloatingScroller _hScrollView;
+    platform::PictureCache _tilePictures;
     std::int32_t _listMode = DetailListMode;
     DupImageListViewDelegate *_delegate = nullptr;
 };

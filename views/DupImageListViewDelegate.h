@@ -2,10 +2,13 @@
 
 #include "platform/IndexSet.h"
 
+#include <QList>
+
 #include <cstdint>
 #include <memory>
 
 class DupImageListView;
+class QAction;
 class EngImageSignature;
 
 // The pictures of one group, their selection and their sort order behind the
@@ -34,4 +37,12 @@ public:
 
     // Sent after the view changed check marks.
     virtual void imageListViewCheckedStateChanged(DupImageListView *) {}
+
+    // The commands of the context menu on an item, which the view has made
+    // the selection first unless it was selected already; none for no menu.
+    // The actions are the delegate's and outlive the menu.
+    virtual QList<QAction *> imageListView_actionsForItemAtIndex(DupImageListView *, std::uint64_t /*index*/)
+    {
+        return {};
+    }
 };

@@ -19,30 +19,48 @@ using platform::Rect;
 
 namespace {
 
-const QString kNoSimilarImagesText = QStringLiteral("No Similar Image Found");
-
 constexpr double kRowHeight = 70;
-constexpr double kScrollerThickness = 10;
 constexpr double kIconInset = 8;
 // Text lines are this high, one above and one below the middle of the row.
 constexpr double kLineHeight = 24;
-// The right column holds the count and the size, inset from its edges.
-constexpr double kRightColumnWidth = 120;
+// The right column holds the count and the size, inset from its edges. It
+// is at least this wide, and wide enough for the longest count text.
+constexpr double kRightColumnMinimumWidth = 120;
 constexpr double kRightColumnInset = 8;
+// Groups of thousands of copies are rare; a longer count is cut in the middle.
+constexpr int kWidestCountShown = 9999;
 constexpr double kMinimumTitleWidth = 32;
 constexpr double kFontSize = 13;
 constexpr double kTipsHeight = 48;
 constexpr double kTipsFontSize = 20;
 constexpr double kSelectionAlpha = 0.5;
 
+QString countText(std::uint64_t count)
+{
+    return QStringLiteral("%1 similar images").arg(count);
+}
+
+// Measured once in the list's font, whatever the desktop's font family is.
+double rightColumnWidth()
+{
+    static const double width = std::max(
+        kRightColumnMinimumWidth,
+        std::ceil(DupSimilarImagesListView::attributeForText_selected(false, false)
+                      .widthOfText(countText(kWidestCountShown)))
+            + 2 * kRightColumnInset);
+    return width;
+}
+
 double titleWidthIn(const Rect &row)
 {
-    return std::max(row.width() - row.height() - kRightColumnWidth, kMinimumTitleWidth);
+    return std::max(row.width() - row.height() - rightColumnWidth(), kMinimumTitleWidth);
 }
 
 } // namespace
 
-DupSimilarImagesListView::DupSimilarImagesListView(QWidget *parent) : View(parent)
+DupSimilarImagesListView::DupSimilarImagesListView(QWidget *parent)
+    : View(parent),
+      _vScrollView(*this, *this, FloatingScroller::Axis::Vertical, [this] { return rectForVScrollView(); })
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -141,8 +159,9 @@ Rect DupSimilarImagesListView::rectForSelectInfoInRect(const Rect &row)
 
 Rect DupSimilarImagesListView::rectForCountInRect(const Rect &row)
 {
-    return {{row.maxX() - kRightColumnWidth + kRightColumnInset, row.minY() + row.height() / 2},
-            {kRightColumnWidth - 2 * kRightColumnInset, kLineHeight}};
+    const double width = rightColumnWidth();
+    return {{row.maxX() - width + kRightColumnInset, row.minY() + row.height() / 2},
+            {width - 2 * kRightColumnInset, kLineHeight}};
 }
 
 Rect DupSimilarImagesListView::rectForSizeInRect(const Rect &row)
@@ -197,7 +216,8 @@ void DupSimilarImagesListView::drawRect(platform::Canvas &canvas, const Rect &di
     canvas.fillRect(dirtyRect, platform::colors::darkGray());
     const std::uint64_t count = numberOfItems();
     if (count == 0) {
-        canvas.drawText(kNoSimilarImagesText, rectForNoSimilarImagesTips(), attributeForNoSimilarImagesTips());
+        canvas.drawText(delegateOrDefault().similarImagesListViewEmptyText(this), rectForNoSimilarImagesTips(),
+                        attributeForNoSimilarImagesTips());
         return;
     }
     const Rect b = bounds();
@@ -232,21 +252,33 @@ void DupSimilarImagesListView::drawItem_inRect(platform::Canvas &canvas, std::ui
 void DupSimilarImagesListView::drawGroup(platform::Canvas &canvas, EngSimilarImages &group, const Rect &row,
                                          bool selected)
 {
-    if (const auto picture = group.imageAtIndex(0)) {
-        const QIcon icon = platform::IconTheme::icon(picture->icon());
-        const Rect box = rectForIconInRect(row);
-        const QSize natural = icon.actualSize(QSize(int(box.width()), int(box.height())));
-        if (!natural.isEmpty())
-            canvas.drawIcon(icon, fitSize_toRect({double(natural.width()), double(natural.height())}, box).integral());
-    }
+    if (const auto picture = group.imageAtIndex(0))
+        drawPicture(canvas, *picture, rectForIconInRect(row));
     const QString title = group.description();
     if (!title.isEmpty())
         canvas.drawText(title, rectForTitleInRect(row).integral(), attributeForText_selected(true, selected));
-    canvas.drawText(QStringLiteral("%1 similar images").arg(group.numberOfImages()),
+    canvas.drawText(countText(group.numberOfImages()),
                     rectForCountInRect(row).integral(), attributeForText_selected(false, selected));
     canvas.drawText(QStringLiteral("%1 checked").arg(group.numberOfFlagSelected()),
                     rectForSelectInfoInRect(row).integral(), attributeForText_selected(true, selected));
     canvas.drawText(formatSize(group.totalSize()), rectForSizeInRect(row), attributeForText_selected(false, selected));
+}
+
+// The picture itself, so rows tell groups apart; its file's icon when it
+// has no thumbnail.
+void DupSimilarImagesListView::drawPicture(platform::Canvas &canvas, const EngImageSignature &picture,
+                                           const Rect &box)
+{
+    const QImage thumbnail = picture.contents();
+    if (!thumbnail.isNull()) {
+        canvas.drawImage(thumbnail,
+                         fitSize_toRect({double(thumbnail.width()), double(thumbnail.height())}, box).integral());
+        return;
+    }
+    const QIcon icon = platform::IconTheme::icon(picture.icon());
+    const QSize natural = icon.actualSize(QSize(int(box.width()), int(box.height())));
+    if (!natural.isEmpty())
+        canvas.drawIcon(icon, fitSize_toRect({double(natural.width()), double(natural.height())}, box).integral());
 }
 
 // ------------------------------------------------------------ input
@@ -267,18 +299,33 @@ void DupSimilarImagesListView::mouseDown(const platform::MouseEvent &event)
     }
 }
 
+// The newly selected row comes into sight.
 void DupSimilarImagesListView::moveUp()
 {
     const platform::IndexSet selection = indexsetOfSelected();
-    if (!selection.empty() && *selection.first() > 0)
-        selecteItemAtIndex(*selection.first() - 1);
+    if (selection.empty() || *selection.first() == 0)
+        return;
+    selecteItemAtIndex(*selection.first() - 1);
+    _vScrollView.scrollToShow(frameOfItemAtIndex(*selection.first() - 1));
 }
 
 void DupSimilarImagesListView::moveDown()
 {
     const platform::IndexSet selection = indexsetOfSelected();
-    if (!selection.empty() && *selection.last() + 1 < numberOfItems())
-        selecteItemAtIndex(*selection.last() + 1);
+    if (selection.empty() || *selection.last() + 1 >= numberOfItems())
+        return;
+    selecteItemAtIndex(*selection.last() + 1);
+    _vScrollView.scrollToShow(frameOfItemAtIndex(*selection.last() + 1));
+}
+
+QList<QAction *> DupSimilarImagesListView::actionsForContextMenu(platform::Point location)
+{
+    const std::int64_t row = indexAtPoint(location);
+    if (row < 0)
+        return {};
+    if (!indexsetOfSelected().contains(std::uint64_t(row)))
+        selecteItemAtIndex(std::uint64_t(row));
+    return delegateOrDefault().similarImagesListView_actionsForItemAtIndex(this, std::uint64_t(row));
 }
 
 void DupSimilarImagesListView::selecteItemAtIndex(std::uint64_t index)
@@ -287,59 +334,33 @@ void DupSimilarImagesListView::selecteItemAtIndex(std::uint64_t index)
     setNeedsDisplay();
 }
 
-// Runs with the scroller hidden too: it is then kept up to date unseen.
 void DupSimilarImagesListView::scrollWheel(const platform::WheelEvent &event)
 {
-    scrollPoint({0, visibleRect().minY() + event.deltaY});
-    const double bottom = visibleRect().minY();
-    VScrollView()->setPosition(bottom);
-    pinScroller(bottom);
-    setNeedsDisplay();
+    _vScrollView.scrollWheel(event);
 }
 
 // ------------------------------------------------------------ scroller
 
 DupScrollView *DupSimilarImagesListView::VScrollView()
 {
-    if (!_vScrollView) {
-        _vScrollView = new DupScrollView({{0, 0}, {kScrollerThickness, visibleRect().height()}}, this);
-        _vScrollView->removeFromSuperview();
-        _vScrollView->setDelegate(this);
-    }
-    return _vScrollView;
+    return _vScrollView.scroller();
 }
 
+// Shown for the first time, it shows the top row.
 void DupSimilarImagesListView::configureVScroll()
 {
-    if (!needVScroll()) {
-        if (_vScrollView && _vScrollView->superview() == this)
-            _vScrollView->removeFromSuperview();
-        return;
-    }
-    DupScrollView *scroller = VScrollView();
-    scroller->setTotalSize(heightOfContents());
-    scroller->setVisibleSize(visibleRect().height());
-    if (scroller->superview() == this) {
-        scroller->setPosition(visibleRect().minY());
-    } else {
-        // Shown for the first time: show the top row.
-        scroller->setPosition(scroller->totalSize() - scroller->visibleSize());
-        scrollPoint({0, scroller->position()});
-        addSubview(scroller);
-    }
-    pinScroller(visibleRect().minY());
+    _vScrollView.configure(needVScroll(), heightOfContents(), visibleRect().height(),
+                           FloatingScroller::FirstShow::AtEnd);
 }
 
-void DupSimilarImagesListView::scrollViewPositionDidChanged(DupScrollView *scroller)
+void DupSimilarImagesListView::scrollViewPositionDidChanged(DupScrollView *)
 {
-    scrollPoint({0, scroller->position()});
-    pinScroller(scroller->position());
-    setNeedsDisplay();
+    _vScrollView.scrollerDidMove();
 }
 
-// The scroller is a child of the list, so it must follow the visible area.
-void DupSimilarImagesListView::pinScroller(double bottom)
+Rect DupSimilarImagesListView::rectForVScrollView() const
 {
     const Rect visible = visibleRect();
-    VScrollView()->setFrame({{visible.maxX() - kScrollerThickness, bottom}, {kScrollerThickness, visible.height()}});
+    return {{visible.maxX() - FloatingScroller::kThickness, visible.minY()},
+            {FloatingScroller::kThickness, visible.height()}};
 }

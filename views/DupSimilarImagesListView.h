@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/DupScrollViewDelegate.h"
+#include "views/FloatingScroller.h"
 
 #include "platform/IndexSet.h"
 #include "platform/TextAttributes.h"
@@ -11,9 +12,10 @@
 
 class DupScrollView;
 class DupSimilarImagesListViewDelegate;
+class EngImageSignature;
 class EngSimilarImages;
 
-// The groups of similar pictures, one 70-unit row each: the file icon of the
+// The groups of similar pictures, one 70-unit row each: the thumbnail of the
 // group's first picture, its title, how many pictures it holds, how many are
 // checked and their total size. Rows are selected with the mouse (Shift and
 // Ctrl extend the selection) and the Up and Down keys. It keeps no data:
@@ -88,13 +90,15 @@ protected:
     void moveUp() override;
     void moveDown() override;
     void scrollWheel(const platform::WheelEvent &event) override;
+    QList<QAction *> actionsForContextMenu(platform::Point location) override;
 
 private:
     DupSimilarImagesListViewDelegate &delegateOrDefault() const;
     void drawGroup(platform::Canvas &canvas, EngSimilarImages &group, const platform::Rect &row, bool selected);
-    // Along the right edge of the visible area, from `bottom` up.
-    void pinScroller(double bottom);
+    void drawPicture(platform::Canvas &canvas, const EngImageSignature &picture, const platform::Rect &box);
+    // Along the right edge of the visible area.
+    platform::Rect rectForVScrollView() const;
 
-    DupScrollView *_vScrollView = nullptr; // a child of the view, made on first use
+    FloatingScroller _vScrollView;
     DupSimilarImagesListViewDelegate *_delegate = nullptr;
 };

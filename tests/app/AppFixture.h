@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace apptest {
@@ -40,9 +41,13 @@ struct Alert {
 
 struct RecordingAlerts : AlertPresenter {
     std::vector<Alert> shown;
+    // Runs while the alert would be on screen.
+    std::function<void()> whileShown;
     void runInformationalAlert(QWidget *, const QString &message, const QString &informativeText) override
     {
         shown.push_back({message, informativeText});
+        if (whileShown)
+            whileShown();
     }
 };
 

@@ -16,7 +16,10 @@
 #include "views/DupImageListView.h"
 #include "views/DupSimilarImagesListView.h"
 
+#include "tests/support/RecordingDesktop.h"
+
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -178,6 +181,90 @@ TEST_F(Browser, EveryKeystrokeInTheSearchFieldNarrowsTheListAndShowsItsFirstGrou
 
     search->clear();
     EXPECT_EQ(groupList().numberOfItems(), 3u);
+}
+
+TEST_F(Browser, EscapeClearsTheSearchAndANewResultOpensWithoutOne)
+{
+    show({maker.group({"a.png", "b.png"}), maker.group({"c.png", "d.png"})});
+    auto *search = control<QLineEdit>("searchField");
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("c.png"));
+    ASSERT_EQ(listedDescriptions(), (QStringList{"c.png,d.png"}));
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(groupList().numberOfItems(), 2u);
+
+    // A search that hides every group says so, not that nothing was found.
+    QTest::keyClicks(search, QStringLiteral("zzz"));
+    ASSERT_EQ(groupList().numberOfItems(), 0u);
+    EXPECT_EQ(browser.similarImagesListViewEmptyText(&groupList()), QStringLiteral("No Group Matches “zzz”"));
+
+    show({maker.group({"e.png", "f.png"})});
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(listedDescriptions(), (QStringList{"e.png,f.png"}));
+}
+
+// The row's commands act on its group alone.
+TEST_F(Browser, AGroupRowsMenuChecksAndUnchecksThatGroup)
+{
+    const Groups groups{maker.group({"a.png", "b.png"}), maker.group({"c.png", "d.png", "e.png"})};
+    show(groups);
+    const std::uint64_t otherChecked = groupList().itemAtIndex(0)->numberOfFlagSelected();
+    const platform::Rect row = groupList().frameOfItemAtIndex(1);
+    ts::rightClick(groupList(), {row.minX() + row.width() / 2, row.minY() + row.height() / 2});
+    QMenu *menu = ts::popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> actions = menu->actions();
+    ts::closePopUp();
+    QStringList titles;
+    for (const QAction *action : actions)
+        titles.append(action->text());
+    ASSERT_EQ(titles, (QStringList{"Check All But The Best", "Uncheck All"}));
+    const std::shared_ptr<EngSimilarImages> clicked = groupList().itemAtIndex(1);
+
+    actions[1]->trigger();
+    EXPECT_EQ(clicked->numberOfFlagSelected(), 0u);
+    EXPECT_EQ(groupList().itemAtIndex(0)->numberOfFlagSelected(), otherChecked);
+    actions[0]->trigger();
+    EXPECT_EQ(clicked->numberOfFlagSelected(), clicked->numberOfImages() - 1);
+}
+
+TEST_F(Browser, APictureRowsMenuChecksOpensRevealsAndCopies)
+{
+    ts::RecordingDesktop desktop;
+    const Groups groups{maker.group({"a.png", "b.png"})};
+    show(groups);
+    const auto first = groups[0]->sortedImageAtIndex(0);
+    ASSERT_FALSE(first->flagSelected());
+
+    const auto menuOnFirstRow = [this] {
+        const platform::Rect row = detailList().rectForItemResolutionAtIndex(0);
+        ts::rightClick(detailList(), {row.minX() + row.width() / 2, row.minY() + row.height() / 2});
+        QMenu *menu = ts::popUpMenu();
+        EXPECT_NE(menu, nullptr);
+        QList<QAction *> actions = menu ? menu->actions() : QList<QAction *>();
+        ts::closePopUp();
+        return actions;
+    };
+    QList<QAction *> actions = menuOnFirstRow();
+    QStringList titles;
+    for (const QAction *action : actions)
+        titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{"Check", "Keep Only This One", "Open", "Show in File Manager", "Copy Path"}));
+
+    actions[0]->trigger();
+    EXPECT_TRUE(first->flagSelected());
+    EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), CheckedSummary::ofGroups(groups).text());
+    EXPECT_EQ(CheckedSummary::ofGroups(groups).count, 2u);
+    actions = menuOnFirstRow();
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Uncheck"));
+
+    actions[2]->trigger();
+    actions[3]->trigger();
+    actions[4]->trigger();
+    EXPECT_EQ(desktop.opened, QStringList{first->pathfile()});
+    EXPECT_EQ(desktop.revealed, QStringList{first->pathfile()});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), first->pathfile());
 }
 
 TEST_F(Browser, SortMenuMarksTheCurrentKeyAndInvertsWhenItIsChosenAgain)

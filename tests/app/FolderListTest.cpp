@@ -7,9 +7,14 @@
 #include "engine/EngSimilarContext.h"
 #include "views/DupFolderBrowserView.h"
 
+#include "tests/support/RecordingDesktop.h"
+
+#include <QAction>
 #include <QCheckBox>
-#include <QLineEdit>
+#include <QFileDialog>
+#include <QListView>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -48,14 +53,17 @@ TEST_F(FolderList, PreferPicturesHereIsKeptByPath)
     KeepChoices::setPreferredFolder(folder["b"], false);
     ASSERT_TRUE(dropFolders({folder["a"], folder["b"]}).dropAccepted);
     DupFolderBrowserView &strip = *ui().folderBrowserView;
-    // Whether the tile's menu item shows the folder preferred.
-    const auto shownPreferred = [&](int index) {
-        const std::unique_ptr<QMenu> menu(strip.menuForFolderAtIndex(index));
-        return menu->findChild<QAction *>(QStringLiteral("actionPreferPicturesHere"))->isChecked();
+    // The tile's menu item, made for the folder at the index.
+    const auto preferItem = [&](int index) -> QAction * {
+        for (QAction *action : app().folderBrowserView_actionsForItemAtIndex(&strip, index))
+            if (action->objectName() == QStringLiteral("actionPreferPicturesHere"))
+                return action;
+        return nullptr;
     };
+    // Whether the tile's menu item shows the folder preferred.
+    const auto shownPreferred = [&](int index) { return preferItem(index)->isChecked(); };
 
-    std::unique_ptr<QMenu> menu(strip.menuForFolderAtIndex(1));
-    QAction *prefer = menu->findChild<QAction *>(QStringLiteral("actionPreferPicturesHere"));
+    QAction *prefer = preferItem(1);
     ASSERT_NE(prefer, nullptr);
     EXPECT_FALSE(prefer->isChecked());
     prefer->trigger();
@@ -65,11 +73,60 @@ TEST_F(FolderList, PreferPicturesHereIsKeptByPath)
     EXPECT_TRUE(KeepChoices::bestCopy().isInPreferredFolder(folder["b"] + QStringLiteral("/x.jpg")));
     EXPECT_TRUE(shownPreferred(1));
     EXPECT_FALSE(shownPreferred(0));
-    EXPECT_EQ(strip.menuForFolderAtIndex(2), nullptr);
+    EXPECT_EQ(preferItem(2), nullptr);
 
+    prefer = preferItem(1);
     prefer->trigger();
     EXPECT_FALSE(KeepChoices::isPreferredFolder(folder["b"]));
     EXPECT_FALSE(shownPreferred(1));
+}
+
+TEST_F(FolderList, TheChooserAddsSeveralFoldersInOneGo)
+{
+    app().importFoldersFromFinder(nullptr);
+    auto *panel = window().findChild<QFileDialog *>();
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(QString::fromStdString(dir.path()));
+    auto *list = panel->findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+    for (int i = 0; i < 3; ++i) {
+        const QModelIndex row = list->model()->index(i, 0, list->rootIndex());
+        if (row.data().toString() != QStringLiteral("b"))
+            list->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QMetaObject::invokeMethod(panel, "accept"); // as the Choose button does
+    QStringList added = app().folders(); // in the dialog's order
+    added.sort();
+    EXPECT_EQ(added, (QStringList{folder["a"], folder["c"]}));
+}
+
+TEST_F(FolderList, AFolderTilesMenuShowsTheFolderAndRemovesIt)
+{
+    ts::RecordingDesktop desktop;
+    dropFolders({folder["a"], folder["b"]});
+    DupFolderBrowserView &strip = *ui().folderBrowserView;
+    const platform::Rect tile = strip.rectForFolderAtIndex(1);
+    const auto menuOnTile = [&] {
+        ts::rightClick(strip, {tile.minX() + tile.width() / 2, tile.minY() + tile.height() / 2});
+        QMenu *menu = ts::popUpMenu();
+        EXPECT_NE(menu, nullptr);
+        const QList<QAction *> actions = menu ? menu->actions() : QList<QAction *>();
+        ts::closePopUp();
+        return actions;
+    };
+    QList<QAction *> actions = menuOnTile();
+    QStringList titles;
+    for (const QAction *action : actions)
+        titles.append(action->text());
+    ASSERT_EQ(titles, (QStringList{"Remove", "Show in File Manager", "Prefer Pictures Here"}));
+    EXPECT_EQ(layout.foldersControllers().selectionIndexes(), platform::IndexSet{1});
+
+    actions[1]->trigger();
+    EXPECT_EQ(desktop.revealed, QStringList{folder["b"]});
+    actions = menuOnTile();
+    actions[0]->trigger();
+    EXPECT_EQ(app().folders(), QStringList{folder["a"]});
 }
 
 TEST_F(FolderList, StartsEmptyWithTheLaunchSettings)

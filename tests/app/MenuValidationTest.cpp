@@ -4,6 +4,8 @@
 #include "app/FolderArrayController.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
 
 namespace apptest {
 namespace {
@@ -74,6 +76,32 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"NoRemoveFromAnotherWindow", "actionRemoveSelected", Other, false, 2, true, false},
         MenuCase{"NoClearFromAnotherWindow", "actionCleanFolders", Other, false, 1, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The desktop hands the focus back to the main window some time after an
+// alert over it closes; here another window keeps it, as the alert would.
+class MenuAfterAlert : public AppFixture {
+protected:
+    QWidget stillActive;
+};
+
+TEST_F(MenuAfterAlert, FileMenuFollowsTheMainWindowsRulesAsSoonAsTheAlertCloses)
+{
+    alerts.whileShown = [this] {
+        ts::showAndWait(stillActive);
+        stillActive.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stillActive));
+    };
+    app().startScan(nullptr); // no folders: nothing found
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts.shown.empty() && !app().isScaning(); }));
+    ASSERT_EQ(QApplication::activeWindow(), &stillActive);
+
+    auto *addFolders = window().findChild<QAction *>(QStringLiteral("actionImportFolders"));
+    auto *clear = window().findChild<QAction *>(QStringLiteral("actionCleanFolders"));
+    EXPECT_TRUE(addFolders->isEnabled());
+    EXPECT_FALSE(clear->isEnabled()) << "no folders to clear";
+    emit ui().fileMenu->aboutToShow();
+    EXPECT_TRUE(addFolders->isEnabled());
+}
 
 } // namespace
 } // namespace apptest

@@ -27,9 +27,16 @@ public:
     std::shared_ptr<EngImageSignature> make(const std::string &name, int width = 16, int height = 12,
                                             Format format = Format::Png)
     {
+        return makePainted(name, width, height, format, blocks(++_seed, 4));
+    }
+
+    // A picture at `name` with the given pixels.
+    std::shared_ptr<EngImageSignature> makePainted(const std::string &name, int width, int height, Format format,
+                                                   const PixelFunction &pixel)
+    {
         const std::filesystem::path path = std::filesystem::path(_folder.path()) / name;
         std::filesystem::create_directories(path.parent_path());
-        writePicture(path.string(), width, height, format, blocks(++_seed, 4));
+        writePicture(path.string(), width, height, format, pixel);
         return EngImageSignature::initWithPathFile_withContext(QString::fromStdString(path.string()),
                                                                _context.context());
     }

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -52,6 +54,30 @@ void click(QWidget &view, platform::Point point, Qt::KeyboardModifiers modifiers
 void doubleClick(QWidget &view, platform::Point point)
 {
     QTest::mouseDClick(windowOf(view), Qt::LeftButton, {}, windowPoint(view, point));
+}
+
+void rightClick(QWidget &view, platform::Point point)
+{
+    QTest::mouseClick(windowOf(view), Qt::RightButton, {}, windowPoint(view, point));
+}
+
+void wheel(QWidget &view, QPoint pixels)
+{
+    const QPointF at(view.width() / 2.0, view.height() / 2.0);
+    QWheelEvent event(at, view.mapToGlobal(at), pixels, pixels * 3, Qt::NoButton, Qt::NoModifier,
+                      Qt::ScrollUpdate, false);
+    QApplication::sendEvent(&view, &event);
+}
+
+QMenu *popUpMenu()
+{
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+void closePopUp()
+{
+    if (QWidget *popUp = QApplication::activePopupWidget())
+        popUp->close();
 }
 
 void press(QWidget &view, platform::Point point)

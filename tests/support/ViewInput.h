@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QMenu;
 class QWidget;
 
 namespace testsupport {
@@ -33,6 +34,14 @@ void press(QWidget &view, platform::Point point);
 void moveTo(QWidget &view, platform::Point point);
 void release(QWidget &view, platform::Point point);
 void drag(QWidget &view, platform::Point from, platform::Point to);
+// The right button, which opens a context menu where there is one.
+void rightClick(QWidget &view, platform::Point point);
+// A wheel turn over the middle of the view, in pixels as a touchpad reports
+// them (negative y: towards the end of a list).
+void wheel(QWidget &view, QPoint pixels);
+// The context menu (or any pop-up) on screen, closed by closePopUp().
+QMenu *popUpMenu();
+void closePopUp();
 
 // "text/uri-list" holding the given URLs, one a line.
 std::unique_ptr<QMimeData> uriList(const QByteArrayList &urls);

@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TipCase{"FilledSlotName", &DupBookmarkView::rectForTitle, true, kA},
                       TipCase{"FilledSlotIcon", &DupBookmarkView::rectForIcon, true, kA},
                       TipCase{"EmptySlotName", &DupBookmarkView::rectForTitle, false, QString()},
-                      TipCase{"RevealOfFilledSlot", &DupBookmarkView::rectForFinder, true, "Show In Finder"},
-                      TipCase{"RevealOfEmptySlot", &DupBookmarkView::rectForFinder, false, "Show In Finder"},
+                      TipCase{"RevealOfFilledSlot", &DupBookmarkView::rectForFinder, true, "Show in File Manager"},
+                      TipCase{"RevealOfEmptySlot", &DupBookmarkView::rectForFinder, false, "Show in File Manager"},
                       TipCase{"Chevron", &DupBookmarkView::rectForMark, true, QString()}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -1,5 +1,8 @@
 #include "views/DupCompareView.h"
 
+#include "views/DupCompareViewDelegate.h"
+
+#include "platform/ByteSizeText.h"
 #include "platform/NamedColors.h"
 
 #include "tests/support/PictureFiles.h"
@@ -128,6 +131,44 @@ TEST_F(DupCompareViewTest, UnreadableFileKeepsItsPathAndShowsTheHint)
     view.setImageFile1(path);
     EXPECT_EQ(view.imageFile1(), path);
     expectHintIn(rendered(), true);
+}
+
+TEST_F(DupCompareViewTest, EachHalfTellsItsResolutionAndFileSize)
+{
+    const QString original = writeRedPicture("original.png", 868, 600);
+    const QString reduced = writeRedPicture("reduced.png", 217, 150);
+    view.setImageFile1(original);
+    view.setImageFile2(reduced);
+    EXPECT_EQ(view.infoText(true), QStringLiteral("868 × 600, %1").arg(platform::byteSizeText(QFile(original).size())));
+    EXPECT_EQ(view.infoText(false), QStringLiteral("217 × 150, %1").arg(platform::byteSizeText(QFile(reduced).size())));
+
+    // White text on a darkened band over the red picture; nothing on an
+    // empty half.
+    view.setImageFile2(std::nullopt);
+    EXPECT_EQ(view.infoText(false), QString());
+    const QImage image = rendered();
+    const QRect band = ts::pixelsOf(view, view.rectForInfo(true));
+    const QRect emptyBand = ts::pixelsOf(view, view.rectForInfo(false));
+    EXPECT_GT(band.width() * band.height() - ts::pixelsDifferingFrom(image, band, Qt::white), 0);
+    EXPECT_EQ(ts::pixelsDifferingFrom(image, emptyBand, kBackground), 0);
+}
+
+struct OpenedFiles : DupCompareViewDelegate {
+    QStringList opened;
+    void compareView_openImageFile(DupCompareView *, const QString &path) override { opened.append(path); }
+};
+
+TEST_F(DupCompareViewTest, DoubleClickOnAPictureAsksForACloserLook)
+{
+    OpenedFiles delegate;
+    view.setDelegate(&delegate);
+    const QString path = writeRedPicture("a.png", 40, 20);
+    view.setImageFile1(path);
+    ts::showAndWait(view);
+    ts::doubleClick(view, {200, 200});
+    ts::doubleClick(view, {600, 200}); // the empty half
+    ts::click(view, {100, 200});
+    EXPECT_EQ(delegate.opened, QStringList{path});
 }
 
 } // namespace

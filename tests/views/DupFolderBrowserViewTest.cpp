@@ -8,7 +8,13 @@
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/ViewInput.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +48,14 @@ public:
     void folderBrowserView_dropFolders(DupFolderBrowserView *, const QStringList &dropped) override
     {
         drops.push_back(dropped);
+    }
+
+    QList<QAction *> actions;
+    std::vector<std::int64_t> menuItems;
+    QList<QAction *> folderBrowserView_actionsForItemAtIndex(DupFolderBrowserView *, std::int64_t index) override
+    {
+        menuItems.push_back(index);
+        return actions;
     }
 };
 
@@ -199,6 +213,57 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"BackgroundClearsWhateverTheModifiers", {1, 2}, Spot::Background, 1, Qt::ControlModifier, {}},
         SelectionCase{"PastTheLastTileClears", {1}, Spot::Icon, 7, {}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DupFolderBrowserViewTest, WheelScrollsTheStripAndTheScrollerFollows)
+{
+    load(5); // 664 units in a 500-unit viewport
+    ts::showAndWait(viewport);
+    ts::wheel(*strip, {0, -40}); // turned down: towards the later folders
+    EXPECT_DOUBLE_EQ(strip->visibleRect().minX(), 40);
+    EXPECT_DOUBLE_EQ(strip->HScrollView()->position(), 40);
+    EXPECT_EQ(strip->HScrollView()->frame(), (Rect{{40, 0}, {500, 10}}));
+    ts::wheel(*strip, {0, -400}); // past the end
+    EXPECT_DOUBLE_EQ(strip->visibleRect().minX(), 164);
+    ts::wheel(*strip, {60, 0}); // sideways, as the desktop reports it
+    EXPECT_DOUBLE_EQ(strip->visibleRect().minX(), 104);
+}
+
+TEST_F(DupFolderBrowserViewTest, TilesTellTheirFullPath)
+{
+    load(2);
+    ts::showAndWait(viewport);
+    const auto tipAt = [this](Point point) {
+        const QPoint at = ts::pixelAt(*strip, point);
+        QHelpEvent event(QEvent::ToolTip, at, strip->mapToGlobal(at));
+        QApplication::sendEvent(strip, &event);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText(); // after a short delay
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        return tip;
+    };
+    const Rect icon = strip->rectForFolderAtIndex(1);
+    EXPECT_EQ(tipAt({icon.minX() + 60, icon.minY() + 60}), QStringLiteral("/photos/folder 1"));
+    EXPECT_EQ(tipAt({icon.minX() + 60, icon.minY() - 4}), QString()) << "the gap above the caption";
+}
+
+TEST_F(DupFolderBrowserViewTest, RightClickSelectsTheTileAndShowsTheDelegatesCommands)
+{
+    load(3);
+    QAction remove(QStringLiteral("Remove"));
+    delegate.actions = {&remove};
+    ts::showAndWait(viewport);
+    const Rect icon = strip->rectForFolderAtIndex(2);
+    ts::rightClick(*strip, {icon.minX() + 60, icon.minY() + 60});
+    EXPECT_EQ(delegate.menuItems, std::vector<std::int64_t>{2});
+    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{2}});
+    QMenu *menu = ts::popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions(), QList<QAction *>{&remove});
+    ts::closePopUp();
+
+    ts::rightClick(*strip, {icon.minX() + 60, icon.minY() - 4});
+    EXPECT_EQ(delegate.menuItems.size(), 1u) << "no tile, no menu";
+}
 
 TEST_F(DupFolderBrowserViewTest, DroppedFoldersReachTheDelegate)
 {

@@ -8,8 +8,12 @@
 #include "tests/support/ViewInput.h"
 #include "tests/support/PictureRecords.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -53,6 +57,14 @@ public:
     }
     void imageListView_setSortType(DupImageListView *, std::int32_t type) override { sortTypes.push_back(type); }
     void imageListViewCheckedStateChanged(DupImageListView *) override { ++checkedChanges; }
+
+    QList<QAction *> actions;
+    std::vector<std::uint64_t> menuItems;
+    QList<QAction *> imageListView_actionsForItemAtIndex(DupImageListView *, std::uint64_t index) override
+    {
+        menuItems.push_back(index);
+        return actions;
+    }
 };
 
 Point centreOf(const Rect &r)
@@ -133,30 +145,36 @@ TEST_F(DupImageListViewTest, RowsAndHeaderShareTheirColumns)
     EXPECT_EQ(view->rectForHeadResolution(), (Rect{{402, 280}, {120, 20}}));
     EXPECT_EQ(view->rectForHeadSize(), (Rect{{522, 280}, {70, 20}}));
 
-    EXPECT_EQ(view->rectForIconListMode(), (Rect{{538, 16}, {23, 23}}));
-    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 16}, {23, 23}}));
+    // In a band along the bottom, above where the scroller of the tiles goes.
+    EXPECT_EQ(view->rectForIconListMode(), (Rect{{538, 12}, {23, 23}}));
+    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 12}, {23, 23}}));
 }
 
 TEST_F(DupImageListViewTest, HeaderAndModeButtonsFloatWithTheVisibleArea)
 {
-    load(30); // 620 units of rows and header
+    load(30); // 620 units of rows and header, and the 37-unit band of the mode buttons
     view->scrollPoint({0, 100});
     EXPECT_EQ(view->rectForHeadList(), (Rect{{0, 380}, {600, 20}}));
-    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 116}, {23, 23}}));
-    EXPECT_EQ(view->rectForDetailItemAtIndex(0), (Rect{{0, 580}, {600, 20}}));
+    EXPECT_EQ(view->rectForDetailListMode(), (Rect{{561, 112}, {23, 23}}));
+    EXPECT_EQ(view->rectForDetailItemAtIndex(0), (Rect{{0, 617}, {600, 20}}));
+    // Scrolled to the end, the last row clears the mode buttons.
+    view->scrollPoint({0, 0});
+    EXPECT_GE(view->rectForDetailItemAtIndex(29).minY(), view->rectForDetailListMode().maxY());
 }
 
-TEST_F(DupImageListViewTest, TilesAreSquaresAsHighAsTheViewInsetByEight)
+TEST_F(DupImageListViewTest, TilesAreSquaresOverTheModeButtonsBandInsetByEight)
 {
     viewport.resize(600, 200);
     load(5);
     showIn(Mode::Icon);
-    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {1000, 200}}));
-    EXPECT_EQ(view->rectForItemAtIndex(1), (Rect{{208, 8}, {184, 184}}));
-    EXPECT_EQ(view->rectForItemCheckAtIndex(1), (Rect{{210, 10}, {17, 17}}));
-    EXPECT_EQ(view->rectForItemCaptionAtIndex(1), (Rect{{231, 10}, {159, 17}}));
-    EXPECT_EQ(view->rectForItemIconAtIndex(1), (Rect{{210, 31}, {180, 159}}));
-    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(QString(), 1), (Rect{{212, 172}, {16, 16}}));
+    // Squares of 200 - 37 = 163 units standing on the band.
+    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {815, 200}}));
+    EXPECT_EQ(view->rectForItemAtIndex(1), (Rect{{171, 45}, {147, 147}}));
+    EXPECT_EQ(view->rectForItemCheckAtIndex(1), (Rect{{173, 47}, {17, 17}}));
+    EXPECT_EQ(view->rectForItemCaptionAtIndex(1), (Rect{{194, 47}, {122, 17}}));
+    EXPECT_EQ(view->rectForItemIconAtIndex(1), (Rect{{173, 68}, {143, 122}}));
+    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(QString(), 1), (Rect{{175, 172}, {16, 16}}));
+    EXPECT_GE(view->rectForItemCaptionAtIndex(3).minY(), view->rectForIconListMode().maxY());
     EXPECT_EQ(view->rectForItemResolutionAtIndex(1), Rect{});
     EXPECT_EQ(view->rectForItemSizeAtIndex(1), Rect{});
 }
@@ -192,15 +210,15 @@ TEST_F(DupImageListViewTest, NoPicturesFillTheViewportWithAnUncheckedHeader)
 
 TEST_F(DupImageListViewTest, LongListShowsItsTopWithTheScrollerUnderTheHeader)
 {
-    load(20); // 420 units in a 300-unit viewport
-    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 420}}));
+    load(20); // 420 units and the 37-unit band in a 300-unit viewport
+    EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 457}}));
     DupScrollView *scroller = view->VScrollView();
     ASSERT_TRUE(shown(scroller));
-    EXPECT_EQ(view->visibleRect(), (Rect{{0, 120}, {600, 300}}));
-    EXPECT_DOUBLE_EQ(scroller->position(), 120);
-    EXPECT_DOUBLE_EQ(scroller->totalSize(), 420);
+    EXPECT_EQ(view->visibleRect(), (Rect{{0, 157}, {600, 300}}));
+    EXPECT_DOUBLE_EQ(scroller->position(), 157);
+    EXPECT_DOUBLE_EQ(scroller->totalSize(), 457);
     EXPECT_DOUBLE_EQ(scroller->visibleSize(), 300);
-    EXPECT_EQ(scroller->frame(), (Rect{{590, 120}, {10, 280}}));
+    EXPECT_EQ(scroller->frame(), (Rect{{590, 157}, {10, 280}}));
 }
 
 TEST_F(DupImageListViewTest, ReloadKeepsTheScrollPositionAndShortListRemovesTheScroller)
@@ -210,7 +228,7 @@ TEST_F(DupImageListViewTest, ReloadKeepsTheScrollPositionAndShortListRemovesTheS
     load(21);
     EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 50);
     EXPECT_DOUBLE_EQ(view->VScrollView()->position(), 50);
-    load(14); // 300 units: fits exactly
+    load(12); // 297 units with the band: fits
     EXPECT_FALSE(shown(view->VScrollView()));
     EXPECT_EQ(view->bounds(), (Rect{{0, 0}, {600, 300}}));
 }
@@ -235,12 +253,12 @@ TEST_F(DupImageListViewTest, IconTilesFollowATallerViewportToTheLastOne)
 {
     load(5);
     showIn(Mode::Icon);
-    EXPECT_EQ(view->bounds().size.width, 1500);
+    EXPECT_EQ(view->bounds().size.width, 5 * 263);
     viewport.resize(600, 400);
     QApplication::processEvents();
-    EXPECT_EQ(view->bounds().size.width, 2000);
-    EXPECT_EQ(view->rectForIconItemAtIndex(4).maxX(), 2000 - 8);
-    EXPECT_DOUBLE_EQ(view->HScrollView()->totalSize(), 2000);
+    EXPECT_EQ(view->bounds().size.width, 5 * 363);
+    EXPECT_EQ(view->rectForIconItemAtIndex(4).maxX(), 5 * 363 - 8);
+    EXPECT_DOUBLE_EQ(view->HScrollView()->totalSize(), 5 * 363);
 }
 
 TEST_F(DupImageListViewTest, WheelScrollsTheRowsAndTheScrollerFollows)
@@ -254,22 +272,26 @@ TEST_F(DupImageListViewTest, WheelScrollsTheRowsAndTheScrollerFollows)
         QApplication::sendEvent(view, &event);
     };
     wheel(-40); // towards the later rows
-    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 80);
-    EXPECT_DOUBLE_EQ(view->VScrollView()->position(), 80);
-    EXPECT_EQ(view->VScrollView()->frame(), (Rect{{590, 80}, {10, 280}}));
+    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 117);
+    EXPECT_DOUBLE_EQ(view->VScrollView()->position(), 117);
+    EXPECT_EQ(view->VScrollView()->frame(), (Rect{{590, 117}, {10, 280}}));
     wheel(500); // past the top
-    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 120);
+    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 157);
 }
 
-TEST_F(DupImageListViewTest, WheelDoesNothingToTheTiles)
+TEST_F(DupImageListViewTest, WheelScrollsTheTilesAlongTheRowAndTheScrollerFollows)
 {
-    load(20);
+    load(20); // tiles 263 wide: 5260 units
     showIn(Mode::Icon);
-    const QPointF at(300, 150);
-    QWheelEvent event(at, view->mapToGlobal(at), QPoint(-30, -30), QPoint(), Qt::NoButton, Qt::NoModifier,
-                      Qt::ScrollUpdate, false);
-    QApplication::sendEvent(view, &event);
-    EXPECT_EQ(view->visibleRect(), (Rect{{0, 0}, {600, 300}}));
+    ts::wheel(*view, {0, -40}); // turned down: towards the later tiles
+    EXPECT_DOUBLE_EQ(view->visibleRect().minX(), 40);
+    EXPECT_DOUBLE_EQ(view->HScrollView()->position(), 40);
+    EXPECT_EQ(view->HScrollView()->frame(), (Rect{{40, 0}, {600, 10}}));
+    ts::wheel(*view, {-30, 0}); // sideways, as the desktop reports it
+    EXPECT_DOUBLE_EQ(view->visibleRect().minX(), 70);
+    ts::wheel(*view, {0, 500}); // past the first tile
+    EXPECT_DOUBLE_EQ(view->visibleRect().minX(), 0);
+    EXPECT_DOUBLE_EQ(view->visibleRect().minY(), 0);
 }
 
 TEST_F(DupImageListViewTest, DraggingTheKnobScrollsTheRows)
@@ -278,9 +300,9 @@ TEST_F(DupImageListViewTest, DraggingTheKnobScrollsTheRows)
     showIn(Mode::Detail);
     DupScrollView *scroller = view->VScrollView();
     const Point grip = centreOf(scroller->rectForKnob());
-    // 260 units of scroller for 420 of content: 26 units move 42.
+    // 260 units of scroller for 457 of content: 26 units move 45.7.
     ts::drag(*scroller, grip, {grip.x, grip.y - 26});
-    EXPECT_NEAR(view->visibleRect().minY(), 78, 1);
+    EXPECT_NEAR(view->visibleRect().minY(), 157 - 45.7, 1);
     EXPECT_DOUBLE_EQ(scroller->frame().minY(), view->visibleRect().minY());
 }
 
@@ -435,10 +457,11 @@ TEST_F(DupImageListViewTest, ButtonOfTheShownModeIsAClickOnTheContent)
     load(3);
     showIn(Mode::Icon);
     delegate.selection = {0};
-    ASSERT_EQ(view->pointAtItem(centreOf(view->rectForIconListMode())), 1);
+    // The buttons stand in their own band, over no tile.
+    ASSERT_EQ(view->pointAtItem(centreOf(view->rectForIconListMode())), -1);
     ts::click(*view, centreOf(view->rectForIconListMode()));
     EXPECT_EQ(view->listMode(), DupImageListView::IconListMode);
-    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{1}}); // the tile under the button
+    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{}}); // a click on the background
 }
 
 // ------------------------------------------------------------ keys
@@ -474,11 +497,136 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{"NothingSelected", Mode::Detail, Qt::Key_Down, {}, {}},
                       ArrowCase{"LeftIgnoredInDetail", Mode::Detail, Qt::Key_Left, {2}, {}},
                       ArrowCase{"UpIgnoredInIcons", Mode::Icon, Qt::Key_Up, {2}, {}},
-                      ArrowCase{"RightToTheNextTile", Mode::Icon, Qt::Key_Right, {2}, {{3}}},
+                      ArrowCase{"RightToTheNextTile", Mode::Icon, Qt::Key_Right, {0}, {{1}}},
                       ArrowCase{"LeftAtTheFirstTileStays", Mode::Icon, Qt::Key_Left, {0}, {{0}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct ArrowScrollCase {
+    const char *name;
+    Mode mode;
+    Qt::Key key;
+    std::uint64_t selected;
+    Point scrolledTo;
+    Rect visibleAfter;
+};
+
+class DupImageListViewArrowScrolling : public DupImageListViewTest,
+                                       public ::testing::WithParamInterface<ArrowScrollCase> {};
+
+// 20 pictures: 457 units of rows and bands in a 300-unit viewport under a
+// 20-unit header, or tiles 263 wide in a 600-unit viewport.
+TEST_P(DupImageListViewArrowScrolling, TheNewItemComesIntoViewAndNoFurther)
+{
+    const ArrowScrollCase &c = GetParam();
+    load(20);
+    showIn(c.mode);
+    view->scrollPoint(c.scrolledTo);
+    delegate.selection = {c.selected};
+    QTest::keyClick(view, c.key);
+    EXPECT_EQ(view->visibleRect(), c.visibleAfter);
+    DupScrollView *scroller = c.mode == Mode::Detail ? view->VScrollView() : view->HScrollView();
+    EXPECT_DOUBLE_EQ(scroller->position(), c.mode == Mode::Detail ? c.visibleAfter.minY() : c.visibleAfter.minX());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DupImageListViewArrowScrolling,
+    ::testing::Values(
+        // Rows 0 to 13 are in sight at the top; row 14 needs 20 more units.
+        ArrowScrollCase{"DownPastTheBottomRow", Mode::Detail, Qt::Key_Down, 13, {0, 157}, {{0, 137}, {600, 300}}},
+        ArrowScrollCase{"DownInSightStays", Mode::Detail, Qt::Key_Down, 3, {0, 157}, {{0, 157}, {600, 300}}},
+        // At the bottom, row 7 lies partly under the header: it comes out below it.
+        ArrowScrollCase{"UpUnderTheHeader", Mode::Detail, Qt::Key_Up, 8, {0, 0}, {{0, 17}, {600, 300}}},
+        ArrowScrollCase{"RightPastTheEdge", Mode::Icon, Qt::Key_Right, 1, {0, 0}, {{189, 0}, {600, 300}}},
+        ArrowScrollCase{"LeftPastTheEdge", Mode::Icon, Qt::Key_Left, 3, {900, 0}, {{526, 0}, {600, 300}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ menu and tips
+
+TEST_F(DupImageListViewTest, RightClickSelectsTheItemAndShowsTheDelegatesCommands)
+{
+    load(3);
+    QAction open(QStringLiteral("Open"));
+    delegate.actions = {&open};
+    showIn(Mode::Detail);
+    ts::rightClick(*view, plainSpotOf(2));
+    EXPECT_EQ(delegate.menuItems, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{2}});
+    QMenu *menu = ts::popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions(), QList<QAction *>{&open});
+    ts::closePopUp();
+
+    // An item of the selection keeps the selection; the header has no menu.
+    delegate.selection = {1, 2};
+    ts::rightClick(*view, plainSpotOf(1));
+    EXPECT_EQ(delegate.selections.size(), 1u);
+    ts::closePopUp();
+    ts::rightClick(*view, centreOf(view->rectForHeadResolution()));
+    EXPECT_EQ(delegate.menuItems, (std::vector<std::uint64_t>{2, 1}));
+    EXPECT_EQ(ts::popUpMenu(), nullptr);
+}
+
+TEST_F(DupImageListViewTest, WithoutCommandsNoMenuOpens)
+{
+    load(3);
+    showIn(Mode::Icon);
+    ts::rightClick(*view, plainSpotOf(0));
+    EXPECT_EQ(delegate.menuItems, std::vector<std::uint64_t>{0});
+    EXPECT_EQ(ts::popUpMenu(), nullptr);
+}
+
+TEST_F(DupImageListViewTest, RevealButtonsNameTheFileManager)
+{
+    load(2);
+    for (const Mode mode : {Mode::Detail, Mode::Icon}) {
+        showIn(mode);
+        const QString path = delegate.pictures[1]->pathfile();
+        for (const auto &[spot, expected] : {std::pair{centreOf(view->rectForItemCaption_finderAtIndex(path, 1)),
+                                                       QStringLiteral("Show in File Manager")},
+                                             std::pair{plainSpotOf(1), QString()}}) {
+            const QPoint at = ts::pixelAt(*view, spot);
+            QHelpEvent event(QEvent::ToolTip, at, view->mapToGlobal(at));
+            QApplication::sendEvent(view, &event);
+            EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), expected) << int(mode);
+            QToolTip::hideText(); // after a short delay
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        }
+    }
+}
+
 // ------------------------------------------------------------ drawing
+
+// Pixels of a column through the middle of the tile's picture that are
+// not grey: stripes read at the tile's size stay black and white, the small
+// thumbnail enlarged blurs many of them into grey.
+int contrastingPixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const int grey = qGray(image.pixel(area.center().x(), y));
+        if (grey < 64 || grey > 192)
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(DupImageListViewTest, TilesInSightAreDrawnFromPicturesReadAtTheirSize)
+{
+    // A picture just as large as the tile's picture box, 280 x 259 here.
+    showIn(Mode::Icon);
+    const Rect box = view->rectForItemIconAtIndex(0);
+    ASSERT_EQ(box, box.integral());
+    const auto stripes = [](int, int y) { return y % 2 ? ts::Rgb{255, 255, 255} : ts::Rgb{0, 0, 0}; };
+    delegate.pictures = {records.makePainted("stripes.png", int(box.width()), int(box.height()), ts::Format::Png,
+                                             stripes)};
+    view->reloadData();
+    const QRect picture = ts::pixelsOf(*view, view->rectForItemIconAtIndex(0).insetBy(20));
+    EXPECT_LT(contrastingPixels(ts::render(*view, Qt::black), picture), picture.height() * 3 / 4) << "the thumbnail";
+    // Every row black or white, as in the file.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return contrastingPixels(ts::render(*view, Qt::black), picture) == picture.height(); }));
+}
+
 
 TEST_F(DupImageListViewTest, EveryRowIsDrawnWhetherVisibleOrNot)
 {

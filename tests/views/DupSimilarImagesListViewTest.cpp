@@ -8,7 +8,9 @@
 #include "tests/support/ViewInput.h"
 #include "tests/support/PictureRecords.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
@@ -35,6 +37,9 @@ public:
     std::vector<IndexSet> selections;
     std::multiset<std::uint64_t> groupsAsked;
     int selectionsAsked = 0;
+    QList<QAction *> actions;
+    std::vector<std::uint64_t> menuItems;
+    QString emptyText = QStringLiteral("No Similar Image Found");
 
     std::uint64_t numberOfSimilarImages(const DupSimilarImagesListView *) override { return count; }
     std::shared_ptr<EngSimilarImages> similarImagesListView_atIndex(const DupSimilarImagesListView *,
@@ -53,6 +58,13 @@ public:
         selection = indexes;
         selections.push_back(indexes);
     }
+    QList<QAction *> similarImagesListView_actionsForItemAtIndex(DupSimilarImagesListView *,
+                                                                 std::uint64_t index) override
+    {
+        menuItems.push_back(index);
+        return actions;
+    }
+    QString similarImagesListViewEmptyText(const DupSimilarImagesListView *) override { return emptyText; }
 };
 
 Point centreOf(const Rect &r)
@@ -110,10 +122,16 @@ TEST_F(DupSimilarImagesListViewTest, RowsFromTheTopAndTheirParts)
 
     const Rect row{{0, 0}, {400, 70}};
     EXPECT_EQ(DupSimilarImagesListView::rectForIconInRect(row), (Rect{{8, 8}, {54, 54}}));
-    EXPECT_EQ(DupSimilarImagesListView::rectForTitleInRect(row), (Rect{{70, 35}, {210, 24}}));
-    EXPECT_EQ(DupSimilarImagesListView::rectForSelectInfoInRect(row), (Rect{{70, 11}, {210, 24}}));
-    EXPECT_EQ(DupSimilarImagesListView::rectForCountInRect(row), (Rect{{288, 35}, {104, 24}}));
-    EXPECT_EQ(DupSimilarImagesListView::rectForSizeInRect(row), (Rect{{288, 11}, {104, 24}}));
+    // The right column, inset by 8, ends the row; the title takes the rest.
+    const Rect count = DupSimilarImagesListView::rectForCountInRect(row);
+    EXPECT_EQ(count.maxX(), 392);
+    EXPECT_EQ(count.minY(), 35);
+    EXPECT_EQ(count.height(), 24);
+    EXPECT_GE(count.width(), 104);
+    EXPECT_EQ(DupSimilarImagesListView::rectForSizeInRect(row), (Rect{{count.minX(), 11}, count.size}));
+    const double titleWidth = count.minX() - 8 - 70;
+    EXPECT_EQ(DupSimilarImagesListView::rectForTitleInRect(row), (Rect{{70, 35}, {titleWidth, 24}}));
+    EXPECT_EQ(DupSimilarImagesListView::rectForSelectInfoInRect(row), (Rect{{70, 11}, {titleWidth, 24}}));
 
     const Rect narrow{{0, 0}, {200, 70}};
     EXPECT_EQ(DupSimilarImagesListView::rectForTitleInRect(narrow).width(), 32);
@@ -270,30 +288,40 @@ struct ArrowCase {
     const char *name;
     Qt::Key key;
     IndexSet before;
+    double scrolledTo; // the lower edge of the visible area
     std::vector<IndexSet> sent;
+    double lowerEdgeAfter;
 };
 
 class DupSimilarImagesListViewArrows : public DupSimilarImagesListViewTest,
                                        public ::testing::WithParamInterface<ArrowCase> {};
 
-TEST_P(DupSimilarImagesListViewArrows, MoveASingleSelectionWithoutScrolling)
+// Ten rows make 700 units: the top rows show from 400 up. The newly selected
+// row comes into sight, scrolled no further than needed, and the scroller
+// follows.
+TEST_P(DupSimilarImagesListViewArrows, MoveASingleSelectionIntoSight)
 {
-    load(10); // rows 0 to 3 in sight
+    const ArrowCase &c = GetParam();
+    load(10);
     ts::showAndWait(viewport);
-    delegate.selection = GetParam().before;
-    const Rect visible = list->visibleRect();
-    QTest::keyClick(list, GetParam().key);
-    EXPECT_EQ(delegate.selections, GetParam().sent);
-    EXPECT_EQ(list->visibleRect(), visible);
+    list->scrollPoint({0, c.scrolledTo});
+    delegate.selection = c.before;
+    QTest::keyClick(list, c.key);
+    EXPECT_EQ(delegate.selections, c.sent);
+    EXPECT_DOUBLE_EQ(list->visibleRect().minY(), c.lowerEdgeAfter);
+    EXPECT_DOUBLE_EQ(list->VScrollView()->position(), c.lowerEdgeAfter);
+    EXPECT_DOUBLE_EQ(list->VScrollView()->frame().minY(), c.lowerEdgeAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DupSimilarImagesListViewArrows,
-                         ::testing::Values(ArrowCase{"UpFromTheFirstOfSeveral", Qt::Key_Up, {2, 4}, {{1}}},
-                                           ArrowCase{"DownFromTheLastOfSeveral", Qt::Key_Down, {2, 4}, {{5}}},
-                                           ArrowCase{"DownOutOfSight", Qt::Key_Down, {5}, {{6}}},
-                                           ArrowCase{"UpAtTheFirstRow", Qt::Key_Up, {0}, {}},
-                                           ArrowCase{"DownAtTheLastRow", Qt::Key_Down, {9}, {}},
-                                           ArrowCase{"NothingSelected", Qt::Key_Down, {}, {}}),
+                         ::testing::Values(ArrowCase{"UpFromTheFirstOfSeveral", Qt::Key_Up, {2, 4}, 400, {{1}}, 400},
+                                           ArrowCase{"DownFromTheLastOfSeveral", Qt::Key_Down, {2, 4}, 400, {{5}}, 280},
+                                           ArrowCase{"DownOutOfSight", Qt::Key_Down, {5}, 400, {{6}}, 210},
+                                           ArrowCase{"DownInSight", Qt::Key_Down, {1}, 400, {{2}}, 400},
+                                           ArrowCase{"UpOutOfSight", Qt::Key_Up, {3}, 0, {{2}}, 260},
+                                           ArrowCase{"UpAtTheFirstRow", Qt::Key_Up, {0}, 400, {}, 400},
+                                           ArrowCase{"DownAtTheLastRow", Qt::Key_Down, {9}, 400, {}, 400},
+                                           ArrowCase{"NothingSelected", Qt::Key_Down, {}, 400, {}, 400}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ drawing
@@ -367,11 +395,77 @@ TEST_F(DupSimilarImagesListViewDrawing, EmptyListShowsItsTipInTheMiddleAndAClick
                     DupSimilarImagesListView::attributeForNoSimilarImagesTips());
     painter.end();
     EXPECT_EQ(shown(), expected);
+    delegate.emptyText = QStringLiteral("No Group Matches");
+    EXPECT_NE(shown(), expected) << "the delegate's words";
 
     ts::showAndWait(viewport);
     delegate.selection = {0};
     ts::click(*list, {200, 150});
     EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{}});
+}
+
+// The count is drawn whole, for small and large groups, in the list's font
+// whatever the desktop's font family: it matches the text drawn in a box
+// wide enough for anything, right-aligned to the same edge.
+TEST_F(DupSimilarImagesListViewDrawing, CountsAreNeverCut)
+{
+    const Rect row{{0, 0}, {400, 70}};
+    const Rect box = DupSimilarImagesListView::rectForCountInRect(row).integral();
+    const auto attributes = DupSimilarImagesListView::attributeForText_selected(false, false);
+    for (const int count : {9, 360, 9999}) {
+        const QString text = QStringLiteral("%1 similar images").arg(count);
+        EXPECT_LE(attributes.widthOfText(text), box.width()) << count;
+    }
+
+    delegate.group = ts::PictureRecords::groupOf(records.makeMany(9));
+    load(1);
+    const QImage image = shown();
+    QImage expected(viewport.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    platform::Canvas canvas(painter, expected.height());
+    const Rect drawnRow = list->frameOfItemAtIndex(0);
+    const Rect drawn = DupSimilarImagesListView::rectForCountInRect(drawnRow).integral();
+    canvas.drawText(QStringLiteral("9 similar images"), {{0, drawn.minY()}, {drawn.maxX(), drawn.height()}}, attributes);
+    painter.end();
+    const QRect pixels = ts::pixelsOf(viewport, drawn);
+    EXPECT_EQ(image.copy(pixels), expected.copy(pixels));
+}
+
+TEST_F(DupSimilarImagesListViewDrawing, RowsShowTheirFirstPicture)
+{
+    const auto red = records.makePainted("red.png", 60, 40, ts::Format::Png, ts::solid({255, 0, 0}));
+    ASSERT_NE(red, nullptr);
+    delegate.group = ts::PictureRecords::groupOf({red, records.make("other.png")});
+    load(1);
+    const QImage image = shown();
+    const Rect icon = DupSimilarImagesListView::rectForIconInRect(list->frameOfItemAtIndex(0));
+    // The thumbnail is stored compressed: red within a shade.
+    const QColor centre = pixelOf(image, {icon.minX() + icon.width() / 2, icon.minY() + icon.height() / 2});
+    EXPECT_GE(centre.red(), 245);
+    EXPECT_LE(centre.green(), 10);
+    EXPECT_LE(centre.blue(), 10);
+}
+
+TEST_F(DupSimilarImagesListViewTest, RightClickSelectsTheRowAndShowsTheDelegatesCommands)
+{
+    load(3);
+    QAction uncheck(QStringLiteral("Uncheck All"));
+    delegate.actions = {&uncheck};
+    ts::showAndWait(viewport);
+    ts::rightClick(*list, centreOf(list->frameOfItemAtIndex(1)));
+    EXPECT_EQ(delegate.menuItems, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{1}});
+    QMenu *menu = ts::popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions(), QList<QAction *>{&uncheck});
+    ts::closePopUp();
+
+    delegate.actions.clear();
+    ts::rightClick(*list, centreOf(list->frameOfItemAtIndex(2)));
+    EXPECT_EQ(ts::popUpMenu(), nullptr) << "no commands, no menu";
+    ts::rightClick(*list, {200, 20}); // below the rows
+    EXPECT_EQ(delegate.menuItems, (std::vector<std::uint64_t>{1, 2}));
 }
 
 TEST_F(DupSimilarImagesListViewDrawing, DelegateThatAnswersNothingGivesAnEmptyList)

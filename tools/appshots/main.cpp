@@ -1,14 +1,18 @@
 // Pictures of the program in its states, for the documentation: the main
 // window empty, with folders and with the scan overlay over it, and the
 // results browser after a scan, a group selected and two of its pictures
-// compared.
+// compared, with a picture's context menu open, and with the pictures as
+// icon tiles.
 //
 //   appshots OUTPUT_FOLDER
 //
 // Drives the real windows and controllers on fixture folders; writes
 // main-window-empty.png, main-window-folders.png, main-window-scan.png,
-// results-browser.png, results-menu.png, removal-confirmation.png and
-// removal-report.png. Removed pictures go to a Trash of its own.
+// results-browser.png, results-edit-menu.png, results-menu.png, results-icons.png,
+// removal-confirmation.png and removal-report.png. Removed pictures go to a
+// Trash of its own. Menus are windows of their own, so their pictures are
+// taken from the screen: run it under a virtual display (xvfb-run) rather
+// than the offscreen platform.
 
 #include "../viewsdemo/DemoPictures.h"
 
@@ -96,7 +100,7 @@ bool shootMenu(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
     // The window's top, down to just below the open menu.
     QRect area = window->frameGeometry().united(menu->geometry());
     area.setBottom(menu->geometry().bottom() + kMenuShotMargin);
-    const bool saved = saveScreenArea(area, output, "results-menu.png");
+    const bool saved = saveScreenArea(area, output, "results-edit-menu.png");
     menu->close();
     return saved;
 }
@@ -154,6 +158,39 @@ bool selectGroupNaming(DupSimilarImagesBrowserWndCtrl &browser, const QString &n
     return false;
 }
 
+// Long enough for the tiles' pictures, read on workers, to arrive.
+constexpr int kTilePicturesMs = 1500;
+
+// The window as the screen shows it, with any menu open over it.
+bool saveFromScreen(QWidget &window, const QString &folder, const char *name)
+{
+    return saveScreenArea(window.frameGeometry(), folder, name);
+}
+
+// The widget pixel in the middle of a rectangle of the view's unflipped
+// coordinates.
+QPoint centreOf(QWidget &view, const platform::Rect &rect)
+{
+    return {int(rect.minX() + rect.width() / 2), view.height() - 1 - int(rect.minY() + rect.height() / 2)};
+}
+
+bool shootMenuAndTiles(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+{
+    QWidget &window = *browser.window();
+    auto *pictures = window.findChild<DupImageListView *>(QStringLiteral("detailImageListView"));
+    // Through the window, which turns the right button into a menu request.
+    // The reduced copy: the compare view then shows it beside the original.
+    const QPoint row = pictures->mapTo(&window, centreOf(*pictures, pictures->rectForItemCaptionAtIndex(2)));
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, row);
+    QWidget *menu = QApplication::activePopupWidget();
+    if (!menu || !QTest::qWaitForWindowExposed(menu) || !saveFromScreen(window, output, "results-menu.png"))
+        return false;
+    menu->close();
+    QTest::mouseClick(pictures, Qt::LeftButton, {}, centreOf(*pictures, pictures->rectForIconListMode()));
+    QTest::qWait(kTilePicturesMs);
+    return save(window, output, "results-icons.png");
+}
+
 bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &folders, const QString &output)
 {
     DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
@@ -166,7 +203,7 @@ bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &fold
     return QTest::qWaitForWindowExposed(browser.window())
         && selectGroupNaming(browser, QStringLiteral("beach edited.png"))
         && save(*browser.window(), output, "results-browser.png") && shootMenu(browser, output)
-        && shootRemoval(browser, output);
+        && shootMenuAndTiles(browser, output) && shootRemoval(browser, output);
 }
 
 } // namespace
