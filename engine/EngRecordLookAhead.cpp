@@ -85,10 +85,13 @@ void EngRecordLookAhead::sign(std::size_t slot)
     Slot &made = _window[slot - _firstSlot];
     made.record = std::move(record);
     made.made = true;
-    // The next files are started before this task counts as ended, so the
-    // look-ahead cannot end in between.
-    const std::vector<std::size_t> started = fillLocked();
+    // This worker is free again, so it counts as ended before the walk goes
+    // on: otherwise, with every worker busy, nothing new would start until
+    // the caller took the next record, and the cores would wait on it. The
+    // files started here are counted under the same lock, so the look-ahead
+    // cannot end while they wait to be queued.
     --_signing;
+    const std::vector<std::size_t> started = fillLocked();
     _changed.notify_all();
     lock.unlock();
     // Past this point only the tasks just counted keep the look-ahead alive.

@@ -4,11 +4,15 @@
 
 #include "engine/EngRecordLookAhead.h"
 #include "engine/EngSimilarContext.h"
+#include "platform/BlockingScope.h"
+#include "platform/WorkerPool.h"
 #include "tests/engine/ScanFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -103,6 +107,40 @@ TEST_F(LookAhead, HandsOutEveryRecordInWalkOrderAtAnyDepth)
         }
         EXPECT_EQ(handedOut, paths) << "depth " << depth;
     }
+}
+
+// A worker that finishes a file starts the next one itself: behind a slow
+// picture at the front, the other cores go on down the walk instead of
+// waiting for the caller to take a record.
+TEST_F(LookAhead, WorkersGoOnDownTheWalkBehindASlowFrontPicture)
+{
+    if (platform::WorkerPool::shared().width() < 2)
+        GTEST_SKIP() << "needs a second worker";
+    // Only guards against a hang; a working look-ahead is done in moments.
+    constexpr auto kGiveUpAfter = std::chrono::seconds(60);
+    std::mutex lock;
+    std::condition_variable madeOne;
+    int othersMade = 0;
+    bool othersMadeFirst = false;
+    const auto slowFront = [&](const EngPictureFile &picture) {
+        if (picture.path != paths.front()) {
+            std::shared_ptr<EngImageSignature> record = records.make(picture);
+            std::lock_guard guard(lock);
+            ++othersMade;
+            madeOne.notify_all();
+            return record;
+        }
+        {
+            platform::BlockingScope blocking;
+            std::unique_lock waiting(lock);
+            othersMadeFirst =
+                madeOne.wait_for(waiting, kGiveUpAfter, [&] { return othersMade == kPictures - 1; });
+        }
+        return records.make(picture);
+    };
+    EngRecordLookAhead ahead(walk(), slowFront, kPictures, stopRequested);
+    ASSERT_TRUE(ahead.next());
+    EXPECT_TRUE(othersMadeFirst);
 }
 
 TEST_F(LookAhead, StoppedAtAnyPointLeavesNoWorkAndReleasesWhatWasAheadOnItsThread)
