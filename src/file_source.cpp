@@ -80,8 +80,17 @@ int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
     return static_cast<int>(got);
 }
 
+// Some readers take their whole input a byte at a time: a byte already in
+// the buffer is handed out without the general path.
 int read_byte(gdIOCtxPtr ctx)
 {
+    SigFileSource_ *source = source_of(ctx);
+    const std::uint64_t at = source->position;
+    if (at < source->limit && buffer_holds(source, at)) {
+        source->position = at + 1;
+        source->reads_past_end = 0;
+        return source->buffer[at - source->buffered_from];
+    }
     unsigned char byte = 0;
     return read_bytes(ctx, &byte, 1) == 1 ? byte : EOF;
 }
