@@ -103,15 +103,20 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
 
     // The header is read before any decoder runs: its size refuses a picture
     // over the limits before it costs memory, and sets the thumbnail's size so
-    // that the thumbnail can be made from the rows as they are decoded.
+    // that the thumbnail can be made from the rows as they are decoded. The
+    // signature and the rows are the pixels as stored; what the views show of
+    // the picture is upright, so the thumbnail is sized upright, made in the
+    // stored orientation and then turned.
     const std::optional<platform::ImageLoader::Header> header = platform::ImageLoader::header(picture.file);
     const std::optional<QSize> declared = header ? std::optional(header->size) : std::nullopt;
     std::optional<platform::Size> resolution;
-    if (declared && platform::ImageLoader::withinLimits(*declared))
-        resolution = platform::Size{double(declared->width()), double(declared->height())};
+    if (declared && platform::ImageLoader::withinLimits(*declared)) {
+        const QSize upright = platform::orientedSize(*declared, header->orientation);
+        resolution = platform::Size{double(upright.width()), double(upright.height())};
+    }
     QSize thumbnailSize;
     if (resolution && std::fabs(resolution->width) >= kSmallestWidth)
-        thumbnailSize = thumbnailSizeFor(*resolution);
+        thumbnailSize = platform::orientedSize(thumbnailSizeFor(*resolution), header->orientation);
     EngThumbnail thumbnail(thumbnailSize);
     const SigRowVisitor_ thumbnailRows = thumbnail.rowVisitor();
 
@@ -125,11 +130,8 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     const QImage thumbnailImage = thumbnail.image();
     if (thumbnailImage.isNull())
         return nullptr;
-    // The signature stays on the pixels as stored; what the views show of the
-    // picture is upright.
     record->_thumbnail = EngThumbnailCache::compress(platform::oriented(thumbnailImage, header->orientation));
-    const QSize upright = platform::orientedSize(*declared, header->orientation);
-    record->_resolution = platform::Size{double(upright.width()), double(upright.height())};
+    record->_resolution = *resolution;
     record->_size = picture.file.size();
     record->finish(picture, context);
     return record;
