@@ -14,10 +14,17 @@ namespace {
 // The type box and its brands.
 constexpr qint64 kTypeBoxBytes = 64;
 
+// libavif takes each box it parses whole, in one read. The boxes that
+// describe a picture take kilobytes; a hostile file may claim gigabytes for
+// one of them, so no read of the parse may take more than this. Reads of the
+// coded data, once the picture's size has been accepted, may.
+constexpr qint64 kLargestParseRead = qint64(16) << 20;
+
 struct DeviceIO {
     avifIO io; // first: libavif hands this back to read
     QIODevice *device;
     QByteArray *lent;
+    qint64 largestRead;
 };
 
 avifResult readDevice(avifIO *io, uint32_t, uint64_t offset, size_t size, avifROData *out)
@@ -27,7 +34,7 @@ avifResult readDevice(avifIO *io, uint32_t, uint64_t offset, size_t size, avifRO
     if (offset > uint64_t(length))
         return AVIF_RESULT_IO_ERROR;
     const qint64 wanted = qMin(qint64(size), length - qint64(offset));
-    if (!source->device->seek(qint64(offset)))
+    if (wanted > source->largestRead || !source->device->seek(qint64(offset)))
         return AVIF_RESULT_IO_ERROR;
     *source->lent = source->device->read(wanted);
     if (source->lent->size() != wanted)
@@ -76,7 +83,7 @@ bool AvifImageHandler::parse() const
     decoder->ignoreExif = AVIF_TRUE;
     decoder->ignoreXMP = AVIF_TRUE;
     auto *io = new DeviceIO{{destroyDeviceIO, readDevice, nullptr, uint64_t(device()->size()), AVIF_FALSE, nullptr},
-                            device(), &_lent};
+                            device(), &_lent, kLargestParseRead};
     avifDecoderSetIO(decoder.get(), &io->io); // the decoder owns it from here
     if (avifDecoderParse(decoder.get()) != AVIF_RESULT_OK)
         return false;
@@ -86,7 +93,11 @@ bool AvifImageHandler::parse() const
 
 bool AvifImageHandler::read(QImage *image)
 {
-    if (!parse() || avifDecoderNextImage(_decoder.get()) != AVIF_RESULT_OK)
+    if (!parse())
+        return false;
+    // Asked to decode: the picture's size has been accepted.
+    reinterpret_cast<DeviceIO *>(_decoder->io)->largestRead = device()->size();
+    if (avifDecoderNextImage(_decoder.get()) != AVIF_RESULT_OK)
         return false;
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, _decoder->image);

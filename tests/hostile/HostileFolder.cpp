@@ -31,16 +31,25 @@ constexpr int kLimit = 10000;
 // (sparse, so it takes no disk space).
 constexpr std::uintmax_t kSparseTail = std::uintmax_t(2) << 30;
 
+enum class MetaBox { AsWritten, ClaimingTheTail };
+
 // The header of a WebP, HEIF or AVIF picture cut inside the part that
 // declares its size, then a sparse tail: libgd's readers of these formats
-// take the whole file into memory before they parse that part.
-bool writeCutHeader(const std::string &path, ts::Format format)
+// take the whole file into memory before they parse that part. A meta box
+// claiming the tail would be taken whole by a parse that trusts it.
+bool writeCutHeader(const std::string &path, ts::Format format, MetaBox meta = MetaBox::AsWritten)
 {
-    const std::string picture = ts::encodedPicture(64, 48, format, ts::gradient(64, 48));
+    std::string picture = ts::encodedPicture(64, 48, format, ts::gradient(64, 48));
     // Inside the lossy frame header, or inside the boxes that describe the
     // picture.
-    constexpr std::size_t kWebpFrameHeaderAt = 20, kIntoTheMetaBox = 64;
-    const std::size_t cut = format == ts::Format::Webp ? kWebpFrameHeaderAt : picture.find("meta") + kIntoTheMetaBox;
+    constexpr std::size_t kWebpFrameHeaderAt = 20, kIntoTheMetaBox = 64, kBoxSizeLength = 4;
+    const std::size_t metaAt = picture.find("meta");
+    const std::size_t cut = format == ts::Format::Webp ? kWebpFrameHeaderAt : metaAt + kIntoTheMetaBox;
+    if (meta == MetaBox::ClaimingTheTail) {
+        const auto claimed = static_cast<std::uint32_t>(kSparseTail - metaAt);
+        for (std::size_t i = 0; i < kBoxSizeLength; ++i)
+            picture[metaAt - kBoxSizeLength + i] = static_cast<char>(claimed >> (8 * (kBoxSizeLength - 1 - i)));
+    }
     if (!ts::writeBytes(path, picture.substr(0, cut)))
         return false;
     std::error_code error;
@@ -76,6 +85,9 @@ bool makeHostileFolder(const std::string &folder)
                                        std::pair{"cut-boxes.heic", ts::Format::Heif},
                                        std::pair{"cut-boxes.avif", ts::Format::Avif}})
         written = written && writeCutHeader(file(name), format);
+    for (const auto &[name, format] : {std::pair{"huge-meta.heic", ts::Format::Heif},
+                                       std::pair{"huge-meta.avif", ts::Format::Avif}})
+        written = written && writeCutHeader(file(name), format, MetaBox::ClaimingTheTail);
     // Read by the PNG reader first, then recognised by its leading bytes.
     written = written && ts::writeDeclaringSize(file("jpeg-bomb.png"), ts::Format::Jpeg, kBombSide, kBombSide);
     const std::string png = ts::encodedPicture(64, 48, ts::Format::Png, ts::gradient(64, 48));
