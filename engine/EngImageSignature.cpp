@@ -7,7 +7,9 @@
 #include "platform/ImageLoader.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
+#include "platform/PictureTransform.h"
 #include "src/distance.h"
+#include "src/picture_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +70,15 @@ std::uint64_t readLimit(std::uint64_t fileSize, const std::optional<PictureSize>
     return std::min(fileSize, needed);
 }
 
+// WebP, HEIF and AVIF keep the picture's size in a header that the platform
+// loader parses as every decoder of theirs does. When it finds none there,
+// libgd would fail on the same header, but only after taking the whole file
+// into memory, which for a hostile file may be gigabytes.
+bool hidesItsSize(const platform::OpenFile &file, const std::optional<QSize> &declared)
+{
+    return !declared && sig_modern_format_from(file.descriptor()) != SIG_FORMAT_OTHER;
+}
+
 } // namespace
 
 std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withContext(const QString &path,
@@ -92,14 +103,20 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
 
     // The header is read before any decoder runs: its size refuses a picture
     // over the limits before it costs memory, and sets the thumbnail's size so
-    // that the thumbnail can be made from the rows as they are decoded.
-    const std::optional<QSize> declared = platform::ImageLoader::declaredSize(picture.file);
+    // that the thumbnail can be made from the rows as they are decoded. The
+    // signature and the rows are the pixels as stored; what the views show of
+    // the picture is upright, so the thumbnail is sized upright, made in the
+    // stored orientation and then turned.
+    const std::optional<platform::ImageLoader::Header> header = platform::ImageLoader::header(picture.file);
+    const std::optional<QSize> declared = header ? std::optional(header->size) : std::nullopt;
     std::optional<platform::Size> resolution;
-    if (declared && platform::ImageLoader::withinLimits(*declared))
-        resolution = platform::Size{double(declared->width()), double(declared->height())};
+    if (declared && platform::ImageLoader::withinLimits(*declared)) {
+        const QSize upright = platform::orientedSize(*declared, header->orientation);
+        resolution = platform::Size{double(upright.width()), double(upright.height())};
+    }
     QSize thumbnailSize;
     if (resolution && std::fabs(resolution->width) >= kSmallestWidth)
-        thumbnailSize = thumbnailSizeFor(*resolution);
+        thumbnailSize = platform::orientedSize(thumbnailSizeFor(*resolution), header->orientation);
     EngThumbnail thumbnail(thumbnailSize);
     const SigRowVisitor_ thumbnailRows = thumbnail.rowVisitor();
 
@@ -113,7 +130,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     const QImage thumbnailImage = thumbnail.image();
     if (thumbnailImage.isNull())
         return nullptr;
-    record->_thumbnail = EngThumbnailCache::compress(thumbnailImage);
+    record->_thumbnail = EngThumbnailCache::compress(platform::oriented(thumbnailImage, header->orientation));
     record->_resolution = *resolution;
     record->_size = picture.file.size();
     record->finish(picture, context);
@@ -172,7 +189,7 @@ bool EngImageSignature::fillSignature(const platform::OpenFile &file, const QStr
                                       SigSignature_ *signature, SigHistogram_ *histogram,
                                       const SigRowVisitor_ *visitor)
 {
-    if (!file.isOpen() || declaresOversizedPicture(file, declared, context))
+    if (!file.isOpen() || declaresOversizedPicture(file, declared, context) || hidesItsSize(file, declared))
         return false;
     const QByteArray name = platform::pathToBytes(path);
     const SigPictureFile_ picture{file.descriptor(), name.constData(),

@@ -35,9 +35,11 @@
 // damaged file is set aside and a fresh one started. Thread-safe.
 class EngSignatureStore {
 public:
-    // Part of every fingerprint: bump it when signing changes, so that records
-    // signed the old way are signed again.
-    static constexpr std::uint64_t kSigningVersion = 1;
+    // Part of every fingerprint: bump it when signing or what a record keeps
+    // of its picture changes, so that records made the old way are made
+    // again. 2: thumbnails and resolutions upright as the picture's
+    // orientation tag says.
+    static constexpr std::uint64_t kSigningVersion = 2;
     // How many folders' records are kept in memory while their files are asked for.
     static constexpr int kFoldersKept = 16;
     // The writer gathers records this long before it writes them in one go.

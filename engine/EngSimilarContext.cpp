@@ -49,7 +49,7 @@ double EngSimilarContext::threshold()
 
 const QStringList &EngSimilarContext::supportImageFormats()
 {
-    static const QStringList formats{"jpg", "jpeg", "png", "gif", "tif", "tiff", "bmp"};
+    static const QStringList formats{"jpg", "jpeg", "png", "gif", "tif", "tiff", "bmp", "webp", "heic", "heif", "avif"};
     return formats;
 }
 

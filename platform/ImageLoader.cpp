@@ -1,7 +1,10 @@
 #include "ImageLoader.h"
 
+#include "platform/AvifImageHandler.h"
 #include "platform/FileSystem.h"
+#include "platform/HeifImageHandler.h"
 #include "platform/OpenFile.h"
+#include "platform/PictureTransform.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -29,11 +32,25 @@ void raiseAllocationLimitOnce()
     std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
 }
 
-// The formats of the pictures the program reads. Only their readers are
-// asked, each after a look at the file's leading bytes: letting every
-// installed plugin guess the format would let, say, a compressed vector
-// drawing named like a picture be parsed at any cost.
-constexpr const char *kPictureFormats[] = {"png", "jpeg", "gif", "tiff", "bmp"};
+// The formats of the pictures the program reads that Qt has readers for.
+// Only their readers are asked, each after a look at the file's leading
+// bytes: letting every installed plugin guess the format would let, say, a
+// compressed vector drawing named like a picture be parsed at any cost.
+constexpr const char *kPictureFormats[] = {"png", "jpeg", "gif", "tiff", "bmp", "webp"};
+
+// The readers of the formats Qt has none for, asked after Qt's. AVIF first:
+// an AVIF file is also a HEIF file by its brands.
+std::unique_ptr<QImageIOHandler> ownHandlerFor(QIODevice *device)
+{
+    std::unique_ptr<QImageIOHandler> handlers[] = {std::make_unique<AvifImageHandler>(),
+                                                   std::make_unique<HeifImageHandler>()};
+    for (std::unique_ptr<QImageIOHandler> &handler : handlers) {
+        handler->setDevice(device);
+        if (device->seek(0) && handler->canRead())
+            return std::move(handler);
+    }
+    return nullptr;
+}
 
 // Where a header declares the picture's size, in every format but TIFF, whose
 // directory may follow the pixels: asking for the size reads no further. A
@@ -70,12 +87,16 @@ private:
 enum class Use { SizeOnly, Decode };
 
 // A reader of the supported formats that recognises the open file, with the
-// size its header declares.
+// size and orientation its header declares: Qt's reader of the format, or
+// one of our own.
 struct CheckedReader {
     QFile file;
     std::unique_ptr<FilePrefix> prefix;
     std::unique_ptr<QImageReader> reader;
+    std::unique_ptr<QImageIOHandler> handler;
+    // The size of the picture as stored, before it is turned upright.
     QSize declared;
+    QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
     bool recognised = false;
     // Recognised and within the limits: safe to decode.
     bool ok = false;
@@ -92,6 +113,26 @@ struct CheckedReader {
             recognise(use);
     }
 
+    QSize upright() const { return orientedSize(declared, orientation); }
+
+    // The picture upright, reduced to `scaled` (an upright size) when valid.
+    QImage read(QSize scaled)
+    {
+        const QSize stored = orientedSize(scaled, orientation); // a quarter turn is its own inverse here
+        QImage picture;
+        if (reader) {
+            if (scaled.isValid())
+                reader->setScaledSize(stored);
+            picture = reader->read();
+        } else {
+            if (scaled.isValid())
+                handler->setOption(QImageIOHandler::ScaledSize, stored);
+            if (!handler->read(&picture))
+                return {};
+        }
+        return oriented(std::move(picture), orientation);
+    }
+
 private:
     QIODevice *deviceFor(const char *format, Use use)
     {
@@ -101,22 +142,39 @@ private:
         return prefix.get();
     }
 
-    void recognise(Use use)
+    bool recogniseByQt(Use use)
     {
-        raiseAllocationLimitOnce();
         for (const char *format : kPictureFormats) {
             if (!file.seek(0))
-                return;
+                return false;
             reader = std::make_unique<QImageReader>(deviceFor(format, use), format);
             reader->setAutoDetectImageFormat(false);
             reader->setAutoTransform(false);
-            if (reader->canRead())
-                break;
+            if (reader->canRead()) {
+                declared = reader->size();
+                orientation = reader->transformation();
+                return true;
+            }
             reader.reset();
         }
-        if (!reader)
+        return false;
+    }
+
+    bool recogniseByOwnReaders()
+    {
+        // Their parse reads boxes only, wherever they are in the file.
+        handler = ownHandlerFor(&file);
+        if (!handler)
+            return false;
+        declared = handler->option(QImageIOHandler::Size).toSize();
+        return true;
+    }
+
+    void recognise(Use use)
+    {
+        raiseAllocationLimitOnce();
+        if (!recogniseByQt(use) && !recogniseByOwnReaders())
             return;
-        declared = reader->size();
         recognised = declared.isValid();
         ok = recognised && ImageLoader::withinLimits(declared);
     }
@@ -141,6 +199,14 @@ std::optional<QSize> ImageLoader::declaredSize(const OpenFile &file)
     return declaredBy(CheckedReader(file, Use::SizeOnly));
 }
 
+std::optional<ImageLoader::Header> ImageLoader::header(const OpenFile &file)
+{
+    const CheckedReader checked(file, Use::SizeOnly);
+    if (!checked.recognised)
+        return std::nullopt;
+    return Header{checked.declared, checked.orientation};
+}
+
 bool ImageLoader::withinLimits(QSize declared)
 {
     return declared.isValid() && declared.width() <= kLargestSide && declared.height() <= kLargestSide;
@@ -151,7 +217,8 @@ std::optional<Size> ImageLoader::pictureSize(const QString &path)
     CheckedReader checked(path, Use::SizeOnly);
     if (!checked.ok)
         return std::nullopt;
-    return Size{double(checked.declared.width()), double(checked.declared.height())};
+    const QSize upright = checked.upright();
+    return Size{double(upright.width()), double(upright.height())};
 }
 
 QImage ImageLoader::load(const QString &path, QSize bound)
@@ -159,20 +226,19 @@ QImage ImageLoader::load(const QString &path, QSize bound)
     CheckedReader checked(path, Use::Decode);
     if (!checked.ok)
         return {};
-    if (bound.isValid() && (checked.declared.width() > bound.width() || checked.declared.height() > bound.height()))
-        checked.reader->setScaledSize(checked.declared.scaled(bound, Qt::KeepAspectRatio));
-    return checked.reader->read();
+    const QSize upright = checked.upright();
+    const bool reduce = bound.isValid() && (upright.width() > bound.width() || upright.height() > bound.height());
+    return checked.read(reduce ? upright.scaled(bound, Qt::KeepAspectRatio) : QSize());
 }
 
 QImage ImageLoader::thumbnail(const QString &path, int width)
 {
     CheckedReader checked(path, Use::Decode);
-    if (!checked.ok || checked.declared.width() <= 0)
+    const QSize upright = checked.upright();
+    if (!checked.ok || upright.width() <= 0)
         return {};
-    const QSize declared = checked.declared;
-    const int height = qMax(1, qRound(double(declared.height()) * width / declared.width()));
-    checked.reader->setScaledSize(QSize(width, height));
-    return checked.reader->read();
+    const int height = qMax(1, qRound(double(upright.height()) * width / upright.width()));
+    return checked.read(QSize(width, height));
 }
 
 } // namespace platform

@@ -2,8 +2,8 @@
 
 #include "src/file_source.h"
 #include "src/jpeg_luma.h"
+#include "src/picture_format.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,13 +26,15 @@ struct ExtensionReader {
 };
 
 // The extensions libgd's own by-name loader knows, each with the reader it
-// picks; compared without regard to case.
+// picks, and "heif", the other name of its HEIF pictures; compared without
+// regard to case.
 constexpr ExtensionReader kExtensionReaders[] = {
     {"gif", gdImageCreateFromGifCtx},   {"jpg", gdImageCreateFromJpegCtx}, {"jpeg", gdImageCreateFromJpegCtx},
     {"png", gdImageCreateFromPngCtx},   {"bmp", gdImageCreateFromBmpCtx},  {"tif", gdImageCreateFromTiffCtx},
     {"tiff", gdImageCreateFromTiffCtx}, {"webp", gdImageCreateFromWebpCtx}, {"tga", gdImageCreateFromTgaCtx},
     {"wbmp", gdImageCreateFromWBMPCtx}, {"gd", gdImageCreateFromGdCtx},    {"gd2", gdImageCreateFromGd2Ctx},
-    {"heic", gdImageCreateFromHeifCtx}, {"heix", gdImageCreateFromHeifCtx}, {"avif", gdImageCreateFromAvifCtx},
+    {"heic", gdImageCreateFromHeifCtx}, {"heix", gdImageCreateFromHeifCtx}, {"heif", gdImageCreateFromHeifCtx},
+    {"avif", gdImageCreateFromAvifCtx},
 };
 
 // Where a picture's rows go: the map, the histogram and the caller's visitor.
@@ -50,14 +52,17 @@ struct LeadingBytes {
 
 constexpr unsigned char kGifSignature[] = {0x47, 0x49, 0x46, 0x38}; // "GIF8"
 
-// Only these three formats are recognised by content; the order decides.
+// The formats with a fixed signature at the first byte; the order decides.
 constexpr LeadingBytes kLeadingBytes[] = {
     {{kGifSignature[0], kGifSignature[1], kGifSignature[2], kGifSignature[3]}, sizeof kGifSignature,
      gdImageCreateFromGifCtx},
     {{0xFF, 0xD8, 0xFF}, 3, gdImageCreateFromJpegCtx},
     {{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, 8, gdImageCreateFromPngCtx},
 };
-constexpr std::size_t kLeadingBytesRead = 8;
+// A file shorter than this is no picture of any format.
+constexpr std::size_t kShortestPicture = 8;
+// Enough for an ISO media file's type box with a few compatible brands.
+constexpr std::size_t kLeadingBytesRead = 64;
 
 Reader reader_for_name(const char *name)
 {
@@ -75,28 +80,29 @@ Reader reader_for_name(const char *name)
 // Reads the whole prefix or fails: a short read means a short file.
 bool read_prefix(int descriptor, unsigned char *bytes, std::size_t length)
 {
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t read = ::pread(descriptor, bytes + got, length - got, static_cast<off_t>(got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return false;
-        got += static_cast<std::size_t>(read);
+    return sig_read_head(descriptor, bytes, length) == length;
+}
+
+Reader reader_for_content(const unsigned char *head, std::size_t length)
+{
+    for (const LeadingBytes &format : kLeadingBytes) {
+        if (std::memcmp(head, format.bytes, format.length) == 0)
+            return format.reader;
     }
-    return true;
+    switch (sig_modern_format_of(head, length)) {
+    case SIG_FORMAT_WEBP: return gdImageCreateFromWebpCtx;
+    case SIG_FORMAT_HEIF: return gdImageCreateFromHeifCtx;
+    case SIG_FORMAT_AVIF: return gdImageCreateFromAvifCtx;
+    case SIG_FORMAT_OTHER: break;
+    }
+    return nullptr;
 }
 
 Reader reader_for_leading_bytes(int descriptor)
 {
     unsigned char head[kLeadingBytesRead];
-    if (!read_prefix(descriptor, head, sizeof head))
-        return nullptr;
-    for (const LeadingBytes &format : kLeadingBytes) {
-        if (std::memcmp(head, format.bytes, format.length) == 0)
-            return format.reader;
-    }
-    return nullptr;
+    const std::size_t length = sig_read_head(descriptor, head, sizeof head);
+    return length < kShortestPicture ? nullptr : reader_for_content(head, length);
 }
 
 // One reading of the file from its first byte. A JPEG that ends before its

@@ -45,7 +45,8 @@ void sig_picture_file_close(SigPictureFile_ *file);
 std::uint64_t sig_difference_count(const SigContext_ *context);
 
 // Loads a picture through libgd alone: by the file name's extension first,
-// then by the leading bytes of GIF, JPEG and PNG when that is another reader.
+// then by the leading bytes of GIF, JPEG, PNG, WebP, HEIF and AVIF when that
+// is another reader.
 // Null when the file cannot be read, when a JPEG ends before its picture does,
 // or when the picture exceeds the context's size limits. The caller destroys
 // the image. The fills below choose the format the same way but read a JPEG

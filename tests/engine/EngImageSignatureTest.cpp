@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace enginetest;
 
 namespace {
@@ -88,7 +90,8 @@ TEST_F(ImageRecord, EveryScannedFormatGetsARecord)
 {
     for (const auto &[name, format] : {std::pair{"f.jpg", ts::Format::Jpeg}, std::pair{"f.png", ts::Format::Png},
                                        std::pair{"f.gif", ts::Format::Gif}, std::pair{"f.tiff", ts::Format::Tiff},
-                                       std::pair{"f.bmp", ts::Format::Bmp}}) {
+                                       std::pair{"f.bmp", ts::Format::Bmp}, std::pair{"f.webp", ts::Format::Webp},
+                                       std::pair{"f.heic", ts::Format::Heif}, std::pair{"f.avif", ts::Format::Avif}}) {
         EXPECT_TRUE(record(writePicture(dir.file(name), 50, 40, ts::gradient(50, 40), format))) << name;
     }
     EXPECT_TRUE(log.lines().isEmpty());
@@ -121,7 +124,8 @@ TEST_P(OversizedRecord, DeclaredSizeOverTheLimitIsLoggedOnce)
 INSTANTIATE_TEST_SUITE_P(Formats, OversizedRecord,
                          ::testing::Values(FormatCase{"jpg", ts::Format::Jpeg}, FormatCase{"png", ts::Format::Png},
                                            FormatCase{"gif", ts::Format::Gif}, FormatCase{"tiff", ts::Format::Tiff},
-                                           FormatCase{"bmp", ts::Format::Bmp}),
+                                           FormatCase{"bmp", ts::Format::Bmp}, FormatCase{"webp", ts::Format::Webp},
+                                           FormatCase{"heic", ts::Format::Heif}, FormatCase{"avif", ts::Format::Avif}),
                          [](const auto &info) { return std::string(info.param.extension); });
 
 // Qt's BMP reader refuses this header; libgd's would allocate for it.
@@ -180,12 +184,59 @@ std::string cutJpeg(const ts::TempDir &dir, const std::string &name, double kept
     return dir.file(name);
 }
 
+std::string declaring(const ts::TempDir &dir, const std::string &name, ts::Format format, std::uint32_t side)
+{
+    ts::writeDeclaringSize(dir.file(name), format, side, side);
+    return dir.file(name);
+}
+
+// Cut inside the boxes that describe the picture, and followed by a sparse
+// gigabyte: libgd's reader would take all of it into memory before failing
+// on the header the platform loader already failed on.
+std::string cutBoxes(const ts::TempDir &dir, const std::string &name, ts::Format format)
+{
+    const std::string whole = ts::encodedPicture(64, 48, format, ts::gradient(64, 48));
+    ts::writeBytes(dir.file(name), whole.substr(0, whole.find("meta") + 64));
+    std::filesystem::resize_file(dir.file(name), std::uintmax_t(1) << 30);
+    return dir.file(name);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedPicture,
     ::testing::Values(
         RefusedCase{"JpegCutInHalf", [](const ts::TempDir &dir) { return cutJpeg(dir, "half.jpg", 0.5); }},
-        RefusedCase{"JpegCutShortOfItsEnd", [](const ts::TempDir &dir) { return cutJpeg(dir, "most.jpg", 0.95); }}),
+        RefusedCase{"JpegCutShortOfItsEnd", [](const ts::TempDir &dir) { return cutJpeg(dir, "most.jpg", 0.95); }},
+        RefusedCase{"WebpOfTheLargestSize",
+                    [](const ts::TempDir &dir) { return declaring(dir, "huge.webp", ts::Format::Webp, 16383); }},
+        RefusedCase{"HeifOfAHugeSize",
+                    [](const ts::TempDir &dir) { return declaring(dir, "huge.heic", ts::Format::Heif, 60000); }},
+        RefusedCase{"AvifOfAHugeSize",
+                    [](const ts::TempDir &dir) { return declaring(dir, "huge.avif", ts::Format::Avif, 60000); }},
+        RefusedCase{"HeifWithCutBoxes",
+                    [](const ts::TempDir &dir) { return cutBoxes(dir, "cut.heic", ts::Format::Heif); }},
+        RefusedCase{"AvifWithCutBoxesNamedPng",
+                    [](const ts::TempDir &dir) { return cutBoxes(dir, "cut.png", ts::Format::Avif); }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The signature is the stored pixels'; what the views show is upright.
+TEST_F(ImageRecord, PhonePictureIsShownUprightAndSignedAsStored)
+{
+    const ts::Rgb red{220, 20, 20}, blue{20, 20, 220};
+    const std::string stored = ts::encodedPicture(160, 80, ts::Format::Jpeg, ts::halves(160, red, blue));
+    ts::writeBytes(dir.file("plain.jpg"), stored);
+    ts::writeBytes(dir.file("phone.jpg"), ts::withExifOrientation(stored, 6));
+    const auto plain = record(qpath(dir.file("plain.jpg")));
+    const auto phone = record(qpath(dir.file("phone.jpg")));
+    ASSERT_TRUE(plain && phone);
+
+    EXPECT_EQ(phone->resolutionText(), "80x160");
+    const QImage thumbnail = phone->contents();
+    ASSERT_EQ(thumbnail.size(), QSize(120, 240));
+    EXPECT_GT(qRed(thumbnail.pixel(60, 20)), 150);
+    EXPECT_GT(qBlue(thumbnail.pixel(60, 220)), 150);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(phone->feature()->vec), int(phone->feature()->sizeof_vec)),
+              QByteArray(reinterpret_cast<const char *>(plain->feature()->vec), int(plain->feature()->sizeof_vec)));
+}
 
 // Only the readers of the scanned formats are asked for a size, so no
 // vector-drawing reader parses a drawing named like a picture, at any cost.

@@ -66,7 +66,7 @@ TEST(EngSimilarContext, OptionsReachTheRecordAndRejectedValuesAreIgnored)
 TEST(EngSimilarContext, SupportedExtensionsInOrder)
 {
     EXPECT_EQ(EngSimilarContext::supportImageFormats(),
-              (QStringList{"jpg", "jpeg", "png", "gif", "tif", "tiff", "bmp"}));
+              (QStringList{"jpg", "jpeg", "png", "gif", "tif", "tiff", "bmp", "webp", "heic", "heif", "avif"}));
 }
 
 class PairDecision : public ::testing::Test {

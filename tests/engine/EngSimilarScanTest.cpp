@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <unistd.h>
 
 using namespace enginetest;
@@ -64,7 +65,7 @@ TEST_F(Scan, CandidatesByExtensionAndFailedDecodes)
 {
     picture("p/x.JPEG", 1, ts::Format::Jpeg);
     picture("p/y.Tif", 2, ts::Format::Tiff);
-    picture("p/z.heic", 3);
+    picture("p/z.jxl", 3);
     picture("p/noextension", 4);
     ts::writeBytes(dir.file("p/broken.gif"), "not a picture");
     platform::LogCapture log;
@@ -79,9 +80,69 @@ TEST_F(Scan, EveryFormatGetsARecord)
     int seed = 10;
     for (const auto &[name, format] : {std::pair{"f/a.jpg", ts::Format::Jpeg}, std::pair{"f/b.png", ts::Format::Png},
                                        std::pair{"f/c.gif", ts::Format::Gif}, std::pair{"f/d.tiff", ts::Format::Tiff},
-                                       std::pair{"f/e.bmp", ts::Format::Bmp}})
+                                       std::pair{"f/e.bmp", ts::Format::Bmp}, std::pair{"f/f.webp", ts::Format::Webp},
+                                       std::pair{"f/g.heic", ts::Format::Heif}, std::pair{"f/h.heif", ts::Format::Heif},
+                                       std::pair{"f/i.avif", ts::Format::Avif}})
         picture(name, seed++, format);
-    EXPECT_EQ(scan(context, {folder("f")}, false).result->numberOfTotalImages(), 5u);
+    EXPECT_EQ(scan(context, {folder("f")}, false).result->numberOfTotalImages(), 9u);
+}
+
+// Each group as the sorted names of its pictures joined by spaces, the groups
+// sorted, leaving out the names `left` drops.
+std::vector<std::string> sortedGroups(const EngSimilarResult &result,
+                                      const std::function<bool(const QString &)> &left = nullptr)
+{
+    std::vector<std::string> groups;
+    for (QStringList names : describe(result)) {
+        names.replaceInStrings("*", "");
+        if (left)
+            names.removeIf(left);
+        names.sort();
+        if (!names.isEmpty())
+            groups.push_back(names.join(' ').toStdString());
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
+}
+
+// Web and phone copies of a library's pictures: each joins the group of the
+// picture it was made from, and the pictures of the other formats group as
+// they did without them.
+TEST_F(Scan, WebpHeifAndAvifCopiesJoinTheirOriginalsGroups)
+{
+    constexpr int kWidth = 160, kHeight = 120, kLossyQuality = 75;
+    constexpr unsigned kFirstSeed = 40;
+    const std::pair<const char *, ts::Format> originals[] = {
+        {"a.jpg", ts::Format::Jpeg}, {"b.png", ts::Format::Png}, {"c.jpg", ts::Format::Jpeg}, {"d.gif", ts::Format::Gif}};
+    const std::pair<const char *, ts::Format> copies[] = {
+        {"webp", ts::Format::Webp}, {"heic", ts::Format::Heif}, {"avif", ts::Format::Avif}};
+    for (const char *into : {"old", "all"})
+        std::filesystem::create_directories(dir.file(into));
+    unsigned seed = kFirstSeed;
+    for (const auto &[name, format] : originals) {
+        const ts::PixelFunction pixel = ts::blocks(seed++, 10);
+        for (const char *into : {"old/", "all/"})
+            ts::writePicture(dir.file(std::string(into) + name), kWidth, kHeight, format, pixel);
+        for (const auto &[extension, copyFormat] : copies) {
+            const std::string copy = "all/" + std::string(name).substr(0, 1) + "." + extension;
+            ts::writePicture(dir.file(copy), kWidth, kHeight, copyFormat, pixel, kLossyQuality);
+        }
+    }
+    // A BMP copy of a, so that the old formats make a group of their own too.
+    for (const char *into : {"old/", "all/"})
+        ts::writePicture(dir.file(std::string(into) + "a-copy.bmp"), kWidth, kHeight, ts::Format::Bmp,
+                         ts::blocks(kFirstSeed, 10));
+
+    const ScanRun all = scan(context, {folder("all")}, false);
+    const std::vector<std::string> expected{"a-copy.bmp a.avif a.heic a.jpg a.webp", "b.avif b.heic b.png b.webp",
+                                            "c.avif c.heic c.jpg c.webp", "d.avif d.gif d.heic d.webp"};
+    EXPECT_EQ(sortedGroups(*all.result), expected);
+
+    const auto newFormat = [](const QString &name) {
+        return name.endsWith(".webp") || name.endsWith(".heic") || name.endsWith(".avif");
+    };
+    const ScanRun old = scan(context, {folder("old")}, false);
+    EXPECT_EQ(sortedGroups(*all.result, newFormat), sortedGroups(*old.result));
 }
 
 TEST_F(Scan, EmptyFolderListReportsStartThenCompletion)

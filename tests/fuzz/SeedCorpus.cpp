@@ -14,7 +14,8 @@ namespace ts = testsupport;
 
 constexpr std::pair<const char *, ts::Format> kFormats[] = {
     {"jpg", ts::Format::Jpeg}, {"png", ts::Format::Png}, {"gif", ts::Format::Gif},
-    {"tiff", ts::Format::Tiff}, {"bmp", ts::Format::Bmp},
+    {"tiff", ts::Format::Tiff}, {"bmp", ts::Format::Bmp},   {"webp", ts::Format::Webp},
+    {"heic", ts::Format::Heif}, {"avif", ts::Format::Avif},
 };
 // Small, so that mutations reach every part of the file quickly.
 constexpr int kWidth = 12, kHeight = 9;

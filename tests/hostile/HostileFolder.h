@@ -2,8 +2,9 @@
 
 // A folder of the worst files a photo collection holds: pictures that declare
 // huge sizes in a few bytes (in every format), truncated, empty and random
-// files with picture extensions, and two real pictures at the size limit and
-// just past it. No Qt: the generator program uses it too.
+// files with picture extensions, WebP, HEIF and AVIF headers cut short before
+// gigabytes of nothing, and two real pictures at the size limit and just past
+// it. No Qt: the generator program uses it too.
 
 #include <string>
 

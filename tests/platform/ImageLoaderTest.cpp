@@ -59,7 +59,8 @@ TEST_P(ImageLoaderFormats, ReadsDeclaredSizeAndThumbnail)
 INSTANTIATE_TEST_SUITE_P(AllScanFormats, ImageLoaderFormats,
                          ::testing::Values(FormatCase{"jpg", ts::Format::Jpeg}, FormatCase{"png", ts::Format::Png},
                                            FormatCase{"gif", ts::Format::Gif}, FormatCase{"tif", ts::Format::Tiff},
-                                           FormatCase{"bmp", ts::Format::Bmp}),
+                                           FormatCase{"bmp", ts::Format::Bmp}, FormatCase{"webp", ts::Format::Webp},
+                                           FormatCase{"heic", ts::Format::Heif}, FormatCase{"avif", ts::Format::Avif}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(ImageLoaderFormats, TellsTheDeclaredSizeOfABombAndDecodesNothing)
@@ -70,6 +71,40 @@ TEST_P(ImageLoaderFormats, TellsTheDeclaredSizeOfABombAndDecodesNothing)
     EXPECT_EQ(ImageLoader::declaredSize(path), QSize(16000, 12000));
     EXPECT_FALSE(ImageLoader::pictureSize(path).has_value());
     EXPECT_TRUE(ImageLoader::thumbnail(path, 120).isNull());
+}
+
+// Boxes cut inside the meta box: the parse fails before any coded data.
+TEST_F(ImageLoaderTest, DamagedIsoMediaHeaderTellsNoSize)
+{
+    for (const auto &[name, format] : {std::pair{"cut.heic", ts::Format::Heif}, std::pair{"cut.avif", ts::Format::Avif}}) {
+        const std::string bytes = ts::encodedPicture(64, 48, format, ts::gradient(64, 48));
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(ts::writeBytes(path.toStdString(), bytes.substr(0, bytes.find("meta") + 64)));
+        EXPECT_FALSE(ImageLoader::declaredSize(path).has_value()) << name;
+        EXPECT_TRUE(ImageLoader::load(path).isNull()) << name;
+    }
+}
+
+// A phone stores the picture as its sensor saw it and says in the EXIF
+// orientation how to turn it: a quarter clockwise here, so the stored left
+// half shows on top.
+TEST_F(ImageLoaderTest, JpegIsShownUprightAsItsOrientationTagSays)
+{
+    const ts::Rgb red{220, 20, 20}, blue{20, 20, 220};
+    const std::string stored = ts::encodedPicture(80, 40, ts::Format::Jpeg, ts::halves(80, red, blue));
+    const QString path = dir.filePath("phone.jpg");
+    ASSERT_TRUE(ts::writeBytes(path.toStdString(), ts::withExifOrientation(stored, 6)));
+
+    EXPECT_EQ(ImageLoader::declaredSize(path), QSize(80, 40));
+    const auto size = ImageLoader::pictureSize(path);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(QSizeF(size->width, size->height), QSizeF(40, 80));
+    for (const QImage &shown : {ImageLoader::load(path), ImageLoader::load(path, QSize(20, 20)),
+                                ImageLoader::thumbnail(path, 20)}) {
+        ASSERT_EQ(shown.height(), 2 * shown.width());
+        EXPECT_GT(qRed(shown.pixel(shown.width() / 2, shown.height() / 8)), 150);
+        EXPECT_GT(qBlue(shown.pixel(shown.width() / 2, shown.height() * 7 / 8)), 150);
+    }
 }
 
 TEST_F(ImageLoaderTest, TallPictureThumbnailKeepsProportions)

@@ -322,7 +322,12 @@ TEST_F(DiffVec, LoaderFindsTheReaderByExtensionOrLeadingBytes)
     picture("jpeg-named.png", 64, 48, pixel, ts::Format::Jpeg);
     picture("gif-named.tif", 64, 48, pixel, ts::Format::Gif);
     picture("png-named.dat", 64, 48, pixel, ts::Format::Png);
-    for (const char *name : {"upper.JPG", "jpeg-named.png", "gif-named.tif", "png-named.dat"}) {
+    picture("upper.HEIF", 64, 48, pixel, ts::Format::Heif);
+    picture("webp-named.png", 64, 48, pixel, ts::Format::Webp);
+    picture("heic-named.jpg", 64, 48, pixel, ts::Format::Heif);
+    picture("avif-named.dat", 64, 48, pixel, ts::Format::Avif);
+    for (const char *name : {"upper.JPG", "jpeg-named.png", "gif-named.tif", "png-named.dat", "upper.HEIF",
+                             "webp-named.png", "heic-named.jpg", "avif-named.dat"}) {
         gdImagePtr image = sig_load_picture(&context, dir.file(name).c_str());
         ASSERT_NE(image, nullptr) << name;
         EXPECT_EQ(gdImageSX(image), 64);

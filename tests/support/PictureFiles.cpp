@@ -23,6 +23,9 @@ struct FileCloser {
     void operator()(FILE *file) const { std::fclose(file); }
 };
 
+// libaom's fastest setting: the fixtures need a valid file, not a small one.
+constexpr int kFastestAvifSpeed = 10;
+
 std::string encode(gdImagePtr image, Format format, int jpegQuality)
 {
     int size = 0;
@@ -33,6 +36,9 @@ std::string encode(gdImagePtr image, Format format, int jpegQuality)
     case Format::Gif: data = gdImageGifPtr(image, &size); break;
     case Format::Tiff: data = gdImageTiffPtr(image, &size); break;
     case Format::Bmp: data = gdImageBmpPtr(image, &size, 0); break;
+    case Format::Webp: data = gdImageWebpPtrEx(image, &size, jpegQuality); break;
+    case Format::Heif: data = gdImageHeifPtrEx(image, &size, jpegQuality, GD_HEIF_CODEC_HEVC, GD_HEIF_CHROMA_444); break;
+    case Format::Avif: data = gdImageAvifPtrEx(image, &size, jpegQuality, kFastestAvifSpeed); break;
     }
     if (data == nullptr)
         return {};
@@ -77,6 +83,13 @@ std::uint32_t littleEndianAt(const std::string &bytes, std::size_t at, int lengt
 }
 
 constexpr std::uint32_t kLargestShortSide = 0xFFFF;
+constexpr std::uint32_t kLargestWebpSide = 0x3FFF;
+
+void putBigEndian(std::string &bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
 
 // The baseline frame header: marker, length, precision, height, width.
 bool declareJpegSize(std::string &bytes, std::uint32_t width, std::uint32_t height)
@@ -147,7 +160,70 @@ bool declareTiffSize(std::string &bytes, std::uint32_t width, std::uint32_t heig
     return true;
 }
 
+// The lossy bitstream's frame header: frame tag, start code, then the two
+// 14-bit sides.
+bool declareWebpSize(std::string &bytes, std::uint32_t width, std::uint32_t height)
+{
+    constexpr std::size_t kChunkAt = 12, kWidthAt = 26, kHeightAt = 28;
+    if (bytes.size() < kHeightAt + 2 || bytes.compare(kChunkAt, 4, "VP8 ") != 0)
+        return false;
+    putLittleEndian(bytes, kWidthAt, width, 2);
+    putLittleEndian(bytes, kHeightAt, height, 2);
+    return true;
+}
+
+// Every image spatial extents property (the picture's and any alpha
+// plane's): box size, "ispe", version and flags, width, height.
+bool declareIsoMediaSize(std::string &bytes, std::uint32_t width, std::uint32_t height)
+{
+    constexpr std::size_t kWidthAfterType = 8, kHeightAfterType = 12;
+    bool declared = false;
+    for (std::size_t at = bytes.find("ispe"); at != std::string::npos && at + kHeightAfterType + 4 <= bytes.size();
+         at = bytes.find("ispe", at + 1)) {
+        putBigEndian(bytes, at + kWidthAfterType, width);
+        putBigEndian(bytes, at + kHeightAfterType, height);
+        declared = true;
+    }
+    return declared;
+}
+
 } // namespace
+
+std::string withExifOrientation(const std::string &jpeg, int orientation)
+{
+    // A little-endian TIFF block with one directory of one entry: the
+    // orientation, a short.
+    std::string tiff("II*\0", 4);
+    const auto append = [&tiff](std::uint32_t value, int length) {
+        tiff.append(static_cast<std::size_t>(length), '\0');
+        putLittleEndian(tiff, tiff.size() - static_cast<std::size_t>(length), value, length);
+    };
+    constexpr std::uint32_t kFirstDirectory = 8, kOrientationTag = 0x0112, kShortType = 3;
+    append(kFirstDirectory, 4);
+    append(1, 2);
+    append(kOrientationTag, 2);
+    append(kShortType, 2);
+    append(1, 4);
+    append(static_cast<std::uint32_t>(orientation), 4);
+    append(0, 4); // no next directory
+    const std::string payload = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = payload.size() + 2; // counts itself
+    std::string segment("\xFF\xE1", 2);
+    segment.push_back(static_cast<char>(length >> 8));
+    segment.push_back(static_cast<char>(length & 0xFF));
+    constexpr std::size_t kAfterStartOfImage = 2;
+    return jpeg.substr(0, kAfterStartOfImage) + segment + payload + jpeg.substr(kAfterStartOfImage);
+}
+
+std::uint32_t largestDeclarableSide(Format format)
+{
+    switch (format) {
+    case Format::Jpeg:
+    case Format::Gif: return kLargestShortSide;
+    case Format::Webp: return kLargestWebpSide;
+    default: return 0xFFFFFFFF;
+    }
+}
 
 std::string encodedPicture(int width, int height, Format format, const PixelFunction &pixel, int jpegQuality)
 {
@@ -169,14 +245,17 @@ bool writeDeclaringSize(const std::string &path, Format format, std::uint32_t wi
         return writePngHeaderOnly(path, width, height);
     constexpr int kSide = 8;
     std::string bytes = encodedPicture(kSide, kSide, format, gradient(kSide, kSide));
+    if (width > largestDeclarableSide(format) || height > largestDeclarableSide(format))
+        return false;
     bool declared = false;
     switch (format) {
-    case Format::Jpeg: declared = width <= kLargestShortSide && height <= kLargestShortSide
-                           && declareJpegSize(bytes, width, height); break;
-    case Format::Gif: declared = width <= kLargestShortSide && height <= kLargestShortSide
-                          && declareGifSize(bytes, width, height); break;
+    case Format::Jpeg: declared = declareJpegSize(bytes, width, height); break;
+    case Format::Gif: declared = declareGifSize(bytes, width, height); break;
     case Format::Tiff: declared = declareTiffSize(bytes, width, height); break;
     case Format::Bmp: declared = declareBmpSize(bytes, width, height); break;
+    case Format::Webp: declared = declareWebpSize(bytes, width, height); break;
+    case Format::Heif:
+    case Format::Avif: declared = declareIsoMediaSize(bytes, width, height); break;
     case Format::Png: break;
     }
     return declared && writeBytes(path, bytes);
@@ -270,6 +349,11 @@ PixelFunction blocks(unsigned seed, int blockSide)
 PixelFunction mirrored(const PixelFunction &pixel, int width)
 {
     return [pixel, width](int x, int y) { return pixel(width - 1 - x, y); };
+}
+
+PixelFunction halves(int width, Rgb left, Rgb right)
+{
+    return [=](int x, int) { return x < width / 2 ? left : right; };
 }
 
 } // namespace testsupport

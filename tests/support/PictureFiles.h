@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-enum class Format { Jpeg, Png, Gif, Tiff, Bmp };
+enum class Format { Jpeg, Png, Gif, Tiff, Bmp, Webp, Heif, Avif };
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -19,8 +19,8 @@ struct Rgb {
 // Colour of the pixel at column x, row y (row 0 at the top).
 using PixelFunction = std::function<Rgb(int x, int y)>;
 
-// Writes a true-colour picture; JPEG at the given quality (lossless formats
-// ignore it). Returns false when the file cannot be written.
+// Writes a true-colour picture; JPEG, WebP, HEIF and AVIF at the given quality
+// (lossless formats ignore it). Returns false when the file cannot be written.
 bool writePicture(const std::string &path, int width, int height, Format format, const PixelFunction &pixel,
                   int jpegQuality = 95);
 
@@ -34,8 +34,15 @@ bool writePngHeaderOnly(const std::string &path, std::uint32_t width, std::uint3
 
 // A tiny picture of the format whose header declares the given size instead
 // of its own: a bomb that every reader takes for a huge picture with missing
-// or truncated pixel data. JPEG and GIF sides stop at 65535.
+// or truncated pixel data. Sides stop at largestDeclarableSide.
 bool writeDeclaringSize(const std::string &path, Format format, std::uint32_t width, std::uint32_t height);
+// The largest side the format's header can declare: 65535 for JPEG and GIF,
+// 16383 for WebP, 2^32 - 1 for the others.
+std::uint32_t largestDeclarableSide(Format format);
+
+// The JPEG with an EXIF block whose orientation tag holds `orientation`
+// (1 upright, 6 to be turned a quarter clockwise, 8 anticlockwise...).
+std::string withExifOrientation(const std::string &jpeg, int orientation);
 
 // The bytes writePicture writes.
 std::string encodedPicture(int width, int height, Format format, const PixelFunction &pixel, int jpegQuality = 95);
@@ -49,5 +56,6 @@ PixelFunction solid(Rgb colour);
 PixelFunction gradient(int width, int height); // smooth, distinct along both axes
 PixelFunction blocks(unsigned seed, int blockSide); // random coloured blocks, seed-determined
 PixelFunction mirrored(const PixelFunction &pixel, int width); // left-right mirror image
+PixelFunction halves(int width, Rgb left, Rgb right);            // a left and a right half
 
 } // namespace testsupport

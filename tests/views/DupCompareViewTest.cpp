@@ -153,6 +153,31 @@ TEST_F(DupCompareViewTest, EachHalfTellsItsResolutionAndFileSize)
     EXPECT_EQ(ts::pixelsDifferingFrom(image, emptyBand, kBackground), 0);
 }
 
+// A phone's JPEG stored on its side with an EXIF orientation, beside a HEIC
+// copy stored upright: both halves show the picture upright at its upright
+// size.
+TEST_F(DupCompareViewTest, PhonePictureAndItsHeicCopyShowUpright)
+{
+    const ts::Rgb red{230, 10, 10}, blue{10, 10, 230};
+    const QString phone = dir.filePath("phone.jpg");
+    const std::string sideways = ts::encodedPicture(300, 150, ts::Format::Jpeg, ts::halves(300, red, blue));
+    ASSERT_TRUE(ts::writeBytes(phone.toStdString(), ts::withExifOrientation(sideways, 6)));
+    const QString copy = dir.filePath("copy.heic");
+    ASSERT_TRUE(ts::writePicture(copy.toStdString(), 150, 300, ts::Format::Heif,
+                                 [&](int, int y) { return y < 150 ? red : blue; }));
+    view.setImageFile1(phone);
+    view.setImageFile2(copy);
+
+    const QImage image = rendered();
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "phone" : "copy");
+        EXPECT_TRUE(view.infoText(first).startsWith(QStringLiteral("150 × 300, ")));
+        const QRect shown = ts::pixelsOf(view, DupCompareView::fitSize_toRect({150, 300}, view.rectForImage(first)));
+        EXPECT_GT(qRed(image.pixel(shown.center().x(), shown.top() + shown.height() / 4)), 150);
+        EXPECT_GT(qBlue(image.pixel(shown.center().x(), shown.top() + shown.height() * 3 / 4)), 150);
+    }
+}
+
 struct OpenedFiles : DupCompareViewDelegate {
     QStringList opened;
     void compareView_openImageFile(DupCompareView *, const QString &path) override { opened.append(path); }

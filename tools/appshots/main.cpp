@@ -2,14 +2,14 @@
 // window empty, with folders and with the scan overlay over it, and the
 // results browser after a scan, a group selected and two of its pictures
 // compared, with a picture's context menu open, and with the pictures as
-// icon tiles.
+// icon tiles, and a phone's picture stored on its side shown upright.
 //
 //   appshots OUTPUT_FOLDER
 //
 // Drives the real windows and controllers on fixture folders; writes
 // main-window-empty.png, main-window-folders.png, main-window-scan.png,
 // results-browser.png, results-edit-menu.png, results-menu.png, results-icons.png,
-// removal-confirmation.png and removal-report.png. Removed pictures go to a
+// removal-confirmation.png, removal-report.png and results-phone-upright.png. Removed pictures go to a
 // Trash of its own. Menus are windows of their own, so their pictures are
 // taken from the screen: run it under a virtual display (xvfb-run) rather
 // than the offscreen platform.
@@ -206,6 +206,22 @@ bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &fold
         && shootMenuAndTiles(browser, output) && shootRemoval(browser, output);
 }
 
+// A phone's portrait photo and its smaller copy, both stored on their side
+// with an EXIF orientation: the compare view and the list show them upright.
+bool shootPhonePictures(AppDelegate &app, const QString &folder, const QString &output)
+{
+    DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    browser.window()->close();
+    DemoPictures::writePhonePictures(folder);
+    app.cleanFolders(nullptr);
+    app.dragFolders({folder});
+    if (!scanAndWait(app) || !QTest::qWaitForWindowExposed(browser.window())
+        || !selectGroupNaming(browser, QStringLiteral("IMG_2041")))
+        return false;
+    QTest::qWait(kTilePicturesMs);
+    return save(*browser.window(), output, "results-phone-upright.png");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -256,5 +272,8 @@ int main(int argc, char **argv)
     });
     if (!scanAndWait(app) || !saved)
         return 1;
-    return shootBrowser(app, window, pictures.folders.mid(0, kBrowsedFolders), output) ? 0 : 1;
+    return shootBrowser(app, window, pictures.folders.mid(0, kBrowsedFolders), output)
+            && shootPhonePictures(app, fixtures.filePath(QStringLiteral("Phone")), output)
+        ? 0
+        : 1;
 }

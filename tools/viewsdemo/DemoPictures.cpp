@@ -1,7 +1,10 @@
 #include "DemoPictures.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTransform>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -103,7 +106,55 @@ QStringList writeScanGroup(const QDir &folder, int page)
     return writeGroup(folder, palette, scenes);
 }
 
+const Scene kPhonePortrait{QStringLiteral("IMG_2041.jpg"), {900, 1200}, 35, 100};
+const char *const kPhoneCopyName = "IMG_2041 small.jpg";
+constexpr qreal kPhoneCopyScale = 0.5;
+constexpr int kPhoneQuality = 90;
+// EXIF orientation 6: the stored rows are to be turned a quarter clockwise.
+constexpr quint16 kTurnQuarterClockwise = 6;
+
+// An APP1 segment holding a little-endian EXIF block of one entry: the
+// orientation.
+QByteArray exifOrientationSegment(quint16 orientation)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);       // header, first directory at 8
+    tiff.append("\x01\0", 2);                      // one entry
+    tiff.append("\x12\x01\x03\0\x01\0\0\0", 8); // orientation, a short, one of it
+    tiff.append(char(orientation & 0xFF)).append(char(orientation >> 8)).append(QByteArray(2, '\0'));
+    tiff.append(QByteArray(4, '\0')); // no next directory
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2; // counts itself
+    return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+// The picture stored on its side, as the phone's sensor saw it, with the tag
+// that turns it upright.
+bool writeSideways(const QImage &upright, const QString &path)
+{
+    constexpr qreal kQuarterAnticlockwise = -90;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!upright.transformed(QTransform().rotate(kQuarterAnticlockwise)).save(&buffer, "JPEG", kPhoneQuality))
+        return false;
+    constexpr int kAfterStartOfImage = 2;
+    jpeg.insert(kAfterStartOfImage, exifOrientationSegment(kTurnQuarterClockwise));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
+}
+
 } // namespace
+
+QStringList DemoPictures::writePhonePictures(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QImage upright = drawScene(kSeaside, kPhonePortrait);
+    const QString original = QDir(folder).filePath(kPhonePortrait.fileName);
+    const QString copy = QDir(folder).filePath(QString::fromUtf8(kPhoneCopyName));
+    writeSideways(upright, original);
+    writeSideways(upright.scaled(upright.size() * kPhoneCopyScale, Qt::KeepAspectRatio, Qt::SmoothTransformation), copy);
+    return {original, copy};
+}
 
 DemoPictures DemoPictures::writeInto(const QString &root)
 {

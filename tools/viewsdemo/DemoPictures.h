@@ -13,4 +13,9 @@ struct DemoPictures {
     std::vector<QStringList> groups;
 
     static DemoPictures writeInto(const QString &root);
+
+    // A portrait photo as a phone stores it, on its side with an EXIF tag
+    // saying to turn it a quarter clockwise, and a smaller copy of it, both
+    // written into the folder; their paths.
+    static QStringList writePhonePictures(const QString &folder);
 };

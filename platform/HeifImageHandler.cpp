@@ -1,0 +1,121 @@
+#include "HeifImageHandler.h"
+
+#include "platform/PictureTransform.h"
+
+#include <libheif/heif.h>
+
+#include <QImage>
+#include <QVariant>
+
+namespace platform {
+
+namespace {
+
+// heif_check_filetype looks at the type box; it needs this much of it.
+constexpr qint64 kTypeBoxBytes = 64;
+
+constexpr int kReaderApiVersion = 1;
+
+QIODevice *deviceOf(void *userdata)
+{
+    return static_cast<QIODevice *>(userdata);
+}
+
+// libheif reads the file through the handler's device, box by box, seeking
+// past the coded data: the device is never read whole.
+const heif_reader kDeviceReader = {
+    kReaderApiVersion,
+    [](void *device) -> int64_t { return deviceOf(device)->pos(); },
+    [](void *data, size_t size, void *device) -> int {
+        return deviceOf(device)->read(static_cast<char *>(data), qint64(size)) == qint64(size) ? 0 : -1;
+    },
+    [](int64_t position, void *device) -> int { return deviceOf(device)->seek(position) ? 0 : -1; },
+    [](int64_t target, void *device) {
+        return target <= deviceOf(device)->size() ? heif_reader_grow_status_size_reached
+                                                  : heif_reader_grow_status_size_beyond_eof;
+    },
+};
+
+} // namespace
+
+void HeifImageHandler::ContextDeleter::operator()(heif_context *context) const
+{
+    heif_context_free(context);
+}
+
+void HeifImageHandler::HandleDeleter::operator()(heif_image_handle *handle) const
+{
+    heif_image_handle_release(handle);
+}
+
+HeifImageHandler::HeifImageHandler() = default;
+HeifImageHandler::~HeifImageHandler() = default;
+
+bool HeifImageHandler::canRead() const
+{
+    if (!device())
+        return false;
+    const QByteArray head = device()->peek(kTypeBoxBytes);
+    return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size()))
+        == heif_filetype_yes_supported;
+}
+
+bool HeifImageHandler::parse() const
+{
+    if (_parsed)
+        return bool(_primary);
+    _parsed = true;
+    if (!canRead())
+        return false;
+    _context.reset(heif_context_alloc());
+    if (!_context || heif_context_read_from_reader(_context.get(), &kDeviceReader, device(), nullptr).code != heif_error_Ok)
+        return false;
+    heif_image_handle *primary = nullptr;
+    if (heif_context_get_primary_image_handle(_context.get(), &primary).code != heif_error_Ok)
+        return false;
+    _primary.reset(primary);
+    return true;
+}
+
+bool HeifImageHandler::read(QImage *image)
+{
+    if (!parse())
+        return false;
+    const bool alpha = heif_image_handle_has_alpha_channel(_primary.get());
+    heif_image *decoded = nullptr;
+    if (heif_decode_image(_primary.get(), &decoded, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
+            .code
+        != heif_error_Ok)
+        return false;
+    int stride = 0;
+    const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    if (pixels != nullptr) {
+        const QImage full(pixels, heif_image_get_width(decoded, heif_channel_interleaved),
+                          heif_image_get_height(decoded, heif_channel_interleaved), stride,
+                          alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        *image = reducedCopy(full, _scaledSize);
+    }
+    heif_image_release(decoded);
+    return pixels != nullptr && !image->isNull();
+}
+
+bool HeifImageHandler::supportsOption(ImageOption option) const
+{
+    return option == Size || option == ScaledSize;
+}
+
+QVariant HeifImageHandler::option(ImageOption option) const
+{
+    if (option != Size || !parse())
+        return {};
+    return QSize(heif_image_handle_get_width(_primary.get()), heif_image_handle_get_height(_primary.get()));
+}
+
+void HeifImageHandler::setOption(ImageOption option, const QVariant &value)
+{
+    if (option == ScaledSize)
+        _scaledSize = value.toSize();
+}
+
+} // namespace platform

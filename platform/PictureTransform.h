@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+#include <QSize>
+
+namespace platform {
+
+// A copy of a picture a decoder lent, at `size` when that is valid (a
+// smooth reduction), else at its own size: what a reader keeps once the
+// decoder's full-size pixels are released.
+QImage reducedCopy(const QImage &lent, QSize size);
+
+// The picture turned upright as its file's orientation says (EXIF or the
+// like): mirrored first, then turned a quarter clockwise, as the orientation
+// values compose.
+QImage oriented(QImage picture, QImageIOHandler::Transformations orientation);
+
+// The size a picture of `stored` size has once turned upright.
+QSize orientedSize(QSize stored, QImageIOHandler::Transformations orientation);
+
+} // namespace platform

@@ -1,0 +1,95 @@
+#include "src/picture_format.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kFourCC = 4;
+
+// Enough for the type box with a few compatible brands.
+constexpr std::size_t kHeadBytes = 64;
+
+// "RIFF", the chunk's size, then "WEBP".
+constexpr std::size_t kWebpFormatAt = 8;
+
+// An ISO media file starts with its type box: size, "ftyp", the major brand,
+// a minor version, then the compatible brands up to the end of the box.
+constexpr std::size_t kBoxTypeAt = 4;
+constexpr std::size_t kMajorBrandAt = 8;
+constexpr std::size_t kCompatibleBrandsAt = 16;
+
+constexpr const char *kAvifBrands[] = {"avif", "avis"};
+constexpr const char *kHeifBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"};
+
+std::uint32_t big_endian(const unsigned char *bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+bool is_fourcc(const unsigned char *bytes, const char *code)
+{
+    return std::memcmp(bytes, code, kFourCC) == 0;
+}
+
+template <std::size_t N>
+bool is_one_of(const unsigned char *brand, const char *const (&brands)[N])
+{
+    for (const char *candidate : brands) {
+        if (is_fourcc(brand, candidate))
+            return true;
+    }
+    return false;
+}
+
+// Whether the type box, as far as it lies within the bytes, names one of the
+// brands.
+template <std::size_t N>
+bool names_brand(const unsigned char *head, std::size_t end, const char *const (&brands)[N])
+{
+    if (is_one_of(head + kMajorBrandAt, brands))
+        return true;
+    for (std::size_t at = kCompatibleBrandsAt; at + kFourCC <= end; at += kFourCC) {
+        if (is_one_of(head + at, brands))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SigModernFormat_ sig_modern_format_of(const unsigned char *head, std::size_t length)
+{
+    if (length >= kWebpFormatAt + kFourCC && is_fourcc(head, "RIFF") && is_fourcc(head + kWebpFormatAt, "WEBP"))
+        return SIG_FORMAT_WEBP;
+    if (length < kMajorBrandAt + kFourCC || !is_fourcc(head + kBoxTypeAt, "ftyp"))
+        return SIG_FORMAT_OTHER;
+    const std::size_t boxEnd = big_endian(head);
+    const std::size_t end = boxEnd < length ? boxEnd : length;
+    if (names_brand(head, end, kAvifBrands))
+        return SIG_FORMAT_AVIF;
+    if (names_brand(head, end, kHeifBrands))
+        return SIG_FORMAT_HEIF;
+    return SIG_FORMAT_OTHER;
+}
+
+std::size_t sig_read_head(int descriptor, unsigned char *bytes, std::size_t most)
+{
+    std::size_t got = 0;
+    while (got < most) {
+        const ssize_t read = ::pread(descriptor, bytes + got, most - got, static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    return got;
+}
+
+SigModernFormat_ sig_modern_format_from(int descriptor)
+{
+    unsigned char head[kHeadBytes];
+    return sig_modern_format_of(head, sig_read_head(descriptor, head, sizeof head));
+}
