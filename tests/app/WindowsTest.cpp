@@ -138,7 +138,9 @@ TEST(Alert, ShowsTheMessageAsGivenAndTheDetailsOnRequest)
         shownText = box->text();
         shownInformative = box->informativeText();
         shownDetails = box->detailedText();
-        QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+        for (QAbstractButton *button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::AcceptRole)
+                QTest::mouseClick(button, Qt::LeftButton);
     });
     MessageBoxAlertPresenter().runInformationalAlert(&host, QStringLiteral("No similar image were found."),
                                                      QStringLiteral("1 images were scaned, no similar image were found."),
