@@ -497,11 +497,6 @@ void DupSimilarImagesBrowserWndCtrl::showScanProblemsLine()
     _scanProblemsLine->setVisible(!_scanProblems.isEmpty());
 }
 
-QString DupSimilarImagesBrowserWndCtrl::scanProblemsLine() const
-{
-    return _scanProblemsLine && !_scanProblemsLine->isHidden() ? _scanProblemsText->text() : QString();
-}
-
 void DupSimilarImagesBrowserWndCtrl::showScanProblems()
 {
     if (_scanProblems.isEmpty())

@@ -33,7 +33,8 @@ class QWidget;
 // the pictures of the selected group with their check marks, two of them
 // side by side, a summary of what is checked, the check commands, and the
 // removal of the checked pictures: confirmed first, under a progress sheet,
-// reported after, and undone on request when they went to the Trash. It answers the group list, the picture
+// reported after, and undone on request when they went to the Trash; and a
+// line of what the scan passed over. It answers the group list, the picture
 // list and the bookmark strip through their delegate interfaces and keeps the
 // groups until the next result; what it shows of them comes from the display
 // list.
@@ -63,8 +64,6 @@ public:
     // Shown in a line of the window, with the list on request, until the
     // next result.
     void setScanProblems(const ScanProblems &problems) override;
-    // What the last scan passed over, as its line says; empty when nothing.
-    QString scanProblemsLine() const;
     // The list of what the last scan passed over, window-modal.
     void showScanProblems();
     // The first group of the display list becomes current.
