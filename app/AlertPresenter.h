@@ -11,12 +11,15 @@ public:
     virtual ~AlertPresenter() = default;
 
     // An informational alert with one "OK" button, modal, over `window`;
-    // returns when the user has dismissed it.
-    virtual void runInformationalAlert(QWidget *window, const QString &message, const QString &informativeText) = 0;
+    // returns when the user has dismissed it. Details, when there are some,
+    // are shown on the user's request.
+    virtual void runInformationalAlert(QWidget *window, const QString &message, const QString &informativeText,
+                                       const QString &details) = 0;
 };
 
 // The message box of the desktop.
 class MessageBoxAlertPresenter : public AlertPresenter {
 public:
-    void runInformationalAlert(QWidget *window, const QString &message, const QString &informativeText) override;
+    void runInformationalAlert(QWidget *window, const QString &message, const QString &informativeText,
+                               const QString &details) override;
 };

@@ -297,6 +297,7 @@ void AppDelegate::startScan(QObject *)
     DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
     overlay.setCancelProcess(false);
     overlay.setProcessTips(QStringLiteral("Waiting..."));
+    overlay.setProcessCount(0, 0);
     _scanRunning = true;
     similarContext()->findSimilarImagesAtFolders_withProcess_recursive(
         folders(), [this](const std::shared_ptr<EngSimilarResult> &result) { scanProgress(*result); }, _recursive);
@@ -308,6 +309,8 @@ void AppDelegate::scanProgress(const EngSimilarResult &result)
     overlay.setProcessTips(QStringLiteral("%1 similar images were found in %2 images...")
                                .arg(result.numberOfSimilarImages())
                                .arg(result.numberOfTotalImages()));
+    // Until the count beside the scan is over, the bar has no length.
+    overlay.setProcessCount(result.numberOfExaminedFiles(), result.numberOfCandidateFiles().value_or(0));
     // Not through similarContext(): that writes the level the scan's
     // workers are reading.
     if (overlay.cancelProcess())
@@ -332,18 +335,21 @@ void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const s
     const EngSimilarResult::Groups groups = result->arrayOfSimilarImages();
     const bool found = std::any_of(groups.begin(), groups.end(),
                                    [](const auto &group) { return group->numberOfImages() > 1; });
+    const ScanProblems problems(result->scanReport().entries());
     if (found) {
         // The grouping rule checks every picture but the first found, which
         // would keep a small copy over its larger original: the marks are
         // set again by the user's choice, by default all but the best copy.
         KeepChoices::markGroupsAfterScan(groups);
+        _browser.setScanProblems(problems);
         _browser.browserSimilarImages(groups);
         _window->hide();
         return;
     }
     _alerts.runInformationalAlert(_window, QStringLiteral("No similar image were found."),
                                   QStringLiteral("%1 images were scaned, no similar image were found.")
-                                      .arg(result->numberOfTotalImages()));
+                                      .arg(result->numberOfTotalImages()),
+                                  problems.detailedText());
     // The desktop gives the main window its focus back later; its menus
     // follow its rules from now on.
     revalidateMenuItemsForKeyWindow(_window);
@@ -439,6 +445,8 @@ bool AppDelegate::validateActionForKeyWindow(Action action, const QWidget *keyWi
         return !_isScaning && !_foldersControllers->selectionIndexes().empty();
     if (action == &AppDelegate::cleanFolders)
         return !_isScaning && countOfFolders() != 0;
+    if (action == &AppDelegate::startScan)
+        return canStartScan();
     // The store may not be emptied under a scan that reads it.
     if (action == &AppDelegate::forgetStoredSignatures)
         return !_isScaning && !_scanRunning;

@@ -91,6 +91,10 @@ public:
     // Made on first use; carries the current similarity level on every call.
     std::shared_ptr<EngSimilarContext> similarContext();
 
+    // Whether the Scan button and menu item are available: there are
+    // folders to scan and no scan runs.
+    bool canStartScan() const { return !_isScaning && countOfFolders() != 0; }
+
     // Brings the main window back when the results browser closes.
     void showFolderBrowser();
 

@@ -14,10 +14,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 
@@ -30,8 +33,8 @@ constexpr int kGroupListWidth = 400;
 // The detail list and the compare area share the height in this proportion.
 constexpr int kDetailListShare = 2;
 constexpr int kCompareShare = 3;
-// A failure dialog lists this many pictures in its text; all are in its details.
-constexpr qsizetype kListedFailures = 12;
+// A list of paths shows this many in its text; all are in its details.
+constexpr qsizetype kListedLines = 12;
 
 QIcon sortDirectionIcon(bool ascend)
 {
@@ -82,6 +85,7 @@ void DupSimilarImagesBrowserWndCtrl::loadWindow()
     _window = window;
     makeSortMenu();
     makeMenus();
+    makeScanProblemsLine();
     makeReportLine();
     connectControls();
     awakeFromNib();
@@ -164,6 +168,26 @@ void DupSimilarImagesBrowserWndCtrl::makeReportLine()
     _reportLine->hide();
     connect(_reportLine, &QLabel::linkActivated, this, [this] { undoLastRemoval(); });
     _ui->windowLayout->addWidget(_reportLine);
+}
+
+void DupSimilarImagesBrowserWndCtrl::makeScanProblemsLine()
+{
+    _scanProblemsLine = new QWidget(_window);
+    _scanProblemsLine->setObjectName(QStringLiteral("scanProblems"));
+    _scanProblemsLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(_scanProblemsLine);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _scanProblemsText = new QLabel(_scanProblemsLine);
+    _scanProblemsText->setObjectName(QStringLiteral("scanProblemsText"));
+    _scanProblemsText->setTextFormat(Qt::PlainText);
+    auto *details = new QPushButton(QStringLiteral("Details…"), _scanProblemsLine);
+    details->setObjectName(QStringLiteral("scanProblemsDetails"));
+    connect(details, &QPushButton::clicked, this, &DupSimilarImagesBrowserWndCtrl::showScanProblems);
+    layout->addWidget(_scanProblemsText);
+    layout->addWidget(details);
+    layout->addStretch();
+    _scanProblemsLine->hide();
+    _ui->windowLayout->addWidget(_scanProblemsLine);
 }
 
 void DupSimilarImagesBrowserWndCtrl::makeSortMenu()
@@ -260,6 +284,7 @@ void DupSimilarImagesBrowserWndCtrl::browserSimilarImages(const EngSimilarResult
     for (const auto &group : _displayList.filterImages())
         group->cleanCache();
     showWindow();
+    showScanProblemsLine();
     reloadData();
     updateTipsInfo();
 }
@@ -459,6 +484,27 @@ void DupSimilarImagesBrowserWndCtrl::undoLastRemoval()
     emit undoFinished();
 }
 
+void DupSimilarImagesBrowserWndCtrl::setScanProblems(const ScanProblems &problems)
+{
+    _scanProblems = problems;
+    if (_window)
+        showScanProblemsLine();
+}
+
+void DupSimilarImagesBrowserWndCtrl::showScanProblemsLine()
+{
+    _scanProblemsText->setText(_scanProblems.summaryLine());
+    _scanProblemsLine->setVisible(!_scanProblems.isEmpty());
+}
+
+void DupSimilarImagesBrowserWndCtrl::showScanProblems()
+{
+    if (_scanProblems.isEmpty())
+        return;
+    showPathList(QStringLiteral("scanProblemsList"), QStringLiteral("Not Everything Was Scanned"),
+                 _scanProblems.summaryLine() + QLatin1Char('.'), _scanProblems.details());
+}
+
 QString DupSimilarImagesBrowserWndCtrl::reportLine() const
 {
     return _reportLine ? _reportLine->text() : QString();
@@ -472,16 +518,21 @@ void DupSimilarImagesBrowserWndCtrl::setReportLine(const QString &line)
 
 void DupSimilarImagesBrowserWndCtrl::showFailures(const QString &message, const QStringList &failures)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Some Pictures Stayed"), message,
-                                QMessageBox::Ok, _window);
-    box->setObjectName(QStringLiteral("removalFailures"));
+    showPathList(QStringLiteral("removalFailures"), QStringLiteral("Some Pictures Stayed"), message, failures);
+}
+
+void DupSimilarImagesBrowserWndCtrl::showPathList(const QString &name, const QString &title, const QString &message,
+                                                  const QStringList &lines)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, _window);
+    box->setObjectName(name);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QStringList listed = failures.mid(0, kListedFailures);
-    if (failures.size() > kListedFailures)
-        listed.append(QStringLiteral("and %1 more (see the details)").arg(failures.size() - kListedFailures));
+    QStringList listed = lines.mid(0, kListedLines);
+    if (lines.size() > kListedLines)
+        listed.append(QStringLiteral("and %1 more (see the details)").arg(lines.size() - kListedLines));
     box->setInformativeText(listed.join(QLatin1Char('\n')));
-    box->setDetailedText(failures.join(QLatin1Char('\n')));
+    box->setDetailedText(lines.join(QLatin1Char('\n')));
     box->open();
 }
 

@@ -33,7 +33,8 @@ class QWidget;
 // the pictures of the selected group with their check marks, two of them
 // side by side, a summary of what is checked, the check commands, and the
 // removal of the checked pictures: confirmed first, under a progress sheet,
-// reported after, and undone on request when they went to the Trash. It answers the group list, the picture
+// reported after, and undone on request when they went to the Trash; and a
+// line of what the scan passed over. It answers the group list, the picture
 // list and the bookmark strip through their delegate interfaces and keeps the
 // groups until the next result; what it shows of them comes from the display
 // list.
@@ -60,6 +61,11 @@ public:
 
     // Takes over the groups of two pictures or more and shows them.
     void browserSimilarImages(const EngSimilarResult::Groups &groups) override;
+    // Shown in a line of the window, with the list on request, until the
+    // next result.
+    void setScanProblems(const ScanProblems &problems) override;
+    // The list of what the last scan passed over, window-modal.
+    void showScanProblems();
     // The first group of the display list becomes current.
     void reloadData();
     // Shows the group's pictures in the detail list, the bookmark strip and
@@ -144,6 +150,8 @@ private:
     void makeSortMenu();
     void makeMenus();
     void makeReportLine();
+    void makeScanProblemsLine();
+    void showScanProblemsLine();
     // After a check command: the summary, the lists and the commands follow.
     void checksDidChange();
     std::shared_ptr<EngImageSignature> currentPicture();
@@ -159,12 +167,18 @@ private:
     void setReportLine(const QString &line);
     // A window-modal list of the pictures that did not go (or come back).
     void showFailures(const QString &message, const QStringList &failures);
+    // A window-modal message with a list of paths and reasons: the first
+    // ones in its text, all of them in its details. `name` names the box.
+    void showPathList(const QString &name, const QString &title, const QString &message, const QStringList &lines);
 
     std::unique_ptr<Ui::DupSimilarImagesBrowserWndCtrl> _ui;
     QPointer<QWidget> _window;
     QMenu *_sortMenu = nullptr; // a child of the window
     QMenuBar *_menuBar = nullptr; // a child of the window
     QLabel *_reportLine = nullptr; // a child of the window
+    QWidget *_scanProblemsLine = nullptr; // a child of the window
+    QLabel *_scanProblemsText = nullptr;  // in the line
+    ScanProblems _scanProblems;
     QAction *_undoAction = nullptr;
     CheckCommands *_checkCommands = nullptr;
     RemovalReport _lastRemoval;

@@ -66,6 +66,7 @@ void MainWindowLayout::connectMenuItems()
     _appDelegate.connectMenuItem(_ui->actionImportFolders, &AppDelegate::importFoldersFromFinder);
     _appDelegate.connectMenuItem(_ui->actionRemoveSelected, &AppDelegate::removeSelected);
     _appDelegate.connectMenuItem(_ui->actionCleanFolders, &AppDelegate::cleanFolders);
+    _appDelegate.connectMenuItem(_ui->actionStartScan, &AppDelegate::startScan);
     _appDelegate.connectMenuItem(_ui->actionShowHelp, &AppDelegate::showHelp);
     _appDelegate.connectMenuItem(_ui->actionContactUs, &AppDelegate::contactUS);
     _appDelegate.connectMenuItem(_ui->actionForgetStoredSignatures, &AppDelegate::forgetStoredSignatures);
@@ -96,10 +97,13 @@ void MainWindowLayout::bindControls()
     QObject::connect(&_appDelegate, &AppDelegate::showRecursiveChanged, recursive, followFolders);
     followFolders();
 
-    // The overlay covers the button during a scan, but its mnemonic still reaches it.
+    // As the menu item: nothing to scan without folders, and the overlay
+    // covers the button during a scan, but its mnemonic still reaches it.
     QPushButton *start = _ui->startButton;
-    QObject::connect(&_appDelegate, &AppDelegate::isScaningChanged, start,
-                     [start](bool scanning) { start->setEnabled(!scanning); });
+    const auto followScanRule = [this, start] { start->setEnabled(_appDelegate.canStartScan()); };
+    QObject::connect(&_appDelegate, &AppDelegate::isScaningChanged, start, followScanRule);
+    QObject::connect(&_appDelegate, &AppDelegate::showRecursiveChanged, start, followScanRule);
+    followScanRule();
 
     new SimilarityLevelBinding(_appDelegate, _ui->levelSlider, _ui->levelField);
 }

@@ -1,18 +1,11 @@
 #include "RemovalReport.h"
 
+#include "ReportTexts.h"
+
 #include "engine/EngSimilarImages.h"
 
 #include <algorithm>
 #include <map>
-
-namespace {
-
-QString failureLine(const QString &path, const QString &reason)
-{
-    return QStringLiteral("%1 — %2").arg(path, reason);
-}
-
-} // namespace
 
 RemovalReport::RemovalReport(bool toTrash, std::vector<EngRemoval> removals)
     : _toTrash(toTrash), _removals(std::move(removals))
@@ -29,7 +22,7 @@ QStringList RemovalReport::failures() const
     QStringList lines;
     for (const EngRemoval &removal : _removals)
         if (!removal.removed())
-            lines.append(failureLine(removal.image->pathfile(), reasonText(removal.outcome)));
+            lines.append(reporttext::pathWithReason(removal.image->pathfile(), reasonText(removal.outcome)));
     return lines;
 }
 
@@ -58,7 +51,7 @@ RemovalReport::Undone RemovalReport::undo()
             continue;
         const platform::Trash::Restored restored = platform::Trash::restore(*removal.trashEntry);
         if (restored != platform::Trash::Restored::Done) {
-            undone.failures.append(failureLine(removal.trashEntry->originalPath, reasonText(restored)));
+            undone.failures.append(reporttext::pathWithReason(removal.trashEntry->originalPath, reasonText(restored)));
             continue;
         }
         ++undone.restored;
@@ -97,5 +90,5 @@ QString RemovalReport::reasonText(platform::Trash::Restored restored)
 
 QString RemovalReport::picturesText(std::size_t count)
 {
-    return count == 1 ? QStringLiteral("1 picture") : QStringLiteral("%1 pictures").arg(count);
+    return reporttext::counted(count, QStringLiteral("picture"), QStringLiteral("pictures"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ScanProblems.h"
+
 #include "engine/EngSimilarResult.h"
 
 class AppDelegate;
@@ -14,6 +16,9 @@ public:
     // Every group of the result, single pictures included: the browser keeps
     // the ones it shows. It opens its window.
     virtual void browserSimilarImages(const EngSimilarResult::Groups &groups) = 0;
+    // What the scan of the groups handed next passed over; told just before
+    // they are handed over, and none when it passed over nothing.
+    virtual void setScanProblems(const ScanProblems &) {}
 
     // The controller whose window comes back when the browser closes. Not
     // owned: the browser may outlive it.

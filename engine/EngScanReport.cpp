@@ -8,6 +8,12 @@ const QString EngScanReport::kNotARegularFile = QStringLiteral("not a regular fi
 const QString EngScanReport::kFileUnreadable = QStringLiteral("file cannot be opened");
 const QString EngScanReport::kPictureUnreadable = QStringLiteral("picture cannot be read");
 
+bool EngScanReport::isFolderReason(const QString &reason)
+{
+    return reason == kFolderMissing || reason == kNotAFolder || reason == kFolderUnreadable
+        || reason == kFolderChanged;
+}
+
 void EngScanReport::add(const QString &path, const QString &reason)
 {
     const std::lock_guard lock(_lock);

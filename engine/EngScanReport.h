@@ -24,6 +24,9 @@ public:
     static const QString kNotARegularFile;
     static const QString kFileUnreadable;
     static const QString kPictureUnreadable;
+    // Whether the reason is one a folder is passed over for; the others are
+    // a file's.
+    static bool isFolderReason(const QString &reason);
 
     void add(const QString &path, const QString &reason);
     // In the order they were added.

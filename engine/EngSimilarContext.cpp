@@ -1,5 +1,6 @@
 #include "engine/EngSimilarContext.h"
 
+#include "engine/EngCandidateCount.h"
 #include "engine/EngDecodeMemory.h"
 #include "engine/EngFolderWalk.h"
 #include "engine/EngRecordLookAhead.h"
@@ -136,7 +137,15 @@ void EngSimilarContext::startScan(std::shared_ptr<EngSimilarResult> result, QStr
         self->postStartFindProcess();
         self->setContextOptions();
         self->beginStoredScan();
-        self->walkFolders(result, folders, process, recursive, concurrent);
+        {
+            // Only a progress display wants the total; once the walk is over
+            // the count has nothing left to tell, and stops.
+            std::optional<EngCandidateCount> count;
+            if (process)
+                count.emplace(folders, recursive, [context = self.get()] { return context->terminalFind(); },
+                              [result](std::uint64_t total) { result->setNumberOfCandidateFiles(total); });
+            self->walkFolders(result, folders, process, recursive, concurrent);
+        }
         // What the scan learned is written before it reports: the program
         // may end right after.
         self->endStoredScan(folders, recursive);
@@ -172,6 +181,7 @@ void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &res
                 else
                     collectionSimilarResult_withImageSignature(result, *record);
             }
+            result->noteFileExamined();
             if (process)
                 platform::MainQueue::sync([&] { process(result); });
         }

@@ -60,3 +60,11 @@ void EngSimilarResult::waitForQueuedAdditions()
     for (const auto &group : groups)
         group->imageProcessQueue().sync([] {});
 }
+
+std::optional<std::uint64_t> EngSimilarResult::numberOfCandidateFiles() const
+{
+    const std::uint64_t total = _numberOfCandidateFiles.load();
+    if (total == kNotCounted)
+        return std::nullopt;
+    return total;
+}

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -36,6 +38,16 @@ public:
     // Every picture placed in a group.
     std::uint64_t numberOfTotalImages() const { return _numberOfTotalImages.load(); }
 
+    // Picture files the scan has examined so far, read or not: one per
+    // progress report.
+    std::uint64_t numberOfExaminedFiles() const { return _numberOfExaminedFiles.load(); }
+    void noteFileExamined() { _numberOfExaminedFiles.fetch_add(1); }
+    // How many picture files the scan will examine in all, once counted
+    // beside it (see EngCandidateCount); none before. Files added while the
+    // scan runs can make the scan examine more.
+    std::optional<std::uint64_t> numberOfCandidateFiles() const;
+    void setNumberOfCandidateFiles(std::uint64_t total) { _numberOfCandidateFiles.store(total); }
+
     // Every picture added, by the position of its group: what the grouping
     // rule asks to find the groups that could accept a new picture. Changed
     // and read on the grouping queue only.
@@ -56,5 +68,9 @@ private:
     // Written on the grouping queue, read by the progress callback meanwhile.
     std::atomic<std::uint64_t> _numberOfSimilarImages{0};
     std::atomic<std::uint64_t> _numberOfTotalImages{0};
+    // Written by the scan's walk and its count, read by the progress callback.
+    std::atomic<std::uint64_t> _numberOfExaminedFiles{0};
+    static constexpr std::uint64_t kNotCounted = std::numeric_limits<std::uint64_t>::max();
+    std::atomic<std::uint64_t> _numberOfCandidateFiles{kNotCounted};
     EngScanReport _scanReport;
 };

@@ -30,12 +30,16 @@ namespace ts = testsupport;
 
 struct RecordingBrowser : SimilarImagesBrowsing {
     std::vector<EngSimilarResult::Groups> calls;
+    // What the scan passed over, told with each call.
+    std::vector<ScanProblems> problems;
     void browserSimilarImages(const EngSimilarResult::Groups &groups) override { calls.push_back(groups); }
+    void setScanProblems(const ScanProblems &told) override { problems.push_back(told); }
 };
 
 struct Alert {
     QString message;
     QString informativeText;
+    QString details = {};
     friend bool operator==(const Alert &, const Alert &) = default;
 };
 
@@ -43,9 +47,10 @@ struct RecordingAlerts : AlertPresenter {
     std::vector<Alert> shown;
     // Runs while the alert would be on screen.
     std::function<void()> whileShown;
-    void runInformationalAlert(QWidget *, const QString &message, const QString &informativeText) override
+    void runInformationalAlert(QWidget *, const QString &message, const QString &informativeText,
+                               const QString &details) override
     {
-        shown.push_back({message, informativeText});
+        shown.push_back({message, informativeText, details});
         if (whileShown)
             whileShown();
     }

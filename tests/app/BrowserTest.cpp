@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -202,6 +204,38 @@ TEST_F(Browser, EscapeClearsTheSearchAndANewResultOpensWithoutOne)
     show({maker.group({"e.png", "f.png"})});
     EXPECT_EQ(search->text(), QString());
     EXPECT_EQ(listedDescriptions(), (QStringList{"e.png,f.png"}));
+}
+
+TEST_F(Browser, ALineTellsWhatTheScanPassedOverAndDetailsListsIt)
+{
+    browser.setScanProblems(ScanProblems({{"/p/broken.png", EngScanReport::kPictureUnreadable},
+                                          {"/p/pipe.jpg", EngScanReport::kNotARegularFile},
+                                          {"/gone", EngScanReport::kFolderMissing}}));
+    show({maker.group({"a.png", "b.png"})});
+    auto *line = control<QWidget>("scanProblems");
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(control<QLabel>("scanProblemsText")->text(),
+              QStringLiteral("2 pictures could not be read, 1 folder could not be scanned"));
+
+    QTest::mouseClick(control<QPushButton>("scanProblemsDetails"), Qt::LeftButton);
+    QPointer<QMessageBox> list;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        list = browser.window()->findChild<QMessageBox *>(QStringLiteral("scanProblemsList"));
+        return list && list->isVisible();
+    }));
+    EXPECT_EQ(list->detailedText(), QStringLiteral("/p/broken.png — picture cannot be read\n"
+                                                   "/p/pipe.jpg — not a regular file\n"
+                                                   "/gone — no such folder"));
+    EXPECT_TRUE(list->informativeText().contains(QStringLiteral("/gone — no such folder")));
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list || !list->isVisible(); }));
+
+    // The next result passed over nothing.
+    browser.setScanProblems(ScanProblems());
+    show({maker.group({"c.png", "d.png"})});
+    EXPECT_FALSE(line->isVisible());
+    // The panes take the line's height back before the next test clicks on them.
+    QCoreApplication::processEvents();
 }
 
 // The row's commands act on its group alone.

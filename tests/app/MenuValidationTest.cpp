@@ -74,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"NoHelpFromAnotherWindow", "actionShowHelp", Other, false, 0, false, false},
         MenuCase{"NoImportFromAnotherWindow", "actionImportFolders", Other, false, 0, false, false},
         MenuCase{"NoRemoveFromAnotherWindow", "actionRemoveSelected", Other, false, 2, true, false},
-        MenuCase{"NoClearFromAnotherWindow", "actionCleanFolders", Other, false, 1, false, false}),
+        MenuCase{"NoClearFromAnotherWindow", "actionCleanFolders", Other, false, 1, false, false},
+        MenuCase{"ScanWithFolders", "actionStartScan", Main, false, 1, false, true},
+        MenuCase{"NoScanWithoutFolders", "actionStartScan", Main, false, 0, false, false},
+        MenuCase{"NoScanWhileScanning", "actionStartScan", Main, true, 1, false, false},
+        MenuCase{"NoScanFromAnotherWindow", "actionStartScan", Other, false, 1, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The desktop hands the focus back to the main window some time after an

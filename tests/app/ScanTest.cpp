@@ -88,6 +88,8 @@ TEST_F(Scan, FindingAGroupHandsEveryGroupToTheBrowserAndHidesTheWindow)
             << tipsShown[examined].toStdString();
     EXPECT_EQ(tipsShown[4], QStringLiteral("2 similar images were found in 4 images..."));
     ASSERT_EQ(browser.calls.size(), 1u);
+    ASSERT_EQ(browser.problems.size(), 1u);
+    EXPECT_TRUE(browser.problems[0].isEmpty()) << "nothing passed over";
     const EngSimilarResult::Groups &groups = browser.calls[0];
     EXPECT_EQ(groups.size(), 2u); // the three copies, and the picture alone
     EXPECT_EQ(picturesIn(groups), 4u);
@@ -138,15 +140,118 @@ TEST_F(Scan, FindingNothingAlertsWithTheCountAndKeepsTheWindow)
     EXPECT_EQ(tipsShown.last(), QStringLiteral("0 similar images were found in 3 images..."));
 }
 
+TEST_F(Scan, TheBarCountsEveryPictureFileExaminedOutOfTheTotal)
+{
+    const QString folder = pictureFolder(dir, "pictures", 2, 2);
+    ts::writeBytes((std::filesystem::path(folder.toStdString()) / "broken.png").string(), "not a picture");
+    dropFolders({folder});
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> counts;
+    const QMetaObject::Connection counting = QObject::connect(
+        &overlay(), &DupScanProcessViewCtrl::processCountChanged,
+        [&](std::uint64_t done, std::uint64_t total) {
+            // The overlay's first loading resets it once more.
+            if (counts.empty() || counts.back() != std::pair(done, total))
+                counts.emplace_back(done, total);
+        });
+    startAndWait();
+    QObject::disconnect(counting);
+
+    // From the reset at the start to one report per file, the broken one too.
+    ASSERT_EQ(counts.size(), 6u);
+    for (std::uint64_t report = 0; report < counts.size(); ++report) {
+        EXPECT_EQ(counts[report].first, report);
+        // Whether the count beside the scan was over by then is the machine's
+        // business; what it counted is not.
+        if (report == 0)
+            EXPECT_EQ(counts[report].second, 0u);
+        else
+            EXPECT_TRUE(counts[report].second == 0 || counts[report].second == 5) << counts[report].second;
+    }
+    EXPECT_EQ(tipsShown.last(), QStringLiteral("1 similar images were found in 4 images..."));
+}
+
+// A picture that cannot be read and a folder gone since it was added.
+class ScanProblemsTold : public Scan {
+protected:
+    QString gone, broken;
+
+    void dropFoldersWithProblems(int copies)
+    {
+        const QString folder = pictureFolder(dir, "pictures", copies, 2);
+        broken = folder + QStringLiteral("/broken.png");
+        ts::writeBytes(broken.toStdString(), "not a picture");
+        gone = QString::fromStdString(dir.file("gone"));
+        std::filesystem::create_directories(gone.toStdString());
+        dropFolders({folder, gone});
+        std::filesystem::remove(gone.toStdString());
+    }
+
+    QString expectedDetails() const
+    {
+        return QStringLiteral("1 picture could not be read, 1 folder could not be scanned:\n\n%1 — no such folder\n"
+                              "%2 — picture cannot be read")
+            .arg(gone, broken);
+    }
+};
+
+TEST_F(ScanProblemsTold, NothingFoundAlertsWithTheListInItsDetails)
+{
+    dropFoldersWithProblems(0);
+    startAndWait();
+    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar image were found.",
+                                                 "2 images were scaned, no similar image were found.",
+                                                 expectedDetails()}}));
+}
+
+TEST_F(ScanProblemsTold, TheBrowserIsToldWithTheGroups)
+{
+    dropFoldersWithProblems(2);
+    startAndWait();
+    ASSERT_EQ(browser.calls.size(), 1u);
+    ASSERT_EQ(browser.problems.size(), 1u);
+    EXPECT_EQ(browser.problems[0].detailedText(), expectedDetails());
+
+}
+
+TEST_F(Scan, TheScanButtonAndItsMenuItemWaitForAFolder)
+{
+    auto *scanItem = window().findChild<QAction *>(QStringLiteral("actionStartScan"));
+    ASSERT_NE(scanItem, nullptr);
+    QPushButton *button = ui().startButton;
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(scanItem->isEnabled());
+    QSignalSpy scanning(&app(), &AppDelegate::isScaningChanged);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(&window(), Qt::Key_R, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scanning.count(), 0);
+
+    dropFolders({pictureFolder(dir, "distinct", 0, 2)});
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(scanItem->isEnabled());
+    QTest::keyClick(&window(), Qt::Key_R, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(scanning.count() == 2, kScanTimeoutMs);
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(button->isEnabled());
+
+    window().findChild<QAction *>(QStringLiteral("actionCleanFolders"))->trigger();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(scanItem->isEnabled());
+}
+
+// The controller itself still scans an empty list, as the button did before.
 TEST_F(Scan, AnEmptyFolderListAlertsWithNoPictures)
 {
-    startAndWait();
+    QSignalSpy done(&app(), &AppDelegate::isScaningChanged);
+    app().startScan(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 2, kScanTimeoutMs);
     EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar image were found.",
                                                  "0 images were scaned, no similar image were found."}}));
 }
 
 TEST_F(Scan, ALevelStillBeingTypedCountsAndIsReadAgainForTheNextScan)
 {
+    dropFolders({pictureFolder(dir, "distinct", 0, 1)});
     startAndWait();
     const std::shared_ptr<EngSimilarContext> engine = app().similarContext();
     EXPECT_EQ(engine->similarLevel(), EngSimilarContext::kDefaultSimilarLevel);

@@ -5,9 +5,12 @@
 #include "app/DupComfirmWndCtrl.h"
 #include "app/DupProcessView.h"
 #include "app/DupProgressWndCtrl.h"
+#include "app/DupScanProcessViewCtrl.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -86,6 +89,65 @@ TEST(ProgressWindow, RunsAsASheetAndTakesCancelOnce)
     EXPECT_TRUE(sheet->isVisible());
     progress.endSheet();
     EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST(ScanOverlay, BarHasNoLengthUntilTheTotalIsKnownThenTellsDoneOfTotal)
+{
+    DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
+    QWidget *view = overlay.view();
+    view->resize(600, 400);
+    auto *bar = view->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    ASSERT_NE(bar, nullptr);
+
+    overlay.setProcessCount(5, 0);
+    EXPECT_EQ(bar->maximum(), 0) << "a bar of unknown length";
+    EXPECT_FALSE(bar->isTextVisible());
+
+    overlay.setProcessCount(3, 8);
+    EXPECT_TRUE(bar->isTextVisible());
+    EXPECT_EQ(bar->text(), QStringLiteral("3 of 8"));
+    const QImage partly = bar->grab().toImage();
+    overlay.setProcessCount(8, 8);
+    const QImage full = bar->grab().toImage();
+    // Away from the text in the middle: filled near the start at 3 of 8, and
+    // near the end only once every file is done.
+    const int middle = partly.height() / 2;
+    const QPoint nearStart(partly.width() / 8, middle);
+    const QPoint nearEnd(partly.width() * 7 / 8, middle);
+    EXPECT_EQ(partly.pixel(nearStart), full.pixel(nearStart));
+    EXPECT_NE(partly.pixel(nearEnd), full.pixel(nearEnd));
+    EXPECT_EQ(full.pixel(nearEnd), full.pixel(nearStart));
+
+    // Files added while the scan runs: more done than counted.
+    overlay.setProcessCount(10, 8);
+    EXPECT_EQ(overlay.processTotal(), 10u);
+    EXPECT_EQ(bar->text(), QStringLiteral("10 of 10"));
+    overlay.setProcessCount(0, 0);
+}
+
+// The desktop's alert, with the list of what a scan passed over behind its
+// details button.
+TEST(Alert, ShowsTheMessageAsGivenAndTheDetailsOnRequest)
+{
+    QWidget host;
+    ts::showAndWait(host);
+    QString shownText, shownInformative, shownDetails;
+    QTimer::singleShot(0, &host, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }));
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        shownText = box->text();
+        shownInformative = box->informativeText();
+        shownDetails = box->detailedText();
+        for (QAbstractButton *button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::AcceptRole)
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    MessageBoxAlertPresenter().runInformationalAlert(&host, QStringLiteral("No similar image were found."),
+                                                     QStringLiteral("1 images were scaned, no similar image were found."),
+                                                     QStringLiteral("1 folder could not be scanned:\n\n/gone — no such folder"));
+    EXPECT_EQ(shownText, QStringLiteral("No similar image were found."));
+    EXPECT_EQ(shownInformative, QStringLiteral("1 images were scaned, no similar image were found."));
+    EXPECT_EQ(shownDetails, QStringLiteral("1 folder could not be scanned:\n\n/gone — no such folder"));
 }
 
 class DeletionWarning : public ::testing::Test {

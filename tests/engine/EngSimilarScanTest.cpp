@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
 #include <unistd.h>
 
 using namespace enginetest;
@@ -143,6 +146,27 @@ TEST_F(Scan, WebpHeifAndAvifCopiesJoinTheirOriginalsGroups)
     };
     const ScanRun old = scan(context, {folder("old")}, false);
     EXPECT_EQ(sortedGroups(*all.result, newFormat), sortedGroups(*old.result));
+}
+
+TEST_F(Scan, TheTotalIsCountedBesideTheScanAndMatchesWhatItExamines)
+{
+    for (int i = 0; i < 6; ++i)
+        picture("p/" + std::to_string(i) + ".png", i + 1);
+    picture("p/q/inner.png", 9);
+    ts::writeBytes(dir.file("p/q/broken.jpg"), "not a picture");
+    picture("p/q/notes.txt", 10);
+    std::vector<std::optional<std::uint64_t>> totals;
+    const ScanRun run = scan(context, {folder("p")}, true, [&](const std::shared_ptr<EngSimilarResult> &result) {
+        // The count runs on its own thread: it ends while the scan waits here.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (result->numberOfExaminedFiles() == 1 && !result->numberOfCandidateFiles()
+               && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        totals.push_back(result->numberOfCandidateFiles());
+    });
+    EXPECT_EQ(run.progressCalls, 8);
+    EXPECT_EQ(run.result->numberOfExaminedFiles(), 8u);
+    EXPECT_EQ(totals.back(), std::optional<std::uint64_t>(8));
 }
 
 TEST_F(Scan, EmptyFolderListReportsStartThenCompletion)

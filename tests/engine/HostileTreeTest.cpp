@@ -4,6 +4,7 @@
 // scan runs. Each file gets one record, kept under a path through no link
 // where there is one, and everything passed over is in the scan report.
 
+#include "engine/EngCandidateCount.h"
 #include "engine/EngFolderWalk.h"
 #include "engine/EngSimilarContext.h"
 #include "tests/engine/ScanFixture.h"
@@ -81,6 +82,10 @@ TEST_P(OneRecordPerFile, EachFileIsSignedOnceUnderItsPathThroughNoLink)
     EXPECT_TRUE(paths == GetParam().recorded || (!GetParam().orInstead.isEmpty() && paths == GetParam().orInstead))
         << paths.join(", ").toStdString();
     EXPECT_EQ(run.result->numberOfTotalImages(), std::uint64_t(GetParam().recorded.size()));
+    // The progress display's total: the files the scan examines, however
+    // many paths lead to them.
+    EXPECT_EQ(EngCandidateCount::count({qpath(dir.file("lib"))}, true, [] { return false; }),
+              std::uint64_t(run.progressCalls));
 }
 
 const TreeCase kTrees[] = {
@@ -246,6 +251,11 @@ TEST(ScanReport, MissingFolderAndUnreadablePicturesAreReported)
                              true);
     EXPECT_EQ(recordPaths(*run.result, dir), QStringList{"p/good.png"});
     EXPECT_EQ(reportedPaths(run.result->scanReport(), dir), (QStringList{"gone", "p/broken.png", "p/pipe.jpg"}));
+    // The picture that could not be read was examined; the pipe never was.
+    EXPECT_EQ(run.progressCalls, 2);
+    EXPECT_EQ(run.result->numberOfExaminedFiles(), 2u);
+    EXPECT_EQ(EngCandidateCount::count({qpath(dir.file("p")), qpath(dir.file("gone"))}, true, [] { return false; }),
+              2u);
 }
 
 // ------------------------------------------------------------ swapped names

@@ -2,14 +2,16 @@
 // window empty, with folders and with the scan overlay over it, and the
 // results browser after a scan, a group selected and two of its pictures
 // compared, with a picture's context menu open, and with the pictures as
-// icon tiles, and a phone's picture stored on its side shown upright.
+// icon tiles, what a scan passed over, and a phone's picture stored on its
+// side shown upright.
 //
 //   appshots OUTPUT_FOLDER
 //
 // Drives the real windows and controllers on fixture folders; writes
 // main-window-empty.png, main-window-folders.png, main-window-scan.png,
 // results-browser.png, results-edit-menu.png, results-menu.png, results-icons.png,
-// removal-confirmation.png, removal-report.png and results-phone-upright.png. Removed pictures go to a
+// removal-confirmation.png, removal-report.png, results-scan-problems.png and
+// results-phone-upright.png. Removed pictures go to a
 // Trash of its own. Menus are windows of their own, so their pictures are
 // taken from the screen: run it under a virtual display (xvfb-run) rather
 // than the offscreen platform.
@@ -30,6 +32,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -191,6 +195,41 @@ bool shootMenuAndTiles(DupSimilarImagesBrowserWndCtrl &browser, const QString &o
     return save(window, output, "results-icons.png");
 }
 
+// A scan that passes over a picture it cannot read and a folder gone since
+// it was added: the line of the results window, with its Details list open.
+// The folders are scanned again as they were afterwards.
+bool shootScanProblems(AppDelegate &app, const QStringList &folders, const QString &output)
+{
+    QFile broken(QDir(folders.first()).filePath(QStringLiteral("scan cut short.jpg")));
+    if (!broken.open(QIODevice::WriteOnly) || broken.write("only the first bytes of a picture") < 0)
+        return false;
+    broken.close();
+    app.cleanFolders(nullptr);
+    app.dragFolders(folders + QStringList{QFileInfo(folders.first()).dir().filePath(QStringLiteral("Old Camera"))});
+    if (!scanAndWait(app))
+        return false;
+    QWidget &window = *DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl().window();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.findChild<QPushButton *>(QStringLiteral("scanProblemsDetails"))->click();
+    QWidget *list = nullptr;
+    if (!QTest::qWaitFor([&] {
+            list = window.findChild<QWidget *>(QStringLiteral("scanProblemsList"));
+            return list && list->isVisible();
+        })
+        || !QTest::qWaitForWindowExposed(list))
+        return false;
+    QTest::qWait(200);
+    const QRect area = window.frameGeometry().united(list->frameGeometry());
+    if (!saveScreenArea(area, output, "results-scan-problems.png"))
+        return false;
+    list->close();
+    broken.remove();
+    app.cleanFolders(nullptr);
+    app.dragFolders(folders);
+    return scanAndWait(app);
+}
+
 bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &folders, const QString &output)
 {
     DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
@@ -203,7 +242,8 @@ bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &fold
     return QTest::qWaitForWindowExposed(browser.window())
         && selectGroupNaming(browser, QStringLiteral("beach edited.png"))
         && save(*browser.window(), output, "results-browser.png") && shootMenu(browser, output)
-        && shootMenuAndTiles(browser, output) && shootRemoval(browser, output);
+        && shootMenuAndTiles(browser, output) && shootScanProblems(app, folders, output)
+        && shootRemoval(browser, output);
 }
 
 // A phone's portrait photo and its smaller copy, both stored on their side
@@ -260,16 +300,19 @@ int main(int argc, char **argv)
         return 1;
 
     DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
-    int reports = 0;
     bool saved = false;
-    QObject::connect(&overlay, &DupScanProcessViewCtrl::processTipsChanged, &app, [&](const QString &tips) {
-        // Once the fade is over, so the picture shows the overlay as it stays.
-        if (!tips.endsWith(QLatin1String("images...")) || ++reports < kReportsBeforeShot || saved
-            || overlay.view()->graphicsEffect())
-            return;
-        saved = save(window, output, "main-window-scan.png");
-        overlay.cancelScan();
-    });
+    // The count comes last in each report, after the text; the view is
+    // loaded first, so its bar has taken the count when the picture is taken.
+    overlay.view();
+    QObject::connect(&overlay, &DupScanProcessViewCtrl::processCountChanged, &app,
+                     [&](std::uint64_t done, std::uint64_t total) {
+                         // Once the fade is over and the files are counted, so the
+                         // picture shows the overlay as it stays, its bar with a length.
+                         if (done < kReportsBeforeShot || total == 0 || saved || overlay.view()->graphicsEffect())
+                             return;
+                         saved = save(window, output, "main-window-scan.png");
+                         overlay.cancelScan();
+                     });
     if (!scanAndWait(app) || !saved)
         return 1;
     return shootBrowser(app, window, pictures.folders.mid(0, kBrowsedFolders), output)

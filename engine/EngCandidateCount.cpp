@@ -1,0 +1,43 @@
+#include "engine/EngCandidateCount.h"
+
+#include "platform/BlockingScope.h"
+
+#include <system_error>
+
+std::optional<std::uint64_t> EngCandidateCount::count(const QStringList &folders, bool recursive,
+                                                      const StopRequested &stopRequested)
+{
+    // No report: the scan's own walk reports what it passes over.
+    EngFolderWalk walk(folders, recursive, stopRequested);
+    std::uint64_t total = 0;
+    while (walk.nextCandidate())
+        ++total;
+    if (stopRequested())
+        return std::nullopt;
+    return total;
+}
+
+EngCandidateCount::EngCandidateCount(QStringList folders, bool recursive, StopRequested stopRequested,
+                                     Counted counted)
+{
+    const StopRequested stopped = [this, stopRequested = std::move(stopRequested)] {
+        return _stopped.load() || stopRequested();
+    };
+    try {
+        _thread = std::thread([folders = std::move(folders), recursive, stopped, counted = std::move(counted)] {
+            if (const std::optional<std::uint64_t> total = count(folders, recursive, stopped))
+                counted(*total);
+        });
+    } catch (const std::system_error &) {
+        // A progress display without a total is still a progress display.
+    }
+}
+
+EngCandidateCount::~EngCandidateCount()
+{
+    _stopped.store(true);
+    if (_thread.joinable()) {
+        const platform::BlockingScope waiting;
+        _thread.join();
+    }
+}
