@@ -280,6 +280,7 @@ void DupSimilarImagesBrowserWndCtrl::browserSimilarImages(const EngSimilarResult
         _ui->searchField->clear();
     }
     _displayList.setSearchText(QString());
+    forgetLastRemoval();
     _displayList.setGroups(groups);
     for (const auto &group : _displayList.filterImages())
         group->cleanCache();
@@ -465,6 +466,17 @@ void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, CheckedPictures
                      failures);
     _removing = false;
     emit removalFinished();
+}
+
+// The pictures of an earlier result stay where its removal put them; its
+// Undo would put them back into groups no longer shown.
+void DupSimilarImagesBrowserWndCtrl::forgetLastRemoval()
+{
+    _lastRemoval = RemovalReport();
+    if (_undoAction)
+        _undoAction->setEnabled(false);
+    if (_reportLine)
+        setReportLine(QString());
 }
 
 void DupSimilarImagesBrowserWndCtrl::undoLastRemoval()

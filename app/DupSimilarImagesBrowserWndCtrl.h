@@ -165,6 +165,7 @@ private:
     // On the GUI thread, once the removal worker is done.
     void removalDidEnd(bool toTrash, CheckedPicturesRemoval::Walked walked);
     void setReportLine(const QString &line);
+    void forgetLastRemoval();
     // A window-modal list of the pictures that did not go (or come back).
     void showFailures(const QString &message, const QStringList &failures);
     // A window-modal message with a list of paths and reasons: the first

@@ -316,6 +316,15 @@ TEST(EndToEnd, KeepTheBestCopyRemoveWithConfirmationReportAndUndo)
     ASSERT_TRUE(removed.wait(kScanTimeoutMs));
     EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), sorted({firstFound, secondSmall}));
     EXPECT_EQ(fileNamesIn(QString::fromStdString(album.string())), QStringList{original});
+
+    // A new result forgets that removal: its line goes, and Undo no longer
+    // reaches for pictures of a result that is gone (they stay in the Trash).
+    browser.browserSimilarImages({stones});
+    EXPECT_TRUE(browser.reportLine().isEmpty());
+    groupList->setFocus();
+    pressKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone.count(), 1);
+    EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), sorted({firstFound, secondSmall}));
     browser.window()->close();
 }
 
