@@ -104,7 +104,10 @@ void WorkerPool::startQueuedTasks()
         ++_running;
         if (_idle.empty()) {
             ++_threads;
-            if (_startThread([this, task] { work(task); }))
+            // The thread keeps its body until it ends: the body hands its
+            // copy of the task over, so what the task captured is released
+            // when the task is done, not when the idle thread ends.
+            if (_startThread([this, task]() mutable { work(std::move(task)); }))
                 continue;
             --_threads;
             --_running;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -381,6 +382,27 @@ TEST(WorkerPool, PoolThatCannotStartMoreThreadsStillFinishes)
     EXPECT_EQ(ran, kManyTasks);
     EXPECT_EQ(pool->threadCount(), 1);
     EXPECT_GT(*started, 1);
+}
+
+// What a task captured goes when the task is done, also for the first task
+// of a new thread, whose body lives as long as the thread: a scan's task holds
+// the scan's context and store, which must close while the thread idles.
+TEST(WorkerPool, ATaskThatStartedAThreadLetsGoOfWhatItCaptured)
+{
+    // Never destroyed, as pools are not: its idle thread refers to it.
+    auto *pool = new WorkerPool(1);
+    auto captured = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = captured;
+    Semaphore ran;
+    pool->submit(QueuePriority::Default, [captured = std::move(captured), &ran] { ran.signal(); });
+    ran.wait();
+    // The task signals before it ends; give it the moment to return (the
+    // limit only guards against a hang).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!watch.expired() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(pool->threadCount(), 1);
 }
 
 TEST(WorkerPool, BackgroundWorkWaitsForQueuedDefaultWork)
