@@ -80,7 +80,7 @@ Reader reader_for_name(const char *name)
 // Reads the whole prefix or fails: a short read means a short file.
 bool read_prefix(int descriptor, unsigned char *bytes, std::size_t length)
 {
-    return sig_read_head(descriptor, bytes, length) == length;
+    return sig_read_at(descriptor, 0, bytes, length) == length;
 }
 
 Reader reader_for_content(const unsigned char *head, std::size_t length)
@@ -101,7 +101,7 @@ Reader reader_for_content(const unsigned char *head, std::size_t length)
 Reader reader_for_leading_bytes(int descriptor)
 {
     unsigned char head[kLeadingBytesRead];
-    const std::size_t length = sig_read_head(descriptor, head, sizeof head);
+    const std::size_t length = sig_read_at(descriptor, 0, head, sizeof head);
     return length < kShortestPicture ? nullptr : reader_for_content(head, length);
 }
 

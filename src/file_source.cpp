@@ -13,21 +13,6 @@ SigFileSource_ *source_of(gdIOCtxPtr ctx)
     return reinterpret_cast<SigFileSource_ *>(ctx);
 }
 
-// Up to `length` bytes at `offset`, fewer only at the end of the file.
-std::size_t read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, std::size_t length)
-{
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t read = ::pread(descriptor, bytes + got, length - got, static_cast<off_t>(offset + got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            break;
-        got += static_cast<std::size_t>(read);
-    }
-    return got;
-}
-
 bool buffer_holds(const SigFileSource_ *source, std::uint64_t at)
 {
     return at >= source->buffered_from && at < source->buffered_from + source->buffered_length;
@@ -39,7 +24,7 @@ bool refill(SigFileSource_ *source, std::uint64_t at)
 {
     const std::uint64_t left = source->limit - at;
     source->buffered_from = at;
-    source->buffered_length = read_at(source->descriptor, at, source->buffer,
+    source->buffered_length = sig_read_at(source->descriptor, at, source->buffer,
                                       static_cast<std::size_t>(std::min<std::uint64_t>(left, kSigFileSourceBuffer)));
     return source->buffered_length > 0;
 }
@@ -62,7 +47,7 @@ int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
         if (!buffer_holds(source, at)) {
             // Large reads go straight to the caller's memory.
             if (asked - got >= kSigFileSourceBuffer) {
-                const std::size_t read = read_at(source->descriptor, at, out + got, asked - got);
+                const std::size_t read = sig_read_at(source->descriptor, at, out + got, asked - got);
                 got += read;
                 break;
             }
@@ -114,6 +99,20 @@ long tell(gdIOCtxPtr ctx)
 void free_nothing(gdIOCtxPtr) {}
 
 } // namespace
+
+std::size_t sig_read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, std::size_t length)
+{
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t read = ::pread(descriptor, bytes + got, length - got, static_cast<off_t>(offset + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    return got;
+}
 
 void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t limit)
 {

@@ -28,6 +28,10 @@ struct SigFileSource_ {
     unsigned char buffer[kSigFileSourceBuffer];
 };
 
+// Up to `length` bytes of the file at `offset`, with pread; fewer only at the
+// end of the file (or on a read error). How many there were.
+std::size_t sig_read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, std::size_t length);
+
 // Readies the source to read the descriptor from its first byte up to limit.
 void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t limit);
 

@@ -1,8 +1,8 @@
 #include "src/picture_format.h"
 
-#include <cerrno>
+#include "src/file_source.h"
+
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -74,22 +74,8 @@ SigModernFormat_ sig_modern_format_of(const unsigned char *head, std::size_t len
     return SIG_FORMAT_OTHER;
 }
 
-std::size_t sig_read_head(int descriptor, unsigned char *bytes, std::size_t most)
-{
-    std::size_t got = 0;
-    while (got < most) {
-        const ssize_t read = ::pread(descriptor, bytes + got, most - got, static_cast<off_t>(got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            break;
-        got += static_cast<std::size_t>(read);
-    }
-    return got;
-}
-
 SigModernFormat_ sig_modern_format_from(int descriptor)
 {
     unsigned char head[kHeadBytes];
-    return sig_modern_format_of(head, sig_read_head(descriptor, head, sizeof head));
+    return sig_modern_format_of(head, sig_read_at(descriptor, 0, head, sizeof head));
 }

@@ -13,9 +13,5 @@ enum SigModernFormat_ { SIG_FORMAT_OTHER, SIG_FORMAT_WEBP, SIG_FORMAT_HEIF, SIG_
 // names the general HEIF brands, so its own brand decides first.
 SigModernFormat_ sig_modern_format_of(const unsigned char *head, std::size_t length);
 
-// Reads up to `most` bytes from the file's first byte with pread; how many
-// there were.
-std::size_t sig_read_head(int descriptor, unsigned char *bytes, std::size_t most);
-
 // The format the first bytes of the open file show.
 SigModernFormat_ sig_modern_format_from(int descriptor);
