@@ -5,7 +5,6 @@
 #include <avif/avif.h>
 
 #include <QImage>
-#include <QVariant>
 
 namespace platform {
 
@@ -106,28 +105,17 @@ bool AvifImageHandler::read(QImage *image)
     avifRGBImageAllocatePixels(&rgb);
     if (avifImageYUVToRGB(_decoder->image, &rgb) == AVIF_RESULT_OK) {
         const QImage full(rgb.pixels, int(rgb.width), int(rgb.height), int(rgb.rowBytes), QImage::Format_RGBA8888);
-        *image = reducedCopy(full, _scaledSize);
+        *image = reducedCopy(full, scaledSize());
     }
     avifRGBImageFreePixels(&rgb);
     return !image->isNull();
 }
 
-bool AvifImageHandler::supportsOption(ImageOption option) const
+std::optional<QSize> AvifImageHandler::parsedSize() const
 {
-    return option == Size || option == ScaledSize;
-}
-
-QVariant AvifImageHandler::option(ImageOption option) const
-{
-    if (option != Size || !parse())
-        return {};
+    if (!parse())
+        return std::nullopt;
     return QSize(int(_decoder->image->width), int(_decoder->image->height));
-}
-
-void AvifImageHandler::setOption(ImageOption option, const QVariant &value)
-{
-    if (option == ScaledSize)
-        _scaledSize = value.toSize();
 }
 
 } // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/ParsedPictureHandler.h"
+
 #include <QByteArray>
-#include <QImageIOHandler>
 
 #include <memory>
 
@@ -10,19 +11,17 @@ struct avifDecoder;
 namespace platform {
 
 // Reads AVIF pictures through libavif (the library libgd signs them with),
-// for which Qt has no reader. The size comes from libavif's parse of the
-// file's boxes, none of its coded data, so a picture can be refused by size
-// unread.
-class AvifImageHandler : public QImageIOHandler {
+// for which Qt has no reader; the size comes from libavif's parse.
+class AvifImageHandler : public ParsedPictureHandler {
 public:
     AvifImageHandler();
     ~AvifImageHandler() override;
 
     bool canRead() const override;
     bool read(QImage *image) override;
-    bool supportsOption(ImageOption option) const override;
-    QVariant option(ImageOption option) const override;
-    void setOption(ImageOption option, const QVariant &value) override;
+
+protected:
+    std::optional<QSize> parsedSize() const override;
 
 private:
     struct DecoderDeleter {
@@ -36,7 +35,6 @@ private:
     mutable bool _parsed = false;
     // The bytes of the device's latest read, lent to libavif until the next.
     mutable QByteArray _lent;
-    QSize _scaledSize;
 };
 
 } // namespace platform

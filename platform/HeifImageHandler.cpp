@@ -5,7 +5,6 @@
 #include <libheif/heif.h>
 
 #include <QImage>
-#include <QVariant>
 
 namespace platform {
 
@@ -94,28 +93,17 @@ bool HeifImageHandler::read(QImage *image)
         const QImage full(pixels, heif_image_get_width(decoded, heif_channel_interleaved),
                           heif_image_get_height(decoded, heif_channel_interleaved), stride,
                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-        *image = reducedCopy(full, _scaledSize);
+        *image = reducedCopy(full, scaledSize());
     }
     heif_image_release(decoded);
     return pixels != nullptr && !image->isNull();
 }
 
-bool HeifImageHandler::supportsOption(ImageOption option) const
+std::optional<QSize> HeifImageHandler::parsedSize() const
 {
-    return option == Size || option == ScaledSize;
-}
-
-QVariant HeifImageHandler::option(ImageOption option) const
-{
-    if (option != Size || !parse())
-        return {};
+    if (!parse())
+        return std::nullopt;
     return QSize(heif_image_handle_get_width(_primary.get()), heif_image_handle_get_height(_primary.get()));
-}
-
-void HeifImageHandler::setOption(ImageOption option, const QVariant &value)
-{
-    if (option == ScaledSize)
-        _scaledSize = value.toSize();
 }
 
 } // namespace platform
