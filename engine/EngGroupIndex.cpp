@@ -152,6 +152,7 @@ void EngGroupIndex::addMember(std::size_t group, const EngImageSignature &image)
     _tails.resize(_tails.size() + kPlanes * _tailWords);
     describe(image, &head, &coarse, _tails.data() + _tails.size() - kPlanes * _tailWords);
     head.group = static_cast<std::uint32_t>(group);
+    _groups = std::max(_groups, group + 1);
     _heads.push_back(head);
     _coarse.push_back(coarse);
 }
@@ -214,11 +215,19 @@ template <typename HeadSquares>
 inline void EngGroupIndex::searchMembers(const Query &query, std::size_t first, std::size_t last,
                                          std::vector<std::size_t> *groups, HeadSquares headSquares) const
 {
+    // A group found through one member need not be looked at through the
+    // others: in a library of look-alikes most members belong to a few groups.
+    std::vector<bool> found(_groups);
     for (std::size_t member = first; member < last; ++member) {
+        const std::uint32_t group = _heads[member].group;
+        if (found[group])
+            continue;
         // Cheapest first: the means settle the histograms of most pairs.
         const bool histogramsMayBeEqual = meansMayBeEqual(query, _heads[member]) && coarseMayBeEqual(query, member);
-        if (histogramsMayBeEqual || distanceMayBeBelow(query, member, headSquares))
-            groups->push_back(_heads[member].group);
+        if (histogramsMayBeEqual || distanceMayBeBelow(query, member, headSquares)) {
+            found[group] = true;
+            groups->push_back(group);
+        }
     }
 }
 

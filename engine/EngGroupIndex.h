@@ -91,6 +91,7 @@ private:
                                                           HeadSquares headSquares) const;
 
     std::size_t _entries = 0;   // signature length; fixed by the first member
+    std::size_t _groups = 0;    // one past the highest group position of a member
     std::size_t _tailWords = 0; // 64-entry words per plane after the head
     std::vector<std::uint32_t> _order; // sketch position -> signature entry
 

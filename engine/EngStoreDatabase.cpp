@@ -279,8 +279,8 @@ bool EngStoreDatabase::readFolder(const QByteArray &parent, QHash<QByteArray, En
         row.signature = select.bytes(9);
         row.histogram = select.bytes(10);
         row.thumbnail = select.bytes(11);
-        if (select.unsignedInteger(12) == checksum(row))
-            rows->insert(row.name, std::move(row));
+        row.checksum = select.unsignedInteger(12);
+        rows->insert(row.name, std::move(row));
     }
     return code == SQLITE_DONE || fail(code);
 }
@@ -379,7 +379,7 @@ void EngStoreDatabase::setRowParts(EngStoreRow *row, const EngStoredPicture &pic
 std::optional<EngStoredPicture> EngStoreDatabase::storedPicture(const EngStoreRow &row)
 {
     EngStoredPicture picture;
-    if (!decodeHistogram(row.histogram, &picture.histogram))
+    if (row.checksum != checksum(row) || !decodeHistogram(row.histogram, &picture.histogram))
         return std::nullopt;
     picture.signature = row.signature;
     picture.thumbnail = row.thumbnail;

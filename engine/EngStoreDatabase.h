@@ -30,6 +30,7 @@ struct EngStoreRow {
     QByteArray signature;
     QByteArray histogram; // encoded, see rowParts()
     QByteArray thumbnail;
+    std::uint64_t checksum = 0; // as read; rows are checked when used, on the workers
 };
 
 // One SQLite connection to the signature store's file, with the few
@@ -58,7 +59,8 @@ public:
 
     // Each of these returns false when SQLite failed; error() says why.
 
-    // The rows of the folder's direct children, keyed by name, in one query.
+    // The rows of the folder's direct children, keyed by name, in one query;
+    // storedPicture() checks their values.
     bool readFolder(const QByteArray &parent, QHash<QByteArray, EngStoreRow> *rows);
     // Everything below, in one transaction.
     bool write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals);
@@ -73,7 +75,8 @@ public:
     bool lastFailureIsDamage() const;
 
     // A record's parts as a row holds them, and back; none when the row's
-    // histogram does not decode.
+    // values do not match the checksum read with them or its histogram does
+    // not decode.
     static void setRowParts(EngStoreRow *row, const EngStoredPicture &picture);
     static std::optional<EngStoredPicture> storedPicture(const EngStoreRow &row);
 

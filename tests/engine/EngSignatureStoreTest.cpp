@@ -323,6 +323,26 @@ TEST_F(SignatureStore, DamageInsideTheFileNeverChangesResults)
     EXPECT_EQ(nextRun->reusedRecords(), fresh.total);
 }
 
+TEST_F(SignatureStore, RowWhoseValuesNoLongerMatchItsChecksumIsSignedAgain)
+{
+    const Outcome fresh = scanWith(nullptr);
+    scanWith(makeStore(storePath));
+    // One row's signature becomes another picture's: SQLite sees nothing wrong.
+    {
+        Connection other(storePath);
+        ASSERT_EQ(other.run("UPDATE pictures SET signature = (SELECT signature FROM pictures WHERE name = CAST('b.bmp' AS BLOB)) "
+                            "WHERE name = CAST('a.bmp' AS BLOB)"),
+                  SQLITE_OK);
+    }
+    auto store = makeStore(storePath);
+    EXPECT_EQ(scanWith(store), fresh);
+    EXPECT_EQ(store->reusedRecords(), fresh.total - 1);
+    // The row was made again.
+    auto nextRun = makeStore(storePath);
+    EXPECT_EQ(scanWith(nextRun), fresh);
+    EXPECT_EQ(nextRun->reusedRecords(), fresh.total);
+}
+
 TEST_F(SignatureStore, StoreLockedByAnotherProgramIsIgnored)
 {
     const Outcome fresh = scanWith(nullptr);
