@@ -133,7 +133,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     record->_thumbnail = EngThumbnailCache::compress(platform::oriented(thumbnailImage, header->orientation));
     record->_resolution = *resolution;
     record->_size = picture.file.size();
-    record->finish(picture, context);
+    record->finish(context, platform::FileIcon::forOpenFile(picture.path, picture.file));
     return record;
 }
 
@@ -154,7 +154,8 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_stored
     record->_thumbnail = stored.thumbnail;
     record->_resolution = stored.resolution;
     record->_size = stored.size;
-    record->finish(picture, context);
+    // The file is the one signed, unchanged: its contents tell the same type.
+    record->finish(context, stored.icon);
     return record;
 }
 
@@ -162,7 +163,7 @@ EngStoredPicture EngImageSignature::storedPicture() const
 {
     return EngStoredPicture{
         QByteArray(reinterpret_cast<const char *>(_feature.vec), static_cast<qsizetype>(_feature.sizeof_vec)),
-        _histogram, _thumbnail, _resolution, _size};
+        _histogram, _thumbnail, _resolution, _size, _icon};
 }
 
 std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPictureFile &picture,
@@ -178,9 +179,9 @@ std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPicture
 }
 
 // What every record gets once its signature and picture parts are in.
-void EngImageSignature::finish(const EngPictureFile &picture, const SigContext_ *context)
+void EngImageSignature::finish(const SigContext_ *context, const platform::FileIcon &icon)
 {
-    _icon = platform::FileIcon::forOpenFile(picture.path, picture.file);
+    _icon = icon;
     _featureNorm = sig_signature_norm(context, &_feature);
 }
 

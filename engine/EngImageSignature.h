@@ -26,6 +26,7 @@ struct EngStoredPicture {
     QByteArray thumbnail; // compressed, see EngThumbnailCache
     platform::Size resolution;
     std::uint64_t size = 0;
+    platform::FileIcon icon; // the file's type, found from its contents when it was signed
 };
 
 // One picture file as the engine and the views know it: its signature and
@@ -107,7 +108,7 @@ public:
 private:
     EngImageSignature() = default;
     static std::shared_ptr<EngImageSignature> makeEmpty(const EngPictureFile &picture, const SigContext_ *context);
-    void finish(const EngPictureFile &picture, const SigContext_ *context);
+    void finish(const SigContext_ *context, const platform::FileIcon &icon);
 
     QString _pathfile;
     SigSignature_ _feature{};

@@ -27,16 +27,17 @@ constexpr char kCreateTable[] = R"sql(
         signature BLOB NOT NULL,
         histogram BLOB NOT NULL,
         thumbnail BLOB NOT NULL,
+        type BLOB NOT NULL,
         checksum INTEGER NOT NULL,
         UNIQUE (parent, name)
     );
 )sql";
 
 constexpr char kSelectFolder[] = "SELECT name, device, inode, size, modified, changed, fingerprint, width, height, "
-                                 "signature, histogram, thumbnail, checksum FROM pictures WHERE parent = ?1";
+                                 "signature, histogram, thumbnail, type, checksum FROM pictures WHERE parent = ?1";
 constexpr char kInsert[] = "INSERT OR REPLACE INTO pictures (parent, name, device, inode, size, modified, changed, "
-                           "fingerprint, width, height, signature, histogram, thumbnail, checksum) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
+                           "fingerprint, width, height, signature, histogram, thumbnail, type, checksum) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 constexpr char kDelete[] = "DELETE FROM pictures WHERE parent = ?1 AND name = ?2";
 // ?2 says whether the folders below count; they are the parents from
 // "folder/" up to, not including, "folder0" ('0' follows '/' in bytes).
@@ -178,6 +179,7 @@ std::uint64_t checksum(const EngStoreRow &row)
     hash.add(row.signature);
     hash.add(row.histogram);
     hash.add(row.thumbnail);
+    hash.add(row.type);
     return hash.value();
 }
 
@@ -279,7 +281,8 @@ bool EngStoreDatabase::readFolder(const QByteArray &parent, QHash<QByteArray, En
         row.signature = select.bytes(9);
         row.histogram = select.bytes(10);
         row.thumbnail = select.bytes(11);
-        row.checksum = select.unsignedInteger(12);
+        row.type = select.bytes(12);
+        row.checksum = select.unsignedInteger(13);
         rows->insert(row.name, std::move(row));
     }
     return code == SQLITE_DONE || fail(code);
@@ -306,7 +309,8 @@ bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::ve
         insert.bind(11, row->signature);
         insert.bind(12, row->histogram);
         insert.bind(13, row->thumbnail);
-        insert.bind(14, checksum(*row));
+        insert.bind(14, row->type);
+        insert.bind(15, checksum(*row));
         code = insert.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(_handle);
         insert.reset();
     }
@@ -374,6 +378,7 @@ void EngStoreDatabase::setRowParts(EngStoreRow *row, const EngStoredPicture &pic
     row->signature = picture.signature;
     row->histogram = encodeHistogram(picture.histogram);
     row->thumbnail = picture.thumbnail;
+    row->type = picture.icon.typeName().toUtf8();
 }
 
 std::optional<EngStoredPicture> EngStoreDatabase::storedPicture(const EngStoreRow &row)
@@ -385,6 +390,7 @@ std::optional<EngStoredPicture> EngStoreDatabase::storedPicture(const EngStoreRo
     picture.thumbnail = row.thumbnail;
     picture.resolution = row.resolution;
     picture.size = row.stamp.size;
+    picture.icon = platform::FileIcon::forTypeName(QString::fromUtf8(row.type));
     return picture;
 }
 

@@ -30,6 +30,7 @@ struct EngStoreRow {
     QByteArray signature;
     QByteArray histogram; // encoded, see rowParts()
     QByteArray thumbnail;
+    QByteArray type; // the file's type name, in UTF-8
     std::uint64_t checksum = 0; // as read; rows are checked when used, on the workers
 };
 
@@ -39,7 +40,8 @@ struct EngStoreRow {
 class EngStoreDatabase {
 public:
     // Bump when the table changes; a file of a newer format is left alone.
-    static constexpr int kFormatVersion = 1;
+    // 2: the file's type is kept.
+    static constexpr int kFormatVersion = 2;
     // Another connection's lock is waited for this long, then the work is given up.
     static constexpr int kBusyTimeoutMilliseconds = 200;
 

@@ -13,19 +13,52 @@
 namespace platform {
 
 struct FileIcon::Names {
+    QString typeName;
     QString iconName;
     QString genericIconName;
 };
 
+// The names of every type met so far, by type name; they live as long as
+// the program.
+struct FileIcon::Registry {
+    std::mutex lock;
+    std::unordered_map<QString, std::unique_ptr<const Names>> byType;
+};
+
+FileIcon::Registry &FileIcon::registry()
+{
+    static Registry registry;
+    return registry;
+}
+
 const FileIcon::Names *FileIcon::namesFor(const QMimeType &type)
 {
-    static std::mutex mutex;
-    static std::unordered_map<QString, std::unique_ptr<const Names>> byType;
-    std::lock_guard lock(mutex);
-    auto &names = byType[type.name()];
+    Registry &known = registry();
+    std::lock_guard lock(known.lock);
+    auto &names = known.byType[type.name()];
     if (!names)
-        names = std::make_unique<const Names>(FileIcon::Names{type.iconName(), type.genericIconName()});
+        names = std::make_unique<const Names>(FileIcon::Names{type.name(), type.iconName(), type.genericIconName()});
     return names.get();
+}
+
+FileIcon FileIcon::forTypeName(const QString &typeName)
+{
+    if (typeName.isEmpty())
+        return FileIcon();
+    {
+        Registry &known = registry();
+        std::lock_guard lock(known.lock);
+        const auto names = known.byType.find(typeName);
+        if (names != known.byType.end())
+            return FileIcon(names->second.get());
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForName(typeName);
+    return type.isValid() ? FileIcon(namesFor(type)) : FileIcon();
+}
+
+QString FileIcon::typeName() const
+{
+    return _names ? _names->typeName : QString();
 }
 
 FileIcon FileIcon::forFile(const QString &path)

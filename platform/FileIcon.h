@@ -24,6 +24,11 @@ public:
     static FileIcon forFile(const QString &path);
     // The same for a file already open (its contents read from the start).
     static FileIcon forOpenFile(const QString &path, const OpenFile &file);
+    // The icon of a type found before, by the name typeName() gave.
+    static FileIcon forTypeName(const QString &typeName);
+
+    // The type's name, e.g. "image/jpeg"; empty for the plain document icon.
+    QString typeName() const;
 
     // The icon theme's names for the type, e.g. "image-jpeg" and
     // "image-x-generic"; empty for the plain document icon.
@@ -35,6 +40,8 @@ public:
 private:
     friend class IconTheme;
     struct Names;
+    struct Registry;
+    static Registry &registry();
     explicit FileIcon(const Names *names) : _names(names) {}
     static const Names *namesFor(const QMimeType &type);
 

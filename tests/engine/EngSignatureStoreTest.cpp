@@ -142,6 +142,7 @@ TEST_F(SignatureStore, WarmScanTakesEveryRecordFromTheStoreAndGroupsAlike)
     const auto image = run.result->arrayOfSimilarImages().front()->imageAtIndex(0);
     EXPECT_EQ(image->contents().width(), EngImageSignature::kThumbnailWidth);
     EXPECT_EQ(image->resolutionText(), QStringLiteral("96x72"));
+    EXPECT_EQ(image->icon().typeName(), QStringLiteral("image/bmp"));
 }
 
 // The key of a kept record is the file the scan's opening reads, not
@@ -283,18 +284,27 @@ TEST_F(SignatureStore, DamagedFileIsSetAsideAndAFreshStoreStarted)
     EXPECT_EQ(store->reusedRecords(), fresh.total);
 }
 
-TEST_F(SignatureStore, FileWithAnotherTableIsSetAside)
+// A table of the store's own format that the store's statements do not fit
+// is some other program's: set aside. One of an older format is made afresh.
+TEST_F(SignatureStore, FileWithAnotherTableIsSetAsideAndAnOlderFormatMadeAgain)
 {
     const Outcome fresh = scanWith(nullptr);
-    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
-    Connection(storePath).run("CREATE TABLE pictures (parent BLOB, name BLOB); PRAGMA user_version = 1");
-    platform::LogCapture log;
-    auto store = makeStore(storePath);
-    EXPECT_EQ(scanWith(store), fresh);
-    EXPECT_EQ(storeLines(log).size(), 1) << storeLines(log).join('\n').toStdString();
-    EXPECT_TRUE(std::filesystem::exists(storePath + ".damaged"));
-    EXPECT_EQ(scanWith(store), fresh);
-    EXPECT_EQ(store->reusedRecords(), fresh.total);
+    for (const int version : {EngStoreDatabase::kFormatVersion, EngStoreDatabase::kFormatVersion - 1}) {
+        const bool older = version < EngStoreDatabase::kFormatVersion;
+        std::filesystem::remove(storePath);
+        std::filesystem::remove(storePath + ".damaged");
+        std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+        const std::string sql =
+            "CREATE TABLE pictures (parent BLOB, name BLOB); PRAGMA user_version = " + std::to_string(version);
+        Connection(storePath).run(sql.c_str());
+        platform::LogCapture log;
+        auto store = makeStore(storePath);
+        EXPECT_EQ(scanWith(store), fresh) << version;
+        EXPECT_EQ(storeLines(log).size(), older ? 0 : 1) << storeLines(log).join('\n').toStdString();
+        EXPECT_EQ(std::filesystem::exists(storePath + ".damaged"), !older) << version;
+        EXPECT_EQ(scanWith(store), fresh) << version;
+        EXPECT_EQ(store->reusedRecords(), fresh.total) << version;
+    }
 }
 
 TEST_F(SignatureStore, DamageInsideTheFileNeverChangesResults)
@@ -330,7 +340,8 @@ TEST_F(SignatureStore, RowWhoseValuesNoLongerMatchItsChecksumIsSignedAgain)
     // One row's signature becomes another picture's: SQLite sees nothing wrong.
     {
         Connection other(storePath);
-        ASSERT_EQ(other.run("UPDATE pictures SET signature = (SELECT signature FROM pictures WHERE name = CAST('b.bmp' AS BLOB)) "
+        ASSERT_EQ(other.run("UPDATE pictures SET signature = "
+                            "(SELECT signature FROM pictures WHERE name = CAST('b.bmp' AS BLOB)) "
                             "WHERE name = CAST('a.bmp' AS BLOB)"),
                   SQLITE_OK);
     }
