@@ -162,20 +162,46 @@ EngSignatureStore::Folder *EngSignatureStore::folderFor(const QByteArray &parent
     }
     if (!_reader)
         return nullptr;
-    Folder folder{parent, {}};
-    if (!_reader->readFolder(parent, &folder.rows)) {
-        // A damaged file is set aside when the scan ends, and said so then.
-        if (_reader->lastFailureIsDamage())
-            _damaged = true;
-        else
-            report(QStringLiteral("cannot be read (%1); scanning without it").arg(_reader->error()));
-        _reader.reset();
-        return nullptr;
-    }
-    _folders.push_front(std::move(folder));
+    _folders.push_front(Folder{parent, {}, _reader->readFolder(parent)});
     if (_folders.size() > static_cast<std::size_t>(kFoldersKept))
         _folders.pop_back();
     return &_folders.front();
+}
+
+// The folder's row of that name, reading on as far as it; none when the
+// folder has none. The caller holds _lock.
+std::optional<EngStoreRow> EngSignatureStore::takeRow(Folder *folder, const QByteArray &name)
+{
+    if (folder->rows.contains(name))
+        return folder->rows.take(name);
+    while (folder->unread) {
+        std::optional<EngStoreRow> row = folder->unread->next();
+        if (!row) {
+            const bool failed = folder->unread->failed();
+            folder->unread.reset();
+            if (failed)
+                readingFailed();
+            break;
+        }
+        if (row->name == name)
+            return row;
+        folder->rows.insert(row->name, std::move(*row));
+    }
+    return std::nullopt;
+}
+
+// The scan goes on without the store; the rows read so far stay usable. The
+// caller holds _lock.
+void EngSignatureStore::readingFailed()
+{
+    // A damaged file is set aside when the scan ends, and said so then.
+    if (_reader->lastFailureIsDamage())
+        _damaged = true;
+    else
+        report(QStringLiteral("cannot be read (%1); scanning without it").arg(_reader->error()));
+    for (Folder &folder : _folders)
+        folder.unread.reset();
+    _reader.reset();
 }
 
 std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPictureFile &picture,
@@ -188,8 +214,7 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
         _found.insert(EngStoreDatabase::joinedPath(key.parent, key.name));
         // Each file is asked for once a scan: what is handed out is not kept.
         if (Folder *folder = folderFor(key.parent))
-            if (folder->rows.contains(key.name))
-                kept = folder->rows.take(key.name);
+            kept = takeRow(folder, key.name);
     }
     if (!kept || kept->stamp != picture.file.stamp() || kept->fingerprint != _fingerprint)
         return nullptr;

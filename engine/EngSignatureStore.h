@@ -28,8 +28,11 @@
 // and the fingerprint of the tunables it was signed with still match.
 //
 // The scan asks for a folder's records in one query when it reaches the
-// folder's first file; new records go to one writer thread that writes them
-// in batches, so workers never wait on the database. Any fault of the file
+// folder's first file, and reads its rows as far as the file asked for: the
+// walk meets files in about the order their rows were written, so the
+// reading goes along with the scan, and a row is let go soon after it is
+// read. New records go to one writer thread that writes them in batches, so
+// workers never wait on the database. Any fault of the file
 // (damaged, locked past a short wait, read-only, full, of a newer format)
 // costs one log line and leaves the scan to go on without the store: a
 // damaged file is set aside and a fresh one started. Thread-safe.
@@ -87,7 +90,8 @@ public:
 private:
     struct Folder {
         QByteArray parent;
-        QHash<QByteArray, EngStoreRow> rows;
+        QHash<QByteArray, EngStoreRow> rows;                // read, not yet asked for
+        std::unique_ptr<EngStoreDatabase::FolderRows> unread; // none once every row is read
     };
     struct Batch {
         std::vector<EngStoreRow> puts;
@@ -109,6 +113,8 @@ private:
     void setAside();
     void report(const QString &problem);
     Folder *folderFor(const QByteArray &parent);
+    std::optional<EngStoreRow> takeRow(Folder *folder, const QByteArray &name);
+    void readingFailed();
     void queue(const std::function<void(Batch &)> &change);
     void writeLoop();
     void writeBatch(Batch &batch);

@@ -31,10 +31,12 @@ constexpr char kCreateTable[] = R"sql(
         checksum INTEGER NOT NULL,
         UNIQUE (parent, name)
     );
+    CREATE INDEX pictures_in_order ON pictures (parent);
 )sql";
 
 constexpr char kSelectFolder[] = "SELECT name, device, inode, size, modified, changed, fingerprint, width, height, "
-                                 "signature, histogram, thumbnail, type, checksum FROM pictures WHERE parent = ?1";
+                                 "signature, histogram, thumbnail, type, checksum "
+                                 "FROM pictures INDEXED BY pictures_in_order WHERE parent = ?1 ORDER BY rowid";
 constexpr char kInsert[] = "INSERT OR REPLACE INTO pictures (parent, name, device, inode, size, modified, changed, "
                            "fingerprint, width, height, signature, histogram, thumbnail, type, checksum) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
@@ -263,29 +265,57 @@ bool EngStoreDatabase::createTable()
     return false;
 }
 
-bool EngStoreDatabase::readFolder(const QByteArray &parent, QHash<QByteArray, EngStoreRow> *rows)
+struct EngStoreDatabase::FolderRows::Query {
+    explicit Query(sqlite3 *handle) : select(handle, kSelectFolder) {}
+    Statement select;
+};
+
+EngStoreDatabase::FolderRows::FolderRows(EngStoreDatabase *database, QByteArray parent)
+    : _database(database), _parent(std::move(parent)), _query(std::make_unique<Query>(database->_handle))
 {
-    Statement select(_handle, kSelectFolder);
-    if (select.code() != SQLITE_OK)
-        return fail(select.code());
-    select.bind(1, parent);
-    int code;
-    while ((code = select.step()) == SQLITE_ROW) {
-        EngStoreRow row;
-        row.parent = parent;
-        row.name = select.bytes(0);
-        row.stamp = platform::FileStamp{platform::FileIdentity{select.unsignedInteger(1), select.unsignedInteger(2)},
-                                        select.unsignedInteger(3), select.integer(4), select.integer(5)};
-        row.fingerprint = select.unsignedInteger(6);
-        row.resolution = platform::Size{select.real(7), select.real(8)};
-        row.signature = select.bytes(9);
-        row.histogram = select.bytes(10);
-        row.thumbnail = select.bytes(11);
-        row.type = select.bytes(12);
-        row.checksum = select.unsignedInteger(13);
-        rows->insert(row.name, std::move(row));
+    if (_query->select.code() == SQLITE_OK) {
+        _query->select.bind(1, _parent);
+        return;
     }
-    return code == SQLITE_DONE || fail(code);
+    _database->fail(_query->select.code());
+    _failed = true;
+}
+
+EngStoreDatabase::FolderRows::~FolderRows() = default;
+
+std::optional<EngStoreRow> EngStoreDatabase::FolderRows::next()
+{
+    if (_failed || !_query)
+        return std::nullopt;
+    const int code = _query->select.step();
+    if (code != SQLITE_ROW) {
+        if (code != SQLITE_DONE) {
+            _database->fail(code);
+            _failed = true;
+        }
+        // The statement goes at once, so that it holds no snapshot of the file.
+        _query.reset();
+        return std::nullopt;
+    }
+    const Statement &select = _query->select;
+    EngStoreRow row;
+    row.parent = _parent;
+    row.name = select.bytes(0);
+    row.stamp = platform::FileStamp{platform::FileIdentity{select.unsignedInteger(1), select.unsignedInteger(2)},
+                                    select.unsignedInteger(3), select.integer(4), select.integer(5)};
+    row.fingerprint = select.unsignedInteger(6);
+    row.resolution = platform::Size{select.real(7), select.real(8)};
+    row.signature = select.bytes(9);
+    row.histogram = select.bytes(10);
+    row.thumbnail = select.bytes(11);
+    row.type = select.bytes(12);
+    row.checksum = select.unsignedInteger(13);
+    return row;
+}
+
+std::unique_ptr<EngStoreDatabase::FolderRows> EngStoreDatabase::readFolder(const QByteArray &parent)
+{
+    return std::unique_ptr<FolderRows>(new FolderRows(this, parent));
 }
 
 bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals)

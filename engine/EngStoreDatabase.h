@@ -61,9 +61,30 @@ public:
 
     // Each of these returns false when SQLite failed; error() says why.
 
-    // The rows of the folder's direct children, keyed by name, in one query;
-    // storedPicture() checks their values.
-    bool readFolder(const QByteArray &parent, QHash<QByteArray, EngStoreRow> *rows);
+    // The rows of a folder's direct children, from one query, read one at a
+    // time as they are asked for; storedPicture() checks their values. It
+    // must go before its database.
+    class FolderRows {
+    public:
+        ~FolderRows();
+        FolderRows(const FolderRows &) = delete;
+        FolderRows &operator=(const FolderRows &) = delete;
+        // The next row; none after the last, or when SQLite failed (the
+        // database's error() says why).
+        std::optional<EngStoreRow> next();
+        bool failed() const { return _failed; }
+
+    private:
+        friend class EngStoreDatabase;
+        struct Query;
+        FolderRows(EngStoreDatabase *database, QByteArray parent);
+
+        EngStoreDatabase *_database;
+        QByteArray _parent;
+        std::unique_ptr<Query> _query;
+        bool _failed = false;
+    };
+    std::unique_ptr<FolderRows> readFolder(const QByteArray &parent);
     // Everything below, in one transaction.
     bool write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals);
     // Removes the rows of the folder's files (and, when recursive, of every

@@ -176,6 +176,33 @@ TEST_F(SignatureStore, KeptRecordIsFoundByTheFileTheWalkOpened)
     EXPECT_EQ(kept->pathfile(), path);
 }
 
+// A folder's rows are read as far as the file asked for; the files of a
+// folder may be asked for in any order, a file without a row among them.
+TEST_F(SignatureStore, EveryKeptRecordIsFoundWhateverTheOrderOfAsking)
+{
+    auto store = makeStore(storePath);
+    auto context = std::make_shared<EngSimilarContext>();
+    context->setSignatureStore(store);
+    scan(context, {folder()}, true);
+    store->waitForWrites();
+    picture("p/new.bmp", 8);
+    const std::uint64_t fingerprint = EngSignatureStore::fingerprint(*context->context());
+
+    std::vector<std::string> names{"a.bmp", "b.bmp", "new.bmp", "copy-of-a.bmp"};
+    for (const bool reversed : {false, true}) {
+        if (reversed)
+            std::reverse(names.begin(), names.end());
+        store->beginScan(fingerprint);
+        for (const std::string &name : names) {
+            const QString path = qpath(dir.file("p/" + name));
+            const EngPictureFile file{path, platform::OpenFile::openRegular(path),
+                                      platform::FileSystem::nameStamp(path)};
+            EXPECT_EQ(store->recordFor(file, context->context()) != nullptr, name != "new.bmp") << name;
+        }
+        store->endScan({folder()}, true, false);
+    }
+}
+
 struct ChangeCase {
     const char *name;
     // What changes after the first scan: the files, and the tunables of the next scan.
