@@ -78,7 +78,9 @@ void EngSimilarImages::addImageSignature(std::shared_ptr<EngImageSignature> imag
 
 void EngSimilarImages::addImageSignatures(Pictures images)
 {
-    imageProcessQueue().async([self = shared_from_this(), images = std::move(images)] {
+    // Appending is short, and during a scan the queue is idle between
+    // questions: at once then, saving a worker's wake-up per picture.
+    imageProcessQueue().runOrQueue([self = shared_from_this(), images = std::move(images)] {
         std::lock_guard guard(self->_lock);
         self->_imageSignatures.insert(self->_imageSignatures.end(), images.begin(), images.end());
         self->_sortedImageSignatures.reset();

@@ -162,6 +162,27 @@ void SerialQueue::async(std::function<void()> task)
         State::scheduleDrain(_state);
 }
 
+void SerialQueue::runOrQueue(std::function<void()> task)
+{
+    // Held for the whole call: the task may release the last owner of the queue.
+    const std::shared_ptr<State> state = _state;
+    {
+        std::lock_guard guard(state->lock());
+        if (state->busy) {
+            // Whoever holds the queue (a drain, or a sync() caller) runs it in turn.
+            state->link(new State::Node{nullptr, std::move(task), nullptr});
+            return;
+        }
+        state->busy = true;
+    }
+    {
+        RunningMark mark(state.get());
+        task();
+    }
+    if (state->release())
+        State::scheduleDrain(state);
+}
+
 void SerialQueue::sync(const std::function<void()> &task)
 {
     Q_ASSERT_X(!isRunningOnThisThread(_state.get()), "SerialQueue::sync", "a task waits for its own queue");

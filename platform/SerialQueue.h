@@ -26,6 +26,12 @@ public:
     // later task starts before it ends. On an idle queue it runs at once.
     void sync(const std::function<void()> &task);
 
+    // On an idle queue, runs `task` at once on the calling thread; otherwise
+    // queues it like async(). For a short task that must keep its place in
+    // the queue but need not wait its turn: where the queue is mostly idle,
+    // it then costs no hand-off to a worker.
+    void runOrQueue(std::function<void()> task);
+
 private:
     struct State;
     std::shared_ptr<State> _state;

@@ -129,6 +129,30 @@ TEST(SerialQueue, LaterTasksWaitForARunningSync)
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(SerialQueue, RunOrQueueRunsAtOnceOnAnIdleQueueAndKeepsItsPlaceOnABusyOne)
+{
+    SerialQueue queue;
+    std::vector<int> order;
+    const auto testThread = std::this_thread::get_id();
+    queue.runOrQueue([&] {
+        EXPECT_EQ(std::this_thread::get_id(), testThread);
+        order.push_back(0);
+    });
+    EXPECT_EQ(order, (std::vector<int>{0})); // already ran
+
+    Semaphore started, gate;
+    queue.async([&] {
+        started.signal();
+        gate.wait();
+        order.push_back(1);
+    });
+    started.wait();
+    queue.runOrQueue([&] { order.push_back(2); });
+    gate.signal();
+    queue.sync([&] { order.push_back(3); });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
 TEST(SerialQueue, QueuedWorkOutlivesTheQueue)
 {
     Semaphore gate, finished;
