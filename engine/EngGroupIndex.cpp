@@ -112,22 +112,21 @@ struct EngGroupIndex::Query {
 void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail) const
 {
     *head = Head{};
-    std::fill(tail, tail + kPlanes * _tailWords, 0);
     const SigSignature_ &signature = *image.feature();
-    for (std::size_t j = 0; j < _entries; ++j) {
-        const int entry = signature.vec[_order[j]];
-        const std::size_t word = j / kBitsPerWord;
-        const std::uint64_t bit = std::uint64_t{1} << (j % kBitsPerWord);
-        const bool inHead = word < kHeadWords;
-        const auto plane = [&](int p) -> std::uint64_t & {
-            return inHead ? head->planes[p][word] : tail[p * _tailWords + (word - kHeadWords)];
-        };
-        if (entry > 0)
-            plane(0) |= bit;
-        if (entry < 0)
-            plane(1) |= bit;
-        if (entry == 2 || entry == -2)
-            plane(2) |= bit;
+    // A word of each plane at a time, without branches: this runs twice for
+    // every picture, on the one grouping thread.
+    for (std::size_t word = 0, first = 0; first < _entries; ++word, first += kBitsPerWord) {
+        std::uint64_t positive = 0, negative = 0, strong = 0;
+        const std::size_t count = std::min<std::size_t>(kBitsPerWord, _entries - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            const int entry = signature.vec[_order[first + k]];
+            positive |= std::uint64_t{entry > 0} << k;
+            negative |= std::uint64_t{entry < 0} << k;
+            strong |= std::uint64_t{entry == 2 || entry == -2} << k;
+        }
+        const std::uint64_t planes[kPlanes] = {positive, negative, strong};
+        for (int p = 0; p < kPlanes; ++p)
+            (word < kHeadWords ? head->planes[p][word] : tail[p * _tailWords + (word - kHeadWords)]) = planes[p];
     }
     head->norm = image.featureNorm();
     const HistogramSummary summary = summaryOf(*image.histogram());
