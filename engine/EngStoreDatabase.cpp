@@ -216,7 +216,7 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
     // The journal that lets readers read while one writer writes; writes are
     // batched, so committing without waiting for the disk loses at most the
     // last batch at a power cut, never the file.
-    if (!database->run("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL"))
+    if (!database->run("PRAGMA page_size = 16384; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL"))
         return failure();
     if (version < kFormatVersion && !database->createTable())
         return failure();
