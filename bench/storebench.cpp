@@ -4,7 +4,8 @@
 // memory is its own.
 //
 //   storebench [RUNS] [FOLDER]   prints the median seconds of each, the
-//                                ratios, the peak memory and the store's size
+//                                ratios (of the medians, and the median of
+//                                each run's), the peak memory and the store's size
 
 #include "BenchPictures.h"
 #include "engine/EngSimilarContext.h"
@@ -107,6 +108,18 @@ Measure median(std::vector<Measure> values)
     return values[values.size() / 2];
 }
 
+// The median of a / b taken run by run: on a machine whose speed drifts
+// between runs, scans of one run are slowed alike, so their ratio holds
+// better than the ratio of two medians.
+double medianRatio(const std::vector<Measure> &a, const std::vector<Measure> &b)
+{
+    std::vector<double> ratios;
+    for (std::size_t run = 0; run < a.size(); ++run)
+        ratios.push_back(a[run].seconds / b[run].seconds);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 std::uintmax_t storeBytes(const std::string &store)
 {
     std::uintmax_t bytes = 0;
@@ -153,10 +166,10 @@ int main(int argc, char **argv)
     const Measure a = median(coldWithout), b = median(coldWith), c = median(warm);
     std::printf("%d pictures of %dx%d, median of %d runs\n", kPictures, kWidth, kHeight, runs);
     std::printf("  cold, no store     %8.3f s   peak %6ld MiB\n", a.seconds, a.peakKilobytes / 1024);
-    std::printf("  cold, empty store  %8.3f s   peak %6ld MiB   %.3fx the cold scan\n", b.seconds,
-                b.peakKilobytes / 1024, b.seconds / a.seconds);
-    std::printf("  warm               %8.3f s   peak %6ld MiB   %.1fx faster than the cold scan\n", c.seconds,
-                c.peakKilobytes / 1024, a.seconds / c.seconds);
+    std::printf("  cold, empty store  %8.3f s   peak %6ld MiB   %.3fx the cold scan (run by run %.3fx)\n", b.seconds,
+                b.peakKilobytes / 1024, b.seconds / a.seconds, medianRatio(coldWith, coldWithout));
+    std::printf("  warm               %8.3f s   peak %6ld MiB   %.1fx faster than the cold scan (run by run %.1fx)\n",
+                c.seconds, c.peakKilobytes / 1024, a.seconds / c.seconds, medianRatio(coldWithout, warm));
     const std::uintmax_t bytes = storeBytes(store);
     std::printf("  store              %8.2f MiB, %.0f bytes per picture\n", bytes / 1048576.0,
                 static_cast<double>(bytes) / kPictures);
