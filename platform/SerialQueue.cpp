@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -71,11 +72,12 @@ struct SerialQueue::State {
     std::mutex &lock() const { return stripeLockFor(this); }
     void link(Node *node);
     bool push(Node *node);
-    bool claimOrEnqueue(Node *syncNode);
+    bool claimOrEnqueue(Node *node);
     Node *takeNext();
     bool release();
     void drain();
     static void scheduleDrain(const std::shared_ptr<State> &state);
+    static void runHeld(const std::shared_ptr<State> &state, const std::function<void()> &task);
 };
 
 // Called with lock() held.
@@ -95,16 +97,16 @@ bool SerialQueue::State::push(Node *node)
     return wasIdle;
 }
 
-// Takes an idle queue for the caller (true), or appends the caller's sync node
+// Takes an idle queue for the caller (true), or appends the caller's node
 // behind the earlier work (false).
-bool SerialQueue::State::claimOrEnqueue(Node *syncNode)
+bool SerialQueue::State::claimOrEnqueue(Node *node)
 {
     std::lock_guard guard(lock());
     if (!busy) {
         busy = true;
         return true;
     }
-    link(syncNode);
+    link(node);
     return false;
 }
 
@@ -162,25 +164,29 @@ void SerialQueue::async(std::function<void()> task)
         State::scheduleDrain(_state);
 }
 
-void SerialQueue::runOrQueue(std::function<void()> task)
+// Runs a task on the calling thread, which holds the queue, then gives the
+// queue up; work that arrived meanwhile goes to a worker.
+void SerialQueue::State::runHeld(const std::shared_ptr<State> &state, const std::function<void()> &task)
 {
-    // Held for the whole call: the task may release the last owner of the queue.
-    const std::shared_ptr<State> state = _state;
-    {
-        std::lock_guard guard(state->lock());
-        if (state->busy) {
-            // Whoever holds the queue (a drain, or a sync() caller) runs it in turn.
-            state->link(new State::Node{nullptr, std::move(task), nullptr});
-            return;
-        }
-        state->busy = true;
-    }
     {
         RunningMark mark(state.get());
         task();
     }
     if (state->release())
-        State::scheduleDrain(state);
+        scheduleDrain(state);
+}
+
+void SerialQueue::runOrQueue(std::function<void()> task)
+{
+    // Held for the whole call: the task may release the last owner of the queue.
+    const std::shared_ptr<State> state = _state;
+    auto node = std::make_unique<State::Node>(State::Node{nullptr, std::move(task), nullptr});
+    if (!state->claimOrEnqueue(node.get())) {
+        // Whoever holds the queue (a drain, or a sync() caller) runs it in turn.
+        node.release();
+        return;
+    }
+    State::runHeld(state, node->task);
 }
 
 void SerialQueue::sync(const std::function<void()> &task)
@@ -192,12 +198,7 @@ void SerialQueue::sync(const std::function<void()> &task)
     State::Node syncNode{nullptr, {}, &turn};
     if (!state->claimOrEnqueue(&syncNode))
         turn.wait();
-    {
-        RunningMark mark(state.get());
-        task();
-    }
-    if (state->release())
-        State::scheduleDrain(state);
+    State::runHeld(state, task);
 }
 
 } // namespace platform
