@@ -1,15 +1,21 @@
-// The grouping rule alone, on records of distinct pictures: how its cost grows
-// with the number of records.
+// The grouping rule alone, on records of distinct pictures made in memory
+// (as a warm rescan gets them from the signature store): how its cost and
+// memory grow with the number of pictures.
 //
-//   groupbench [--plain] [SIZE...]      default 5000 10000 20000
+//   groupbench [--plain | --unscreened] [SIZE...]      default 100000 200000 500000
 //
-// --plain asks every group (the reference rule) instead of the index.
+// --plain asks every group (the reference rule); --unscreened gives every
+// member of the index the exact tests, without the screen before them. A
+// million takes long: pass 1000000 to include it. Seconds are wall-clock
+// time; "cpu s" counts every core, and tells the cost on a machine others
+// share. "screened" counts members the screen looked at, "tested" those given
+// the exact tests.
 
 #include "BenchPictures.h"
+#include "BenchRecords.h"
 #include "engine/EngSimilarContext.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <gd.h>
 
@@ -17,35 +23,39 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <ctime>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kWidth = 96;
 constexpr int kHeight = 72;
+constexpr double kKibibyte = 1024;
+constexpr double kMebibyte = 1024 * 1024;
 
-void writeDistinctPicture(const std::string &path, unsigned seed)
-{
-    gdImagePtr image = bench::makeScene(kWidth, kHeight, seed);
-    FILE *file = std::fopen(path.c_str(), "wb");
-    gdImagePng(image, file);
-    std::fclose(file);
-    gdImageDestroy(image);
-}
+using Records = std::vector<std::shared_ptr<EngImageSignature>>;
 
-std::vector<std::shared_ptr<EngImageSignature>> makeRecords(EngSimilarContext &context, int count)
+// One distinct scene per record, signed on every core.
+Records makeRecords(EngSimilarContext &context, std::size_t count)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dupfinder-groupbench-scenes";
-    std::filesystem::create_directories(folder);
-    std::vector<std::shared_ptr<EngImageSignature>> records;
-    for (int i = 0; i < count; ++i) {
-        const std::string path = (folder / (std::to_string(i) + ".png")).string();
-        if (!std::filesystem::exists(path))
-            writeDistinctPicture(path, static_cast<unsigned>(i) + 1);
-        if (auto record = EngImageSignature::initWithPathFile_withContext(QString::fromStdString(path), context.context()))
-            records.push_back(record);
+    Records records(count);
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned worker = 0; worker < workers; ++worker) {
+        threads.emplace_back([&, worker] {
+            const SigContext_ signing = *context.context();
+            for (std::size_t i = worker; i < count; i += workers) {
+                gdImagePtr scene = bench::makeScene(kWidth, kHeight, static_cast<unsigned>(i) + 1);
+                records[i] = bench::recordOfPicture(scene, QString::number(i) + QStringLiteral(".png"), &signing);
+                gdImageDestroy(scene);
+            }
+        });
     }
+    for (std::thread &thread : threads)
+        thread.join();
+    std::erase(records, nullptr);
     return records;
 }
 
@@ -54,39 +64,62 @@ std::vector<std::shared_ptr<EngImageSignature>> makeRecords(EngSimilarContext &c
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<int> sizes;
-    bool plain = false;
+    std::vector<std::size_t> sizes;
+    bool plain = false, unscreened = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--plain")
+        const std::string argument = argv[i];
+        if (argument == "--plain")
             plain = true;
+        else if (argument == "--unscreened")
+            unscreened = true;
         else
-            sizes.push_back(std::atoi(argv[i]));
+            sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     }
     if (sizes.empty())
-        sizes = {5000, 10000, 20000};
+        sizes = {100000, 200000, 500000};
     auto context = std::make_shared<EngSimilarContext>();
     context->setContextOptions();
     context->setIndexedGrouping(!plain);
-    std::fprintf(stderr, "making %d records ...\n", *std::max_element(sizes.begin(), sizes.end()));
-    const auto records = makeRecords(*context, *std::max_element(sizes.begin(), sizes.end()));
 
-    std::printf("%s grouping\n", plain ? "plain" : "indexed");
-    std::printf("%8s %8s %12s %16s %18s\n", "records", "groups", "seconds", "groups asked", "asked per second");
-    for (int size : sizes) {
+    const std::size_t largest = *std::max_element(sizes.begin(), sizes.end());
+    std::fprintf(stderr, "making %zu records ...\n", largest);
+    const double before = bench::memoryUse().present;
+    const auto makingStart = std::chrono::steady_clock::now();
+    const Records records = makeRecords(*context, largest);
+    const double making = std::chrono::duration<double>(std::chrono::steady_clock::now() - makingStart).count();
+    const double recordBytes = (bench::memoryUse().present - before) / static_cast<double>(records.size());
+    std::printf("%zu records made in %.1f s, %.0f bytes each in memory\n", records.size(), making, recordBytes);
+
+    std::printf("%s grouping\n", plain ? "plain" : unscreened ? "unscreened index" : "indexed");
+    std::printf("%8s %8s %10s %10s %16s %16s %16s %14s %12s\n", "records", "groups", "seconds", "cpu s", "groups asked",
+                "members screened", "members tested", "index B/pic", "KiB/pic");
+    for (std::size_t size : sizes) {
+        size = std::min(size, records.size());
         auto result = std::make_shared<EngSimilarResult>();
+        if (unscreened)
+            result->groupIndex().screenFrom(std::nullopt);
         double asked = 0;
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < size && i < static_cast<int>(records.size()); ++i) {
-            // Every group is asked when the picture opens a new one; a join
-            // stops earlier, so this is exact for distinct pictures.
-            asked += static_cast<double>(result->numberOfGroups());
+        const std::clock_t cpuStart = std::clock();
+        for (std::size_t i = 0; i < size; ++i) {
+            if (plain) // every group is asked when the picture opens a new one
+                asked += static_cast<double>(result->numberOfGroups());
             records[i]->setFlagSelected(false);
             context->collectionSimilarResult_withImageSignature(result, records[i]);
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%8d %8zu %12.2f %16.0f %18.0f\n", size, result->numberOfGroups(), seconds, asked,
-                    asked / seconds);
+        const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        const EngGroupIndex &index = result->groupIndex();
+        const EngGroupIndex::Tally tally = index.tally();
+        if (!plain)
+            asked = static_cast<double>(tally.asked);
+        const double indexBytes = static_cast<double>(index.memoryUse()) / static_cast<double>(size);
+        std::printf("%8zu %8zu %10.2f %10.2f %16.0f %16.0f %16.0f %14.0f %12.2f\n", size, result->numberOfGroups(),
+                    seconds, cpuSeconds, asked, static_cast<double>(tally.screened),
+                    plain ? asked : static_cast<double>(tally.tested), indexBytes,
+                    (recordBytes + indexBytes) / kKibibyte);
         std::fflush(stdout);
     }
+    std::printf("peak memory %.0f MiB\n", bench::memoryUse().peak / kMebibyte);
     return EXIT_SUCCESS;
 }

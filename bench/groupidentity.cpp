@@ -1,11 +1,16 @@
 // The grouping index must decide exactly as asking every group. This program
 // plants families of near copies and histogram look-alikes among unrelated
-// pictures, groups the same records both ways and compares everything: the
-// groups, their members in order, check marks and counters.
+// pictures, in memory, groups the same records both ways and compares
+// everything: the groups, their members in order, check marks and counters.
 //
-//   groupidentity [RECORDS] [SEED]      default 20000 records, seed 1
+//   groupidentity [RECORDS] [SEED] [--unscreened]      default 20000 records, seed 1
+//
+// --unscreened compares with the index testing every member without its
+// screen (itself compared with the plain rule at smaller sizes) instead of
+// the plain rule, which takes hours at 200,000 pictures.
 
 #include "BenchPictures.h"
+#include "BenchRecords.h"
 #include "engine/EngSimilarContext.h"
 
 #include <QCoreApplication>
@@ -16,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <vector>
@@ -81,43 +85,45 @@ const std::vector<std::pair<const char *, Variant>> &variants()
     return all;
 }
 
-void save(gdImagePtr image, const std::string &path)
+// A JPEG member goes through the encoder and back, as a file would.
+gdImagePtr throughJpeg(gdImagePtr picture)
 {
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (path.ends_with(".jpg"))
-        gdImageJpeg(image, file, kJpegQuality);
-    else
-        gdImagePng(image, file);
-    std::fclose(file);
+    int size = 0;
+    void *bytes = gdImageJpegPtr(picture, &size, kJpegQuality);
+    gdImagePtr decoded = gdImageCreateFromJpegPtr(size, bytes);
+    gdFree(bytes);
+    gdImageDestroy(picture);
+    return decoded;
 }
 
-// Families of one to six pictures until `count` pictures exist, in a seeded
+// Families of one to six pictures until `count` records exist, in a seeded
 // random order; about a third of the families are lone pictures.
-std::vector<std::string> plantPopulation(const std::filesystem::path &folder, int count, unsigned seed)
+std::vector<std::shared_ptr<EngImageSignature>> plantPopulation(EngSimilarContext &context, int count,
+                                                                unsigned seed)
 {
-    std::filesystem::create_directories(folder);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> familySize(1, 6), variant(0, static_cast<int>(variants().size()) - 1),
         format(0, 3);
-    std::vector<std::string> paths;
-    for (unsigned family = 0; static_cast<int>(paths.size()) < count; ++family) {
+    std::vector<std::shared_ptr<EngImageSignature>> records;
+    for (unsigned family = 0; static_cast<int>(records.size()) < count; ++family) {
         gdImagePtr base = bench::makeScene(kWidth, kHeight, seed * 1000003u + family);
-        const int size = std::min(familySize(random), count - static_cast<int>(paths.size()));
+        const int size = std::min(familySize(random), count - static_cast<int>(records.size()));
         for (int member = 0; member < size; ++member) {
             const auto &[name, make] = variants()[static_cast<std::size_t>(variant(random))];
             gdImagePtr picture = member == 0 ? copyOf(base) : make(base, random);
-            const std::string path = (folder / ("f" + std::to_string(family) + "-" + std::to_string(member) + "-"
-                                                + name + (format(random) == 0 ? ".jpg" : ".png")))
-                                         .string();
-            if (!std::filesystem::exists(path))
-                save(picture, path);
+            const bool jpeg = format(random) == 0;
+            if (jpeg)
+                picture = throughJpeg(picture);
+            const std::string file =
+                "f" + std::to_string(family) + "-" + std::to_string(member) + "-" + name + (jpeg ? ".jpg" : ".png");
+            if (auto record = bench::recordOfPicture(picture, QString::fromStdString(file), context.context()))
+                records.push_back(record);
             gdImageDestroy(picture);
-            paths.push_back(path);
         }
         gdImageDestroy(base);
     }
-    std::shuffle(paths.begin(), paths.end(), random);
-    return paths;
+    std::shuffle(records.begin(), records.end(), random);
+    return records;
 }
 
 struct Outcome {
@@ -126,13 +132,16 @@ struct Outcome {
     double seconds = 0;
 };
 
-Outcome group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngImageSignature>> &records,
-              bool indexed)
+enum class Rule { Indexed, Unscreened, Plain };
+
+Outcome group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngImageSignature>> &records, Rule rule)
 {
-    context.setIndexedGrouping(indexed);
+    context.setIndexedGrouping(rule != Rule::Plain);
     for (const auto &record : records)
         record->setFlagSelected(false);
     auto result = std::make_shared<EngSimilarResult>();
+    if (rule != Rule::Indexed)
+        result->groupIndex().screenFrom(std::nullopt);
     const auto start = std::chrono::steady_clock::now();
     for (const auto &record : records)
         context.collectionSimilarResult_withImageSignature(result, record);
@@ -156,29 +165,34 @@ Outcome group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngI
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1;
-    const auto folder = std::filesystem::temp_directory_path() / ("dupfinder-groupidentity-" + std::to_string(seed));
-    std::fprintf(stderr, "planting %d pictures in %s ...\n", count, folder.c_str());
+    std::vector<std::string> numbers;
+    bool unscreened = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--unscreened")
+            unscreened = true;
+        else
+            numbers.emplace_back(argv[i]);
+    }
+    const int count = numbers.size() > 0 ? std::atoi(numbers[0].c_str()) : 20000;
+    const unsigned seed = numbers.size() > 1 ? static_cast<unsigned>(std::atoi(numbers[1].c_str())) : 1;
+    std::fprintf(stderr, "planting %d pictures ...\n", count);
     auto context = std::make_shared<EngSimilarContext>();
     context->setContextOptions();
-    std::vector<std::shared_ptr<EngImageSignature>> records;
-    for (const std::string &path : plantPopulation(folder, count, seed))
-        if (auto record = EngImageSignature::initWithPathFile_withContext(QString::fromStdString(path), context->context()))
-            records.push_back(record);
+    const auto records = plantPopulation(*context, count, seed);
 
-    const Outcome indexed = group(*context, records, true);
-    const Outcome plain = group(*context, records, false);
+    const Outcome indexed = group(*context, records, Rule::Indexed);
+    const Outcome reference = group(*context, records, unscreened ? Rule::Unscreened : Rule::Plain);
     std::size_t largest = 0, multi = 0;
-    for (const auto &g : plain.groups) {
+    for (const auto &g : reference.groups) {
         largest = std::max(largest, g.size());
         multi += g.size() > 1 ? 1 : 0;
     }
-    const bool same = indexed.groups == plain.groups && indexed.similar == plain.similar && indexed.total == plain.total;
+    const bool same = indexed.groups == reference.groups && indexed.similar == reference.similar
+        && indexed.total == reference.total;
     std::printf("%zu records, %zu groups (%zu of two or more, largest %zu), similar %lu total %lu\n", records.size(),
-                plain.groups.size(), multi, largest, static_cast<unsigned long>(plain.similar),
-                static_cast<unsigned long>(plain.total));
-    std::printf("indexed %.2f s, plain %.2f s, results %s\n", indexed.seconds, plain.seconds,
-                same ? "identical" : "DIFFERENT");
+                reference.groups.size(), multi, largest, static_cast<unsigned long>(reference.similar),
+                static_cast<unsigned long>(reference.total));
+    std::printf("indexed %.2f s, %s %.2f s, results %s\n", indexed.seconds, unscreened ? "unscreened index" : "plain",
+                reference.seconds, same ? "identical" : "DIFFERENT");
     return same ? EXIT_SUCCESS : EXIT_FAILURE;
 }

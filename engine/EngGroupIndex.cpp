@@ -31,8 +31,16 @@ constexpr double kShareUnit = 65535.0;
 constexpr int kShareRoundingUnits = 1; // a difference is off by at most one unit
 
 // Below this many members one worker searches alone; above, the members are
-// split among the pool's workers in blocks of this size.
+// split among the pool's workers, each taking at least this many.
 constexpr std::size_t kMembersPerTask = 8192;
+
+// The screen's histogram codes: square roots of proportions, 0 to 1, in
+// steps of 1/127.
+constexpr double kRootSteps = 127;
+// Far above the rounding of a square root of a proportion.
+constexpr double kRootRounding = 1e-9;
+constexpr int kScreenBins = 4;
+constexpr int kBinsPerScreenBin = kCoarseBins / kScreenBins;
 
 // Sketch positions walk the signature with a stride coprime with its
 // length, so the first words already sample the whole picture and a partial
@@ -104,15 +112,21 @@ struct EngGroupIndex::Query {
     Head head;
     Coarse coarse;
     std::vector<std::uint64_t> tail;
+    EngMemberScreen::Codes codes;
     double histogramLimit; // the panels' summed distance a member must not exceed
     double threshold;
+    // The screen's limit on the signature codes against a block whose largest
+    // norm is n is (reachBase + reachPerNorm * n)^2, in code units.
+    double reachBase, reachPerNorm;
     std::uint64_t strongAgainstZero; // extra weight of 2 against 0: 3, or 8 with the fix for texts
 };
 
-void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail) const
+void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail,
+                             EngMemberScreen::Codes *codes) const
 {
     *head = Head{};
     const SigSignature_ &signature = *image.feature();
+    std::vector<std::int8_t> sketch(_projection ? _entries : 0);
     // A word of each plane at a time, without branches: this runs twice for
     // every picture, on the one grouping thread.
     for (std::size_t word = 0, first = 0; first < _entries; ++word, first += kBitsPerWord) {
@@ -128,6 +142,12 @@ void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse 
         for (int p = 0; p < kPlanes; ++p)
             (word < kHeadWords ? head->planes[p][word] : tail[p * _tailWords + (word - kHeadWords)]) = planes[p];
     }
+    if (_projection) {
+        for (std::size_t j = 0; j < _entries; ++j)
+            sketch[j] = signature.vec[_order[j]];
+        const EngSignatureProjection::Codes along = _projection->codes(sketch.data());
+        std::copy(along.begin(), along.end(), codes->begin());
+    }
     head->norm = image.featureNorm();
     const HistogramSummary summary = summaryOf(*image.histogram());
     for (int panel = 0; panel < kPanels; ++panel) {
@@ -135,7 +155,55 @@ void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse 
         for (int bin = 0; bin < kCoarseBins; ++bin)
             coarse->share[panel * kCoarseBins + bin] =
                 static_cast<std::uint16_t>(std::lround(summary.shares[panel][bin] * kShareUnit));
+        for (int bin = 0; bin < kScreenBins; ++bin) {
+            double share = 0;
+            for (int part = 0; part < kBinsPerScreenBin; ++part)
+                share += summary.shares[panel][bin * kBinsPerScreenBin + part];
+            (*codes)[EngMemberScreen::kFirstCodes + panel * kScreenBins + bin] =
+                static_cast<std::uint8_t>(std::lround(std::sqrt(share) * kRootSteps));
+        }
     }
+}
+
+void EngGroupIndex::sketchOf(std::size_t member, std::int8_t *entries) const
+{
+    const Head &head = _heads[member];
+    const std::uint64_t *tail = tailOf(member);
+    for (std::size_t j = 0; j < _entries; ++j) {
+        const std::size_t word = j / kBitsPerWord;
+        const auto plane = [&](int p) {
+            const std::uint64_t bits = word < kHeadWords ? head.planes[p][word] : tail[p * _tailWords + word - kHeadWords];
+            return static_cast<int>((bits >> (j % kBitsPerWord)) & 1);
+        };
+        const int magnitude = 1 + plane(2);
+        entries[j] = static_cast<std::int8_t>((plane(0) - plane(1)) * magnitude);
+    }
+}
+
+// The directions are learned from the members so far, which then join the
+// screen with the histogram codes they were described with.
+void EngGroupIndex::startScreen()
+{
+    const std::size_t members = _heads.size();
+    std::vector<std::int8_t> sample(members * _entries);
+    for (std::size_t member = 0; member < members; ++member)
+        sketchOf(member, sample.data() + member * _entries);
+    _projection = EngSignatureProjection::learn(sample, _entries);
+    for (std::size_t member = 0; member < members; ++member) {
+        EngMemberScreen::Codes codes = _waiting[member];
+        const EngSignatureProjection::Codes along = _projection->codes(sample.data() + member * _entries);
+        std::copy(along.begin(), along.end(), codes.begin());
+        addToScreen(codes, _heads[member].norm);
+    }
+    _waiting = {};
+}
+
+void EngGroupIndex::addToScreen(const EngMemberScreen::Codes &codes, double norm)
+{
+    if (_screen.size() % EngMemberScreen::kBlock == 0)
+        _blockNorms.push_back(0);
+    _blockNorms.back() = std::max(_blockNorms.back(), norm);
+    _screen.add(codes);
 }
 
 void EngGroupIndex::addMember(std::size_t group, const EngImageSignature &image)
@@ -148,12 +216,50 @@ void EngGroupIndex::addMember(std::size_t group, const EngImageSignature &image)
     }
     Head head;
     Coarse coarse;
+    EngMemberScreen::Codes codes{};
     _tails.resize(_tails.size() + kPlanes * _tailWords);
-    describe(image, &head, &coarse, _tails.data() + _tails.size() - kPlanes * _tailWords);
+    describe(image, &head, &coarse, _tails.data() + _tails.size() - kPlanes * _tailWords, &codes);
     head.group = static_cast<std::uint32_t>(group);
     _groups = std::max(_groups, group + 1);
     _heads.push_back(head);
     _coarse.push_back(coarse);
+    if (_projection)
+        addToScreen(codes, head.norm);
+    else
+        _waiting.push_back(codes);
+    if (!_projection && _membersBeforeScreen && _heads.size() >= *_membersBeforeScreen)
+        startScreen();
+}
+
+std::size_t EngGroupIndex::memoryUse() const
+{
+    return _heads.capacity() * sizeof(Head) + _coarse.capacity() * sizeof(Coarse)
+        + _tails.capacity() * sizeof(std::uint64_t) + _screen.memoryUse()
+        + _blockNorms.capacity() * sizeof(double) + _waiting.capacity() * sizeof(EngMemberScreen::Codes)
+        + (_projection ? _projection->memoryUse() : 0);
+}
+
+namespace {
+
+// The least whole sum that is above reach^2: sums below it may be within reach.
+std::uint32_t screenLimit(double reach)
+{
+    const double squares = reach * reach;
+    // Converting truncates, which for a positive number is rounding down.
+    return squares >= EngMemberScreen::kUnlimited - 1 ? EngMemberScreen::kUnlimited
+                                                      : static_cast<std::uint32_t>(squares) + 1;
+}
+
+} // namespace
+
+std::uint32_t EngGroupIndex::signatureLimit(const Query &query, std::size_t block) const
+{
+    return screenLimit(query.reachBase + query.reachPerNorm * _blockNorms[block]);
+}
+
+std::uint32_t EngGroupIndex::histogramLimit(const Query &query) const
+{
+    return screenLimit((std::sqrt(query.histogramLimit) + kRootRounding) * kRootSteps);
 }
 
 inline bool EngGroupIndex::meansMayBeEqual(const Query &query, const Head &member) const
@@ -211,23 +317,49 @@ inline bool EngGroupIndex::distanceMayBeBelow(const Query &query, std::size_t me
 }
 
 template <typename HeadSquares>
+inline bool EngGroupIndex::memberMayAccept(const Query &query, std::size_t member, HeadSquares headSquares) const
+{
+    // Cheapest first: the means settle the histograms of most pairs.
+    const bool histogramsMayBeEqual = meansMayBeEqual(query, _heads[member]) && coarseMayBeEqual(query, member);
+    return histogramsMayBeEqual || distanceMayBeBelow(query, member, headSquares);
+}
+
+template <typename HeadSquares>
 inline void EngGroupIndex::searchMembers(const Query &query, std::size_t first, std::size_t last,
                                          std::vector<std::size_t> *groups, HeadSquares headSquares) const
 {
     // A group found through one member need not be looked at through the
     // others: in a library of look-alikes most members belong to a few groups.
     std::vector<bool> found(_groups);
-    for (std::size_t member = first; member < last; ++member) {
+    std::uint64_t tested = 0;
+    const auto test = [&](std::size_t member) {
         const std::uint32_t group = _heads[member].group;
         if (found[group])
-            continue;
-        // Cheapest first: the means settle the histograms of most pairs.
-        const bool histogramsMayBeEqual = meansMayBeEqual(query, _heads[member]) && coarseMayBeEqual(query, member);
-        if (histogramsMayBeEqual || distanceMayBeBelow(query, member, headSquares)) {
+            return;
+        ++tested;
+        if (memberMayAccept(query, member, headSquares)) {
             found[group] = true;
             groups->push_back(group);
         }
+    };
+    if (!_projection) {
+        for (std::size_t member = first; member < last; ++member)
+            test(member);
+    } else {
+        // Searches start on a block's first member.
+        const std::uint32_t histogramBound = histogramLimit(query);
+        const EngMemberScreen::Probe probe(query.codes);
+        for (std::size_t block = first / EngMemberScreen::kBlock; block * EngMemberScreen::kBlock < last; ++block) {
+            EngMemberScreen::BlockMask passing =
+                _screen.passing(block, probe, signatureLimit(query, block), histogramBound);
+            while (passing != 0) {
+                test(block * EngMemberScreen::kBlock + static_cast<std::size_t>(__builtin_ctz(passing)));
+                passing &= passing - 1;
+            }
+        }
+        _screened.fetch_add(last - first, std::memory_order_relaxed);
     }
+    _tested.fetch_add(tested, std::memory_order_relaxed);
 }
 
 namespace {
@@ -360,28 +492,41 @@ std::vector<std::size_t> EngGroupIndex::candidateGroups(const EngImageSignature 
         return groups;
     Query query;
     query.tail.resize(kPlanes * _tailWords);
-    describe(image, &query.head, &query.coarse, query.tail.data());
+    describe(image, &query.head, &query.coarse, query.tail.data(), &query.codes);
     query.histogramLimit = kPanels * sig_histogram_bound(std::clamp(level, 0.0, 1.0)) * (1 + kMargin);
     query.threshold = threshold;
+    if (_projection) {
+        // The reach against a member is the threshold times both norms, stretched
+        // as the projection allows, in code units.
+        const double perNorm = _projection->stretch() * threshold * (1 + kMargin) / _projection->unit();
+        query.reachPerNorm = perNorm;
+        query.reachBase = perNorm * query.head.norm + EngSignatureProjection::kRounding / _projection->unit();
+    }
     constexpr std::uint64_t kStrongAgainstZero = 2 * 2 - 1, kTextJump = 3 * 3 - 1;
     query.strongAgainstZero = fixForTexts ? kTextJump : kStrongAgainstZero;
 
-    if (members <= kMembersPerTask) {
-        (this->*_search)(query, 0, members, &groups);
-    } else {
-        std::mutex lock;
-        platform::TaskGroup tasks;
-        for (std::size_t first = 0; first < members; first += kMembersPerTask) {
-            tasks.async(platform::QueuePriority::Default, [&, first] {
-                std::vector<std::size_t> found;
-                (this->*_search)(query, first, std::min(members, first + kMembersPerTask), &found);
-                std::lock_guard guard(lock);
-                groups.insert(groups.end(), found.begin(), found.end());
-            });
-        }
-        tasks.wait();
+    // One part per worker, each a whole number of screen blocks; the calling
+    // thread takes the first.
+    const std::size_t workers = static_cast<std::size_t>(std::max(1, platform::WorkerPool::shared().width()));
+    const std::size_t parts = std::clamp<std::size_t>(members / kMembersPerTask, 1, workers);
+    const std::size_t blocks = (members + EngMemberScreen::kBlock - 1) / EngMemberScreen::kBlock;
+    const auto bound = [&](std::size_t part) { return std::min(members, blocks * part / parts * EngMemberScreen::kBlock); };
+    std::mutex lock;
+    platform::TaskGroup tasks;
+    for (std::size_t part = 1; part < parts; ++part) {
+        tasks.async(platform::QueuePriority::Default, [&, part] {
+            std::vector<std::size_t> found;
+            (this->*_search)(query, bound(part), bound(part + 1), &found);
+            std::lock_guard guard(lock);
+            groups.insert(groups.end(), found.begin(), found.end());
+        });
     }
+    std::vector<std::size_t> found;
+    (this->*_search)(query, 0, bound(1), &found);
+    tasks.wait();
+    groups.insert(groups.end(), found.begin(), found.end());
     std::sort(groups.begin(), groups.end(), std::greater<>());
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    _asked.fetch_add(groups.size(), std::memory_order_relaxed);
     return groups;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "engine/EngImageSignature.h"
+#include "engine/EngMemberScreen.h"
+#include "engine/EngSignatureProjection.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Finds the groups of a scan that could accept a new picture, so that the
@@ -32,10 +36,26 @@
 // simply asked. Members are kept as compact parallel arrays, since every new
 // picture is compared with every member; large indexes are searched on
 // several workers at once.
+//
+// Once the index holds enough members to learn from, a screen runs before
+// those tests on 32 members at a time (EngMemberScreen), from two lower
+// bounds of a few bytes per member:
+//
+// - Signatures: the distance along the directions in which the members'
+//   signatures differ most (EngSignatureProjection), which never exceeds
+//   the whole distance. Against a member the limit is the threshold times
+//   the two norms; a block uses the largest norm among its members.
+// - Histograms: the chi-square terms of a panel are at least the squared
+//   differences of the square roots of the proportions, (p - q)^2 / (p + q)
+//   >= (sqrt p - sqrt q)^2, and merging bins only lowers the sum; so the
+//   distance is at least the squared distance between the square roots of
+//   the proportions of four coarse bins per panel.
 class EngGroupIndex {
 public:
     static constexpr int kPanels = 3;
     static constexpr int kCoarseBins = 8;
+    // Members learned from before the screen starts; fewer are simply tested.
+    static constexpr std::size_t kMembersBeforeScreen = 1024;
 
     // The member joins the group at that position of the scan's group list.
     void addMember(std::size_t group, const EngImageSignature &image);
@@ -50,10 +70,30 @@ public:
     // cannot run the one asked for.
     enum class Kernel { Lanes, BitCount, Plain };
     bool useKernel(Kernel kernel);
+    // The screen starts once the index holds that many members (at least
+    // one), or never; asked before the first member joins. For tests and
+    // comparisons.
+    void screenFrom(std::optional<std::size_t> members) { _membersBeforeScreen = members; }
+    // The same for the screen's sums.
+    bool useScreenKernel(EngMemberScreen::Kernel kernel) { return _screen.useKernel(kernel); }
+
+    // What the searches so far have cost: members screened, members given
+    // the exact tests, and groups found that the rule then asks.
+    struct Tally {
+        std::uint64_t screened = 0;
+        std::uint64_t tested = 0;
+        std::uint64_t asked = 0;
+    };
+    Tally tally() const { return {_screened.load(), _tested.load(), _asked.load()}; }
+    std::size_t memoryUse() const;
 
 private:
     static constexpr int kPlanes = 3;            // positive, negative, strong (magnitude 2)
     static constexpr std::size_t kHeadWords = 4; // the first 256 sketch entries
+    static constexpr int kScreenBins = 4;        // coarse bins per panel of the screen's histogram codes
+    static_assert(EngSignatureProjection::kDirections == EngMemberScreen::kFirstCodes
+                      && kPanels * kScreenBins == EngMemberScreen::kSecondCodes,
+                  "the screen's codes are the signature's projections, then the histogram's");
 
     // What most comparisons read, on two cache lines: the first words of the
     // sketch, the norm, the three mean values and the group.
@@ -69,8 +109,15 @@ private:
     };
     struct Query;
 
-    void describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail) const;
+    void describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail,
+                  EngMemberScreen::Codes *codes) const;
     const std::uint64_t *tailOf(std::size_t member) const { return _tails.data() + member * kPlanes * _tailWords; }
+    // A member's signature entries in sketch order, as its planes hold them.
+    void sketchOf(std::size_t member, std::int8_t *entries) const;
+    void startScreen();
+    void addToScreen(const EngMemberScreen::Codes &codes, double norm);
+    std::uint32_t signatureLimit(const Query &query, std::size_t block) const;
+    std::uint32_t histogramLimit(const Query &query) const;
 
     using Search = void (EngGroupIndex::*)(const Query &, std::size_t, std::size_t, std::vector<std::size_t> *) const;
     static Search searchFor(Kernel kernel);
@@ -78,6 +125,9 @@ private:
     template <typename HeadSquares>
     [[gnu::always_inline]] inline void searchMembers(const Query &query, std::size_t first, std::size_t last,
                                                      std::vector<std::size_t> *groups, HeadSquares headSquares) const;
+    template <typename HeadSquares>
+    [[gnu::always_inline]] inline bool memberMayAccept(const Query &query, std::size_t member,
+                                                       HeadSquares headSquares) const;
     void searchMembersCountingOnLanes(const Query &query, std::size_t first, std::size_t last,
                                       std::vector<std::size_t> *groups) const;
     void searchMembersCountingBits(const Query &query, std::size_t first, std::size_t last,
@@ -99,4 +149,13 @@ private:
     std::vector<Head> _heads;
     std::vector<Coarse> _coarse;
     std::vector<std::uint64_t> _tails; // per member: positive, negative and strong words after the head
+
+    std::optional<std::size_t> _membersBeforeScreen = kMembersBeforeScreen;
+    std::optional<EngSignatureProjection> _projection; // learned once there are enough members
+    std::vector<EngMemberScreen::Codes> _waiting;      // histogram codes of the members until then
+    EngMemberScreen _screen;
+    std::vector<double> _blockNorms; // the largest signature norm of each block of the screen
+    mutable std::atomic<std::uint64_t> _screened{0};
+    mutable std::atomic<std::uint64_t> _tested{0};
+    mutable std::atomic<std::uint64_t> _asked{0};
 };

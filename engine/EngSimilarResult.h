@@ -52,6 +52,7 @@ public:
     // rule asks to find the groups that could accept a new picture. Changed
     // and read on the grouping queue only.
     const EngGroupIndex &groupIndex() const { return _groupIndex; }
+    EngGroupIndex &groupIndex() { return _groupIndex; }
 
     // What the scan passed over: folders it could not walk, files it could
     // not read.

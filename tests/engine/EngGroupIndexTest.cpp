@@ -2,6 +2,7 @@
 // groups, members, order, check marks and counters as asking every group.
 
 #include "engine/EngSimilarContext.h"
+#include "src/distance.h"
 #include "tests/engine/ScanFixture.h"
 
 #include <gtest/gtest.h>
@@ -81,10 +82,15 @@ struct Grouped {
     friend bool operator==(const Grouped &, const Grouped &) = default;
 };
 
+// The index's screen starts after this many members, well within the
+// populations here; a scan starts it after many more.
+constexpr std::size_t kScreenFrom = 24;
+
 Grouped group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngImageSignature>> &records, bool indexed)
 {
     context.setIndexedGrouping(indexed);
     auto result = std::make_shared<EngSimilarResult>();
+    result->groupIndex().screenFrom(kScreenFrom);
     for (const auto &record : records) {
         record->setFlagSelected(false);
         context.collectionSimilarResult_withImageSignature(result, record);
@@ -119,6 +125,7 @@ TEST(GroupIndexPruning, AsksFewGroupsAboutAnUnrelatedPicture)
     ts::TempDir dir;
     const Population population(dir, context, 9, 120); // a quarter of the families are lone pictures
     auto result = std::make_shared<EngSimilarResult>();
+    result->groupIndex().screenFrom(kScreenFrom);
     for (const auto &record : population.records)
         context.collectionSimilarResult_withImageSignature(result, record);
     const std::string path = dir.file("stranger.png");
@@ -127,6 +134,36 @@ TEST(GroupIndexPruning, AsksFewGroupsAboutAnUnrelatedPicture)
     const auto asked = result->groupIndex().candidateGroups(*stranger, context.similarLevel(), context.threshold(),
                                                             context.fixForTexts());
     EXPECT_LT(asked.size() * 10, result->numberOfGroups()) << asked.size() << " of " << result->numberOfGroups();
+}
+
+// The screen's bounds are tightest when the threshold is just above a
+// member's distance: the member must still be found, whether the text fix
+// weighs in or not. Each record is a group of its own.
+TEST(GroupIndexScreen, FindsAMemberJustWithinTheThreshold)
+{
+    EngSimilarContext context;
+    context.setContextOptions();
+    ts::TempDir dir;
+    const Population population(dir, context, 21, 50);
+    const auto &records = population.records;
+    EngGroupIndex index;
+    index.screenFrom(kScreenFrom);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        index.addMember(i, *records[i]);
+    constexpr double kJustAbove = 1 + 1e-12;
+    constexpr double kStrictest = 1.0; // the histograms then accept fewest
+    int found = 0, missed = 0;
+    for (std::size_t q = 0; q < records.size(); q += 3) {
+        for (std::size_t m = 0; m < records.size(); m += 2) {
+            for (bool fix : {false, true}) {
+                const double distance = sig_signature_distance(context.context(), records[q]->feature(),
+                                                               records[m]->feature(), fix);
+                const auto groups = index.candidateGroups(*records[q], kStrictest, distance * kJustAbove, fix);
+                (std::find(groups.begin(), groups.end(), m) != groups.end() ? found : missed)++;
+            }
+        }
+    }
+    EXPECT_EQ(missed, 0) << "found " << found;
 }
 
 } // namespace
@@ -140,6 +177,7 @@ TEST(GroupIndexKernels, EveryKernelFindsTheSameGroups)
     ts::TempDir dir;
     const Population population(dir, context, 13, 40);
     EngGroupIndex index;
+    index.screenFrom(kScreenFrom);
     for (std::size_t i = 0; i < population.records.size(); ++i)
         index.addMember(i, *population.records[i]);
     const auto search = [&](EngGroupIndex::Kernel kernel) {

@@ -1,0 +1,66 @@
+#include "BenchRecords.h"
+
+#include "src/differences.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace bench {
+
+namespace {
+
+// The signature and histogram of the picture, as a store keeps them.
+bool sign(gdImagePtr picture, const SigContext_ *context, EngStoredPicture *stored)
+{
+    SigLumaMap_ map{};
+    sig_histogram_clear(context, &stored->histogram);
+    const bool mapped = sig_fill_luma_from_picture(picture, &map, &stored->histogram, nullptr) == 0;
+    SigDiffVec_ diffvec;
+    sig_diffvec_init(&diffvec);
+    const bool differenced = mapped && sig_fill_diffvec_from_map(context, &map, &diffvec) == 0;
+    std::free(map.map_pixels);
+    SigSignature_ signature;
+    sig_signature_init(context, &signature);
+    const bool signed_ = differenced && sig_fill_signature_from_diffvec(context, &signature, &diffvec) == 0;
+    sig_diffvec_release(context, &diffvec);
+    if (signed_)
+        stored->signature = QByteArray(reinterpret_cast<const char *>(signature.vec),
+                                       static_cast<qsizetype>(signature.sizeof_vec));
+    sig_signature_release(context, &signature);
+    return signed_;
+}
+
+} // namespace
+
+std::shared_ptr<EngImageSignature> recordOfPicture(gdImagePtr picture, const QString &name,
+                                                   const SigContext_ *context)
+{
+    EngStoredPicture stored;
+    if (!sign(picture, context, &stored))
+        return nullptr;
+    stored.resolution = platform::Size{double(gdImageSX(picture)), double(gdImageSY(picture))};
+    return EngImageSignature::initWithPictureFile_storedPicture(EngPictureFile{name, {}, std::nullopt}, context,
+                                                                stored);
+}
+
+Memory memoryUse()
+{
+    constexpr double kBytesPerKilobyte = 1024;
+    std::ifstream status("/proc/self/status");
+    Memory memory;
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        double kilobytes = 0;
+        fields >> key >> kilobytes;
+        if (key == "VmHWM:")
+            memory.peak = kilobytes * kBytesPerKilobyte;
+        else if (key == "VmRSS:")
+            memory.present = kilobytes * kBytesPerKilobyte;
+    }
+    return memory;
+}
+
+} // namespace bench

@@ -1,0 +1,225 @@
+#include "engine/EngMemberScreen.h"
+
+#include "src/kernels.h"
+
+#include <algorithm>
+#if SIG_VECTOR_KERNELS
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr std::uint32_t kSaturated = 0xFFFF;
+
+} // namespace
+
+void EngMemberScreen::add(const Codes &codes)
+{
+    const std::size_t slot = _members % kBlock;
+    if (slot == 0)
+        _codes.resize(_codes.size() + kBlockBytes);
+    std::uint8_t *block = _codes.data() + (_members / kBlock) * kBlockBytes;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        block[(pair * kBlock + slot) * 2] = codes[2 * pair];
+        block[(pair * kBlock + slot) * 2 + 1] = codes[2 * pair + 1];
+    }
+    ++_members;
+}
+
+EngMemberScreen::Probe::Probe(const Codes &codes)
+{
+    for (int pair = 0; pair < kPairs; ++pair)
+        _pairs[pair] = static_cast<std::uint16_t>(codes[2 * pair] | codes[2 * pair + 1] << 8);
+}
+
+EngMemberScreen::BlockMask EngMemberScreen::passing(std::size_t block, const Probe &query, std::uint32_t firstLimit,
+                                                    std::uint32_t secondLimit) const
+{
+    const BlockMask passed = _kernel(_codes.data() + block * kBlockBytes, query._pairs, firstLimit, secondLimit);
+    const std::size_t present = std::min(kBlock, _members - block * kBlock);
+    const BlockMask members = present == kBlock ? ~BlockMask{0} : (BlockMask{1} << present) - 1;
+    return passed & members;
+}
+
+namespace {
+
+// The same sums one member and one code at a time, for processors without
+// the lanes below; the kernels must agree bit for bit.
+EngMemberScreen::BlockMask plainMask(const std::uint8_t *block, const std::uint16_t *query, int firstPair, int lastPair,
+                                     std::uint32_t limit, std::size_t members)
+{
+    if (limit > kSaturated)
+        return ~EngMemberScreen::BlockMask{0};
+    EngMemberScreen::BlockMask mask = 0;
+    for (std::size_t member = 0; member < members; ++member) {
+        std::uint32_t sum = 0;
+        for (int pair = firstPair; pair < lastPair; ++pair) {
+            for (int half = 0; half < 2; ++half) {
+                const int mine = block[(pair * members + member) * 2 + half];
+                const int theirs = (query[pair] >> (8 * half)) & 0xFF;
+                const int beyond = std::max(0, std::abs(mine - theirs) - 1);
+                sum += static_cast<std::uint32_t>(beyond * beyond);
+            }
+        }
+        if (std::min(sum, kSaturated) < limit)
+            mask |= EngMemberScreen::BlockMask{1} << member;
+    }
+    return mask;
+}
+
+} // namespace
+
+// Squares of max(0, |m - q| - 1) of a pair of codes: the unsigned differences
+// both ways give |m - q|, less one without going below zero, and the
+// multiply-add of bytes squares and adds the two codes of each member into a
+// 16-bit lane (at most 2 * 126^2, below the signed limit it saturates at).
+#if SIG_VECTOR_KERNELS
+namespace {
+
+#define DUP_WIDE __attribute__((target("avx512f,avx512bw")))
+#define DUP_HALF __attribute__((target("avx2")))
+
+DUP_WIDE inline __m512i wideSquares(const std::uint8_t *codes, std::uint16_t query)
+{
+    const __m512i member = _mm512_loadu_si512(codes);
+    const __m512i mine = _mm512_set1_epi16(static_cast<short>(query));
+    __m512i apart = _mm512_or_si512(_mm512_subs_epu8(member, mine), _mm512_subs_epu8(mine, member));
+    apart = _mm512_subs_epu8(apart, _mm512_set1_epi8(1));
+    return _mm512_maddubs_epi16(apart, apart);
+}
+
+DUP_WIDE inline EngMemberScreen::BlockMask wideBelow(__m512i sums, std::uint32_t limit)
+{
+    if (limit > kSaturated)
+        return ~EngMemberScreen::BlockMask{0};
+    return _mm512_cmplt_epu16_mask(sums, _mm512_set1_epi16(static_cast<short>(limit)));
+}
+
+DUP_HALF inline __m256i halfSquares(const std::uint8_t *codes, std::uint16_t query)
+{
+    const __m256i member = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes));
+    const __m256i mine = _mm256_set1_epi16(static_cast<short>(query));
+    __m256i apart = _mm256_or_si256(_mm256_subs_epu8(member, mine), _mm256_subs_epu8(mine, member));
+    apart = _mm256_subs_epu8(apart, _mm256_set1_epi8(1));
+    return _mm256_maddubs_epi16(apart, apart);
+}
+
+// Lanes of 0xFFFF where the sum is below the limit (at least 1).
+DUP_HALF inline __m256i halfBelow(__m256i sums, std::uint32_t limit)
+{
+    const __m256i most = _mm256_set1_epi16(static_cast<short>(limit - 1));
+    return _mm256_cmpeq_epi16(_mm256_min_epu16(sums, most), sums);
+}
+
+// The two halves' lanes as one bit per member, in member order.
+DUP_HALF inline EngMemberScreen::BlockMask halfMask(__m256i low, __m256i high, std::uint32_t limit)
+{
+    if (limit > kSaturated)
+        return ~EngMemberScreen::BlockMask{0};
+    if (limit == 0)
+        return 0;
+    const __m256i packed = _mm256_packs_epi16(halfBelow(low, limit), halfBelow(high, limit));
+    return static_cast<EngMemberScreen::BlockMask>(
+        _mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
+} // namespace
+#endif
+
+namespace {
+
+using Screen = EngMemberScreen;
+constexpr std::size_t kPairBytes = Screen::kBlock * 2;
+
+Screen::BlockMask plainKernel(const std::uint8_t *block, const std::uint16_t *query, std::uint32_t firstLimit,
+                              std::uint32_t secondLimit)
+{
+    return plainMask(block, query, 0, Screen::kFirstPairs, firstLimit, Screen::kBlock)
+        | plainMask(block, query, Screen::kFirstPairs, Screen::kPairs, secondLimit, Screen::kBlock);
+}
+
+#if SIG_VECTOR_KERNELS
+DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint16_t *query,
+                                      std::uint32_t firstLimit, std::uint32_t secondLimit)
+{
+    const auto sum = [&](__m512i sums, int from, int to) DUP_WIDE {
+        for (int pair = from; pair < to; ++pair)
+            sums = _mm512_adds_epu16(sums, wideSquares(block + pair * kPairBytes, query[pair]));
+        return sums;
+    };
+    const Screen::BlockMask second = wideBelow(sum(_mm512_setzero_si512(), Screen::kFirstPairs, Screen::kPairs), secondLimit);
+    const __m512i halfway = sum(_mm512_setzero_si512(), 0, Screen::kHalfwayPairs);
+    if ((second | wideBelow(halfway, firstLimit)) == 0)
+        return 0;
+    return second | wideBelow(sum(halfway, Screen::kHalfwayPairs, Screen::kFirstPairs), firstLimit);
+}
+
+DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint16_t *query,
+                                      std::uint32_t firstLimit, std::uint32_t secondLimit)
+{
+    // Two halves of the block's members, each on 256-bit lanes.
+    struct Sums {
+        __m256i low, high;
+    };
+    const auto sum = [&](Sums sums, int from, int to) DUP_HALF {
+        constexpr std::size_t kHalf = kPairBytes / 2;
+        for (int pair = from; pair < to; ++pair) {
+            sums.low = _mm256_adds_epu16(sums.low, halfSquares(block + pair * kPairBytes, query[pair]));
+            sums.high = _mm256_adds_epu16(sums.high, halfSquares(block + pair * kPairBytes + kHalf, query[pair]));
+        }
+        return sums;
+    };
+    const Sums none{_mm256_setzero_si256(), _mm256_setzero_si256()};
+    const Sums secondSums = sum(none, Screen::kFirstPairs, Screen::kPairs);
+    const Screen::BlockMask second = halfMask(secondSums.low, secondSums.high, secondLimit);
+    const Sums halfway = sum(none, 0, Screen::kHalfwayPairs);
+    if ((second | halfMask(halfway.low, halfway.high, firstLimit)) == 0)
+        return 0;
+    const Sums first = sum(halfway, Screen::kHalfwayPairs, Screen::kFirstPairs);
+    return second | halfMask(first.low, first.high, firstLimit);
+}
+#undef DUP_WIDE
+#undef DUP_HALF
+#endif
+
+} // namespace
+
+EngMemberScreen::BlockSearch EngMemberScreen::kernelFor(Kernel kernel)
+{
+    switch (kernel) {
+#if SIG_VECTOR_KERNELS
+    case Kernel::Wide:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? wideKernel : nullptr;
+    case Kernel::Half:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? halfKernel : nullptr;
+#else
+    case Kernel::Wide:
+    case Kernel::Half:
+        return nullptr;
+#endif
+    case Kernel::Plain:
+        return plainKernel;
+    }
+    return nullptr;
+}
+
+EngMemberScreen::BlockSearch EngMemberScreen::bestKernel()
+{
+    static const BlockSearch best = [] {
+        for (Kernel kernel : {Kernel::Wide, Kernel::Half})
+            if (BlockSearch chosen = kernelFor(kernel))
+                return chosen;
+        return kernelFor(Kernel::Plain);
+    }();
+    return best;
+}
+
+bool EngMemberScreen::useKernel(Kernel kernel)
+{
+    const BlockSearch chosen = kernelFor(kernel);
+    if (chosen != nullptr)
+        _kernel = chosen;
+    return chosen != nullptr;
+}

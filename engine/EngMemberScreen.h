@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A first test of many members at once, cheap enough to run on every member
+// for every new picture: each member is a few small codes, and a member passes
+// when a sum over them stays below a limit. The caller chooses codes whose
+// sums are lower bounds of what the exact tests compare, so a member that
+// fails the screen fails the exact tests too.
+//
+// Each member has kCodes codes of 0 to 127, in two parts, each with its own
+// sum and limit. A part's sum adds, for each code, the square of how far the
+// member's code is from the query's beyond one unit: max(0, |m - q| - 1)^2.
+// (One unit of rounding on either side can hide at most that much.) Sums stop
+// growing at 65535, so a limit above that lets every member of that part pass.
+//
+// Members are kept by blocks of kBlock, in the order they came, so that one
+// vector instruction reads a pair of codes of every member of a block. The
+// first sum is looked at half-way too: sums only grow, and in most blocks no
+// member is still below the limit there.
+class EngMemberScreen {
+public:
+    static constexpr std::size_t kBlock = 32;
+    static constexpr int kFirstCodes = 64;
+    static constexpr int kSecondCodes = 12;
+    static constexpr int kCodes = kFirstCodes + kSecondCodes;
+    static constexpr int kPairs = kCodes / 2; // codes are read two at a time
+    static constexpr int kFirstPairs = kFirstCodes / 2;
+    static constexpr int kHalfwayPairs = kFirstPairs / 2;
+    static_assert(kFirstCodes % 2 == 0 && kSecondCodes % 2 == 0, "a pair never spans the two parts");
+    static constexpr std::uint32_t kUnlimited = 0x10000; // a limit no sum reaches
+    using Codes = std::array<std::uint8_t, kCodes>;
+    using BlockMask = std::uint32_t; // bit i: member i of the block
+    static_assert(kBlock == 32, "a block's members fit one mask");
+
+    void add(const Codes &codes);
+    std::size_t size() const { return _members; }
+    std::size_t blocks() const { return (_members + kBlock - 1) / kBlock; }
+
+    // A query's codes as the sums read them, made once per query.
+    class Probe {
+    public:
+        explicit Probe(const Codes &codes);
+
+    private:
+        friend class EngMemberScreen;
+        std::uint16_t _pairs[kPairs]; // each pair of codes as a 16-bit word
+    };
+
+    // The members of the block that pass: first sum below firstLimit, or
+    // second sum below secondLimit.
+    BlockMask passing(std::size_t block, const Probe &query, std::uint32_t firstLimit,
+                      std::uint32_t secondLimit) const;
+
+    // How the sums are computed: on 512-bit lanes, on 256-bit lanes, or one
+    // code at a time. The best the processor runs is used; another may be
+    // chosen (tests compare them). False when the processor cannot run it.
+    enum class Kernel { Wide, Half, Plain };
+    bool useKernel(Kernel kernel);
+
+    std::size_t memoryUse() const { return _codes.capacity(); }
+
+private:
+    static constexpr std::size_t kBlockBytes = kPairs * kBlock * 2;
+
+    // The members of a block that pass, given the query's pairs of codes as
+    // 16-bit words.
+    using BlockSearch = BlockMask (*)(const std::uint8_t *block, const std::uint16_t *query, std::uint32_t firstLimit,
+                                  std::uint32_t secondLimit);
+    static BlockSearch kernelFor(Kernel kernel);
+    static BlockSearch bestKernel();
+
+    // Block layout: for each pair of codes, for each member, its two codes.
+    std::vector<std::uint8_t> _codes;
+    std::size_t _members = 0;
+    BlockSearch _kernel = bestKernel();
+};

@@ -1,0 +1,178 @@
+#include "engine/EngSignatureProjection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
+namespace {
+
+// The directions are found by subspace iteration: a few more vectors than
+// kept, so that the kept ones settle sooner, and a fixed number of rounds.
+// How well they settle only decides how much the codes tell, never whether
+// the bound holds.
+constexpr int kSpareDirections = 8;
+constexpr int kRounds = 12;
+constexpr unsigned kSeed = 1;
+// A code's unit is this fraction of the largest spread (standard deviation)
+// along a direction: the leading coordinates use most of the codes' range,
+// and the rare coordinate beyond it is clamped, which can only lower a bound.
+constexpr double kUnitsPerDeviation = 32;
+constexpr long kCodeReach = EngSignatureProjection::kCodeCentre - 1;
+
+using Matrix = std::vector<double>; // rows one after the other
+
+// The covariance of the sample, entries by entries. Signature entries are
+// small integers, so the products are summed exactly on integers.
+Matrix covarianceOf(const std::vector<std::int8_t> &sample, std::size_t entries, std::vector<double> *mean)
+{
+    const std::size_t count = sample.size() / entries;
+    std::vector<std::int64_t> products(entries * entries, 0);
+    std::vector<std::int64_t> sums(entries, 0);
+    std::vector<std::int32_t> row(entries);
+    for (std::size_t s = 0; s < count; ++s) {
+        const std::int8_t *x = sample.data() + s * entries;
+        for (std::size_t j = 0; j < entries; ++j)
+            row[j] = x[j];
+        for (std::size_t i = 0; i < entries; ++i) {
+            sums[i] += x[i];
+            if (x[i] == 0)
+                continue;
+            std::int64_t *into = products.data() + i * entries;
+            for (std::size_t j = 0; j < entries; ++j)
+                into[j] += x[i] * row[j];
+        }
+    }
+    mean->assign(entries, 0);
+    for (std::size_t i = 0; i < entries; ++i)
+        (*mean)[i] = static_cast<double>(sums[i]) / static_cast<double>(count);
+    Matrix covariance(entries * entries);
+    for (std::size_t i = 0; i < entries; ++i)
+        for (std::size_t j = 0; j < entries; ++j)
+            covariance[i * entries + j] =
+                static_cast<double>(products[i * entries + j]) / static_cast<double>(count) - (*mean)[i] * (*mean)[j];
+    return covariance;
+}
+
+double dot(const double *a, const double *b, std::size_t length)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+// Modified Gram-Schmidt, twice over: orthonormal rows to working precision.
+// A row that vanishes (the sample spans fewer directions) becomes zero.
+void orthonormalise(Matrix *rows, std::size_t count, std::size_t length)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t r = 0; r < count; ++r) {
+            double *row = rows->data() + r * length;
+            for (std::size_t earlier = 0; earlier < r; ++earlier) {
+                const double *other = rows->data() + earlier * length;
+                const double along = dot(row, other, length);
+                for (std::size_t i = 0; i < length; ++i)
+                    row[i] -= along * other[i];
+            }
+            const double norm = std::sqrt(dot(row, row, length));
+            for (std::size_t i = 0; i < length; ++i)
+                row[i] = norm > 0 ? row[i] / norm : 0;
+        }
+    }
+}
+
+Matrix times(const Matrix &covariance, const Matrix &rows, std::size_t count, std::size_t length)
+{
+    Matrix product(count * length);
+    for (std::size_t r = 0; r < count; ++r)
+        for (std::size_t i = 0; i < length; ++i)
+            product[r * length + i] = dot(covariance.data() + i * length, rows.data() + r * length, length);
+    return product;
+}
+
+// How far the rows are from orthonormal: by Gershgorin's theorem, no
+// eigenvalue of their Gram matrix exceeds 1 plus this, so projecting on them
+// lengthens no vector by more than the square root of that.
+double gramExcess(const Matrix &rows, std::size_t count, std::size_t length)
+{
+    double worst = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        double excess = 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            const double product = dot(rows.data() + r * length, rows.data() + c * length, length);
+            excess += std::fabs(product - (r == c ? 1.0 : 0.0));
+        }
+        worst = std::max(worst, excess);
+    }
+    return worst;
+}
+
+} // namespace
+
+EngSignatureProjection EngSignatureProjection::learn(const std::vector<std::int8_t> &sample, std::size_t entries)
+{
+    std::vector<double> mean;
+    const Matrix covariance = covarianceOf(sample, entries, &mean);
+
+    const std::size_t tried = kDirections + kSpareDirections;
+    Matrix rows(tried * entries);
+    std::mt19937 random(kSeed);
+    std::uniform_real_distribution<double> start(-1, 1);
+    for (double &value : rows)
+        value = start(random);
+    orthonormalise(&rows, tried, entries);
+    for (int round = 0; round < kRounds; ++round) {
+        rows = times(covariance, rows, tried, entries);
+        orthonormalise(&rows, tried, entries);
+    }
+
+    // Keep the directions along which the sample spreads most.
+    const Matrix spread = times(covariance, rows, tried, entries);
+    std::vector<double> variance(tried);
+    for (std::size_t r = 0; r < tried; ++r)
+        variance[r] = dot(rows.data() + r * entries, spread.data() + r * entries, entries);
+    std::vector<std::size_t> order(tried);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return variance[a] > variance[b]; });
+
+    EngSignatureProjection projection;
+    projection._entries = entries;
+    Matrix kept(kDirections * entries);
+    projection._columns.resize(entries * kDirections);
+    // The directions are what single precision keeps of them: the stretch
+    // is measured on those.
+    for (int k = 0; k < kDirections; ++k) {
+        const double *row = rows.data() + order[k] * entries;
+        for (std::size_t j = 0; j < entries; ++j) {
+            const float weight = static_cast<float>(row[j]);
+            projection._columns[j * kDirections + k] = weight;
+            kept[k * entries + j] = weight;
+        }
+        projection._centres[k] = dot(kept.data() + k * entries, mean.data(), entries);
+    }
+    const double widest = std::sqrt(std::max(0.0, variance[order[0]]));
+    projection._unit = widest > 0 ? widest / kUnitsPerDeviation : 1;
+    projection._stretch = std::sqrt(1 + gramExcess(kept, kDirections, entries));
+    return projection;
+}
+
+EngSignatureProjection::Codes EngSignatureProjection::codes(const std::int8_t *signature) const
+{
+    // Entry by entry: many entries are 0, and the rest small integers.
+    std::array<float, kDirections> along{};
+    for (std::size_t j = 0; j < _entries; ++j) {
+        const float entry = signature[j];
+        if (entry == 0)
+            continue;
+        const float *column = _columns.data() + j * kDirections;
+        for (int k = 0; k < kDirections; ++k)
+            along[k] += entry * column[k];
+    }
+    Codes codes{};
+    for (int k = 0; k < kDirections; ++k) {
+        const long units = std::clamp(std::lround((along[k] - _centres[k]) / _unit), -kCodeReach, kCodeReach);
+        codes[k] = static_cast<std::uint8_t>(kCodeCentre + units);
+    }
+    return codes;
+}
