@@ -34,6 +34,7 @@ constexpr int kWidth = 96;
 constexpr int kHeight = 72;
 constexpr double kKibibyte = 1024;
 constexpr double kMebibyte = 1024 * 1024;
+constexpr std::size_t kGroupedTogether = 16;
 
 using Records = std::vector<std::shared_ptr<EngImageSignature>>;
 
@@ -101,11 +102,17 @@ int main(int argc, char **argv)
         double asked = 0;
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t cpuStart = std::clock();
-        for (std::size_t i = 0; i < size; ++i) {
-            if (plain) // every group is asked when the picture opens a new one
-                asked += static_cast<double>(result->numberOfGroups());
-            records[i]->setFlagSelected(false);
-            context->collectionSimilarResult_withImageSignature(result, records[i]);
+        // As a warm rescan gets them: many records made at once.
+        for (std::size_t i = 0; i < size; i += kGroupedTogether) {
+            const std::size_t end = std::min(size, i + kGroupedTogether);
+            const Records together(records.begin() + static_cast<std::ptrdiff_t>(i),
+                                   records.begin() + static_cast<std::ptrdiff_t>(end));
+            for (std::size_t k = 0; k < together.size(); ++k) {
+                if (plain) // every group is asked when the picture opens a new one
+                    asked += static_cast<double>(result->numberOfGroups() + k);
+                together[k]->setFlagSelected(false);
+            }
+            context->collectionSimilarResult_withImageSignatures(result, together);
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;

@@ -143,8 +143,16 @@ Outcome group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngI
     if (rule != Rule::Indexed)
         result->groupIndex().screenFrom(std::nullopt);
     const auto start = std::chrono::steady_clock::now();
-    for (const auto &record : records)
-        context.collectionSimilarResult_withImageSignature(result, record);
+    if (rule == Rule::Indexed) { // as a scan hands over the records made ahead
+        constexpr std::size_t kTogether = 16;
+        for (std::size_t first = 0; first < records.size(); first += kTogether)
+            context.collectionSimilarResult_withImageSignatures(
+                result, {records.begin() + static_cast<std::ptrdiff_t>(first),
+                         records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), first + kTogether))});
+    } else {
+        for (const auto &record : records)
+            context.collectionSimilarResult_withImageSignature(result, record);
+    }
     Outcome outcome;
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto &g : result->arrayOfSimilarImages()) {

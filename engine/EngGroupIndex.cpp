@@ -325,39 +325,54 @@ inline bool EngGroupIndex::memberMayAccept(const Query &query, std::size_t membe
 }
 
 template <typename HeadSquares>
-inline void EngGroupIndex::searchMembers(const Query &query, std::size_t first, std::size_t last,
-                                         std::vector<std::size_t> *groups, HeadSquares headSquares) const
+inline void EngGroupIndex::searchMembers(const std::vector<Query> &queries, std::size_t first, std::size_t last,
+                                         std::vector<Groups> *groups, HeadSquares headSquares) const
 {
     // A group found through one member need not be looked at through the
     // others: in a library of look-alikes most members belong to a few groups.
-    std::vector<bool> found(_groups);
+    // (Made for a query once it finds one: most queries of a large library
+    // find none, and it is as long as the scan has groups.)
+    std::vector<std::vector<bool>> found(queries.size());
     std::uint64_t tested = 0;
-    const auto test = [&](std::size_t member) {
+    const auto test = [&](std::size_t q, std::size_t member) {
         const std::uint32_t group = _heads[member].group;
-        if (found[group])
+        if (!found[q].empty() && found[q][group])
             return;
         ++tested;
-        if (memberMayAccept(query, member, headSquares)) {
-            found[group] = true;
-            groups->push_back(group);
+        if (memberMayAccept(queries[q], member, headSquares)) {
+            found[q].resize(_groups);
+            found[q][group] = true;
+            (*groups)[q].push_back(group);
         }
     };
     if (!_projection) {
         for (std::size_t member = first; member < last; ++member)
-            test(member);
+            for (std::size_t q = 0; q < queries.size(); ++q)
+                test(q, member);
     } else {
-        // Searches start on a block's first member.
-        const std::uint32_t histogramBound = histogramLimit(query);
-        const EngMemberScreen::Probe probe(query.codes);
-        for (std::size_t block = first / EngMemberScreen::kBlock; block * EngMemberScreen::kBlock < last; ++block) {
-            EngMemberScreen::BlockMask passing =
-                _screen.passing(block, probe, signatureLimit(query, block), histogramBound);
-            while (passing != 0) {
-                test(block * EngMemberScreen::kBlock + static_cast<std::size_t>(__builtin_ctz(passing)));
-                passing &= passing - 1;
+        std::vector<std::uint32_t> histogramBounds;
+        std::vector<EngMemberScreen::Probe> probes;
+        for (const Query &query : queries) {
+            histogramBounds.push_back(histogramLimit(query));
+            probes.emplace_back(query.codes);
+        }
+        // Every query looks at a block while it is in the cache.
+        constexpr std::size_t kBlock = EngMemberScreen::kBlock;
+        for (std::size_t block = first / kBlock; block * kBlock < last; ++block) {
+            const std::size_t from = std::max(first, block * kBlock) - block * kBlock;
+            const std::size_t to = std::min(last - block * kBlock, kBlock);
+            const EngMemberScreen::BlockMask inRange =
+                static_cast<EngMemberScreen::BlockMask>(((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1));
+            for (std::size_t q = 0; q < queries.size(); ++q) {
+                EngMemberScreen::BlockMask passing =
+                    _screen.passing(block, probes[q], signatureLimit(queries[q], block), histogramBounds[q]) & inRange;
+                while (passing != 0) {
+                    test(q, block * kBlock + static_cast<std::size_t>(__builtin_ctz(passing)));
+                    passing &= passing - 1;
+                }
             }
         }
-        _screened.fetch_add(last - first, std::memory_order_relaxed);
+        _screened.fetch_add((last - first) * queries.size(), std::memory_order_relaxed);
     }
     _tested.fetch_add(tested, std::memory_order_relaxed);
 }
@@ -419,25 +434,25 @@ DUP_LANES inline std::uint64_t headSquaresOnLanes(const Head &a, const Head &b, 
 // a library call); the best the processor runs is chosen once. Where the
 // vector kernels are not built, the plain search is the only one.
 #if SIG_VECTOR_KERNELS
-DUP_LANES void EngGroupIndex::searchMembersCountingOnLanes(const Query &query, std::size_t first, std::size_t last,
-                                                           std::vector<std::size_t> *groups) const
+DUP_LANES void EngGroupIndex::searchMembersCountingOnLanes(const std::vector<Query> &queries, std::size_t first, std::size_t last,
+                                                           std::vector<Groups> *groups) const
 {
-    searchMembers(query, first, last, groups, headSquaresOnLanes<Head>);
+    searchMembers(queries, first, last, groups, headSquaresOnLanes<Head>);
 }
 #undef DUP_LANES
 
 __attribute__((target("popcnt")))
-void EngGroupIndex::searchMembersCountingBits(const Query &query, std::size_t first, std::size_t last,
-                                              std::vector<std::size_t> *groups) const
+void EngGroupIndex::searchMembersCountingBits(const std::vector<Query> &queries, std::size_t first, std::size_t last,
+                                              std::vector<Groups> *groups) const
 {
-    searchMembers(query, first, last, groups, headSquaresWordByWord<Head>);
+    searchMembers(queries, first, last, groups, headSquaresWordByWord<Head>);
 }
 #endif
 
-void EngGroupIndex::searchMembersPlainly(const Query &query, std::size_t first, std::size_t last,
-                                         std::vector<std::size_t> *groups) const
+void EngGroupIndex::searchMembersPlainly(const std::vector<Query> &queries, std::size_t first, std::size_t last,
+                                         std::vector<Groups> *groups) const
 {
-    searchMembers(query, first, last, groups, headSquaresWordByWord<Head>);
+    searchMembers(queries, first, last, groups, headSquaresWordByWord<Head>);
 }
 
 EngGroupIndex::Search EngGroupIndex::searchFor(Kernel kernel)
@@ -483,13 +498,9 @@ bool EngGroupIndex::useKernel(Kernel kernel)
     return search != nullptr;
 }
 
-std::vector<std::size_t> EngGroupIndex::candidateGroups(const EngImageSignature &image, double level,
-                                                        double threshold, bool fixForTexts) const
+EngGroupIndex::Query EngGroupIndex::queryFor(const EngImageSignature &image, double level, double threshold,
+                                             bool fixForTexts) const
 {
-    std::vector<std::size_t> groups;
-    const std::size_t members = _heads.size();
-    if (members == 0)
-        return groups;
     Query query;
     query.tail.resize(kPlanes * _tailWords);
     describe(image, &query.head, &query.coarse, query.tail.data(), &query.codes);
@@ -504,6 +515,37 @@ std::vector<std::size_t> EngGroupIndex::candidateGroups(const EngImageSignature 
     }
     constexpr std::uint64_t kStrongAgainstZero = 2 * 2 - 1, kTextJump = 3 * 3 - 1;
     query.strongAgainstZero = fixForTexts ? kTextJump : kStrongAgainstZero;
+    return query;
+}
+
+namespace {
+
+// Newest first, each once.
+void putInOrder(EngGroupIndex::Groups *groups)
+{
+    std::sort(groups->begin(), groups->end(), std::greater<>());
+    groups->erase(std::unique(groups->begin(), groups->end()), groups->end());
+}
+
+} // namespace
+
+EngGroupIndex::Groups EngGroupIndex::candidateGroups(const EngImageSignature &image, double level, double threshold,
+                                                     bool fixForTexts) const
+{
+    return candidateGroups(std::vector<const EngImageSignature *>{&image}, level, threshold, fixForTexts).front();
+}
+
+std::vector<EngGroupIndex::Groups> EngGroupIndex::candidateGroups(const std::vector<const EngImageSignature *> &images,
+                                                                  double level, double threshold,
+                                                                  bool fixForTexts) const
+{
+    std::vector<Groups> groups(images.size());
+    const std::size_t members = _heads.size();
+    if (members == 0)
+        return groups;
+    std::vector<Query> queries;
+    for (const EngImageSignature *image : images)
+        queries.push_back(queryFor(*image, level, threshold, fixForTexts));
 
     // One part per worker, each a whole number of screen blocks; the calling
     // thread takes the first.
@@ -513,20 +555,37 @@ std::vector<std::size_t> EngGroupIndex::candidateGroups(const EngImageSignature 
     const auto bound = [&](std::size_t part) { return std::min(members, blocks * part / parts * EngMemberScreen::kBlock); };
     std::mutex lock;
     platform::TaskGroup tasks;
+    const auto take = [&](const std::vector<Groups> &found) {
+        for (std::size_t q = 0; q < found.size(); ++q)
+            groups[q].insert(groups[q].end(), found[q].begin(), found[q].end());
+    };
     for (std::size_t part = 1; part < parts; ++part) {
         tasks.async(platform::QueuePriority::Default, [&, part] {
-            std::vector<std::size_t> found;
-            (this->*_search)(query, bound(part), bound(part + 1), &found);
+            std::vector<Groups> found(queries.size());
+            (this->*_search)(queries, bound(part), bound(part + 1), &found);
             std::lock_guard guard(lock);
-            groups.insert(groups.end(), found.begin(), found.end());
+            take(found);
         });
     }
-    std::vector<std::size_t> found;
-    (this->*_search)(query, 0, bound(1), &found);
+    std::vector<Groups> found(queries.size());
+    (this->*_search)(queries, 0, bound(1), &found);
     tasks.wait();
-    groups.insert(groups.end(), found.begin(), found.end());
-    std::sort(groups.begin(), groups.end(), std::greater<>());
-    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-    _asked.fetch_add(groups.size(), std::memory_order_relaxed);
+    take(found);
+    for (Groups &each : groups) {
+        putInOrder(&each);
+        _asked.fetch_add(each.size(), std::memory_order_relaxed);
+    }
     return groups;
+}
+
+EngGroupIndex::Groups EngGroupIndex::candidateGroupsAmongLatest(const EngImageSignature &image, std::size_t firstMember,
+                                                                double level, double threshold, bool fixForTexts) const
+{
+    std::vector<Groups> groups(1);
+    if (firstMember < _heads.size()) {
+        (this->*_search)({queryFor(image, level, threshold, fixForTexts)}, firstMember, _heads.size(), &groups);
+        putInOrder(&groups.front());
+        _asked.fetch_add(groups.front().size(), std::memory_order_relaxed);
+    }
+    return groups.front();
 }

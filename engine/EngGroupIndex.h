@@ -60,9 +60,20 @@ public:
     // The member joins the group at that position of the scan's group list.
     void addMember(std::size_t group, const EngImageSignature &image);
 
+    using Groups = std::vector<std::size_t>;
+
     // Positions of the groups that could accept the picture, newest first.
-    std::vector<std::size_t> candidateGroups(const EngImageSignature &image, double level, double threshold,
-                                             bool fixForTexts) const;
+    Groups candidateGroups(const EngImageSignature &image, double level, double threshold, bool fixForTexts) const;
+    // The same for several pictures at once, each as if asked alone now:
+    // every member is read once for all of them, which is what a search of a
+    // large index waits for.
+    std::vector<Groups> candidateGroups(const std::vector<const EngImageSignature *> &images, double level,
+                                        double threshold, bool fixForTexts) const;
+    // The same among the members from `firstMember` on only: those that
+    // joined after a search of several pictures at once. On the calling thread.
+    Groups candidateGroupsAmongLatest(const EngImageSignature &image, std::size_t firstMember, double level,
+                                      double threshold, bool fixForTexts) const;
+    std::size_t members() const { return _heads.size(); }
 
     // How the signature sums are computed: on 256-bit lanes, with the bit
     // count instruction, or plainly. The best the processor runs is used;
@@ -116,24 +127,27 @@ private:
     void sketchOf(std::size_t member, std::int8_t *entries) const;
     void startScreen();
     void addToScreen(const EngMemberScreen::Codes &codes, double norm);
-    std::uint32_t signatureLimit(const Query &query, std::size_t block) const;
+    [[gnu::always_inline]] inline std::uint32_t signatureLimit(const Query &query, std::size_t block) const;
     std::uint32_t histogramLimit(const Query &query) const;
 
-    using Search = void (EngGroupIndex::*)(const Query &, std::size_t, std::size_t, std::vector<std::size_t> *) const;
+    using Search = void (EngGroupIndex::*)(const std::vector<Query> &, std::size_t, std::size_t,
+                                           std::vector<Groups> *) const;
     static Search searchFor(Kernel kernel);
     static Search bestSearch();
+    Query queryFor(const EngImageSignature &image, double level, double threshold, bool fixForTexts) const;
     template <typename HeadSquares>
-    [[gnu::always_inline]] inline void searchMembers(const Query &query, std::size_t first, std::size_t last,
-                                                     std::vector<std::size_t> *groups, HeadSquares headSquares) const;
+    [[gnu::always_inline]] inline void searchMembers(const std::vector<Query> &queries, std::size_t first,
+                                                     std::size_t last, std::vector<Groups> *groups,
+                                                     HeadSquares headSquares) const;
     template <typename HeadSquares>
     [[gnu::always_inline]] inline bool memberMayAccept(const Query &query, std::size_t member,
                                                        HeadSquares headSquares) const;
-    void searchMembersCountingOnLanes(const Query &query, std::size_t first, std::size_t last,
-                                      std::vector<std::size_t> *groups) const;
-    void searchMembersCountingBits(const Query &query, std::size_t first, std::size_t last,
-                                   std::vector<std::size_t> *groups) const;
-    void searchMembersPlainly(const Query &query, std::size_t first, std::size_t last,
-                              std::vector<std::size_t> *groups) const;
+    void searchMembersCountingOnLanes(const std::vector<Query> &queries, std::size_t first, std::size_t last,
+                                      std::vector<Groups> *groups) const;
+    void searchMembersCountingBits(const std::vector<Query> &queries, std::size_t first, std::size_t last,
+                                   std::vector<Groups> *groups) const;
+    void searchMembersPlainly(const std::vector<Query> &queries, std::size_t first, std::size_t last,
+                              std::vector<Groups> *groups) const;
     [[gnu::always_inline]] inline bool meansMayBeEqual(const Query &query, const Head &member) const;
     [[gnu::always_inline]] inline bool coarseMayBeEqual(const Query &query, std::size_t member) const;
     template <typename HeadSquares>

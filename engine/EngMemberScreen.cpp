@@ -28,14 +28,19 @@ void EngMemberScreen::add(const Codes &codes)
 
 EngMemberScreen::Probe::Probe(const Codes &codes)
 {
-    for (int pair = 0; pair < kPairs; ++pair)
-        _pairs[pair] = static_cast<std::uint16_t>(codes[2 * pair] | codes[2 * pair + 1] << 8);
+    const auto word = [](int low, int high) { return static_cast<std::uint16_t>(low | high << 8); };
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const int first = codes[2 * pair], second = codes[2 * pair + 1];
+        _above[pair] = word(first + 1, second + 1);
+        _below[pair] = word(std::max(0, first - 1), std::max(0, second - 1));
+    }
 }
 
 EngMemberScreen::BlockMask EngMemberScreen::passing(std::size_t block, const Probe &query, std::uint32_t firstLimit,
                                                     std::uint32_t secondLimit) const
 {
-    const BlockMask passed = _kernel(_codes.data() + block * kBlockBytes, query._pairs, firstLimit, secondLimit);
+    const BlockMask passed =
+        _kernel(_codes.data() + block * kBlockBytes, query._above, query._below, firstLimit, secondLimit);
     const std::size_t present = std::min(kBlock, _members - block * kBlock);
     const BlockMask members = present == kBlock ? ~BlockMask{0} : (BlockMask{1} << present) - 1;
     return passed & members;
@@ -45,8 +50,8 @@ namespace {
 
 // The same sums one member and one code at a time, for processors without
 // the lanes below; the kernels must agree bit for bit.
-EngMemberScreen::BlockMask plainMask(const std::uint8_t *block, const std::uint16_t *query, int firstPair, int lastPair,
-                                     std::uint32_t limit, std::size_t members)
+EngMemberScreen::BlockMask plainMask(const std::uint8_t *block, const std::uint16_t *above, const std::uint16_t *below,
+                                     int firstPair, int lastPair, std::uint32_t limit, std::size_t members)
 {
     if (limit > kSaturated)
         return ~EngMemberScreen::BlockMask{0};
@@ -56,8 +61,8 @@ EngMemberScreen::BlockMask plainMask(const std::uint8_t *block, const std::uint1
         for (int pair = firstPair; pair < lastPair; ++pair) {
             for (int half = 0; half < 2; ++half) {
                 const int mine = block[(pair * members + member) * 2 + half];
-                const int theirs = (query[pair] >> (8 * half)) & 0xFF;
-                const int beyond = std::max(0, std::abs(mine - theirs) - 1);
+                const int over = (above[pair] >> (8 * half)) & 0xFF, under = (below[pair] >> (8 * half)) & 0xFF;
+                const int beyond = std::max({0, mine - over, under - mine});
                 sum += static_cast<std::uint32_t>(beyond * beyond);
             }
         }
@@ -70,21 +75,21 @@ EngMemberScreen::BlockMask plainMask(const std::uint8_t *block, const std::uint1
 } // namespace
 
 // Squares of max(0, |m - q| - 1) of a pair of codes: the unsigned differences
-// both ways give |m - q|, less one without going below zero, and the
-// multiply-add of bytes squares and adds the two codes of each member into a
-// 16-bit lane (at most 2 * 126^2, below the signed limit it saturates at).
+// from one above and one below the query, which stop at zero (at most one is
+// not zero), and the multiply-add of bytes squares and adds the two codes of
+// each member into a 16-bit lane (at most 2 * 126^2, below the signed limit it
+// saturates at).
 #if SIG_VECTOR_KERNELS
 namespace {
 
 #define DUP_WIDE __attribute__((target("avx512f,avx512bw")))
 #define DUP_HALF __attribute__((target("avx2")))
 
-DUP_WIDE inline __m512i wideSquares(const std::uint8_t *codes, std::uint16_t query)
+DUP_WIDE inline __m512i wideSquares(const std::uint8_t *codes, std::uint16_t above, std::uint16_t below)
 {
     const __m512i member = _mm512_loadu_si512(codes);
-    const __m512i mine = _mm512_set1_epi16(static_cast<short>(query));
-    __m512i apart = _mm512_or_si512(_mm512_subs_epu8(member, mine), _mm512_subs_epu8(mine, member));
-    apart = _mm512_subs_epu8(apart, _mm512_set1_epi8(1));
+    const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(member, _mm512_set1_epi16(static_cast<short>(above))),
+                                          _mm512_subs_epu8(_mm512_set1_epi16(static_cast<short>(below)), member));
     return _mm512_maddubs_epi16(apart, apart);
 }
 
@@ -95,12 +100,11 @@ DUP_WIDE inline EngMemberScreen::BlockMask wideBelow(__m512i sums, std::uint32_t
     return _mm512_cmplt_epu16_mask(sums, _mm512_set1_epi16(static_cast<short>(limit)));
 }
 
-DUP_HALF inline __m256i halfSquares(const std::uint8_t *codes, std::uint16_t query)
+DUP_HALF inline __m256i halfSquares(const std::uint8_t *codes, std::uint16_t above, std::uint16_t below)
 {
     const __m256i member = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes));
-    const __m256i mine = _mm256_set1_epi16(static_cast<short>(query));
-    __m256i apart = _mm256_or_si256(_mm256_subs_epu8(member, mine), _mm256_subs_epu8(mine, member));
-    apart = _mm256_subs_epu8(apart, _mm256_set1_epi8(1));
+    const __m256i apart = _mm256_or_si256(_mm256_subs_epu8(member, _mm256_set1_epi16(static_cast<short>(above))),
+                                          _mm256_subs_epu8(_mm256_set1_epi16(static_cast<short>(below)), member));
     return _mm256_maddubs_epi16(apart, apart);
 }
 
@@ -131,20 +135,20 @@ namespace {
 using Screen = EngMemberScreen;
 constexpr std::size_t kPairBytes = Screen::kBlock * 2;
 
-Screen::BlockMask plainKernel(const std::uint8_t *block, const std::uint16_t *query, std::uint32_t firstLimit,
-                              std::uint32_t secondLimit)
+Screen::BlockMask plainKernel(const std::uint8_t *block, const std::uint16_t *above, const std::uint16_t *below,
+                              std::uint32_t firstLimit, std::uint32_t secondLimit)
 {
-    return plainMask(block, query, 0, Screen::kFirstPairs, firstLimit, Screen::kBlock)
-        | plainMask(block, query, Screen::kFirstPairs, Screen::kPairs, secondLimit, Screen::kBlock);
+    return plainMask(block, above, below, 0, Screen::kFirstPairs, firstLimit, Screen::kBlock)
+        | plainMask(block, above, below, Screen::kFirstPairs, Screen::kPairs, secondLimit, Screen::kBlock);
 }
 
 #if SIG_VECTOR_KERNELS
-DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint16_t *query,
-                                      std::uint32_t firstLimit, std::uint32_t secondLimit)
+DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint16_t *above,
+                                      const std::uint16_t *below, std::uint32_t firstLimit, std::uint32_t secondLimit)
 {
     const auto sum = [&](__m512i sums, int from, int to) DUP_WIDE {
         for (int pair = from; pair < to; ++pair)
-            sums = _mm512_adds_epu16(sums, wideSquares(block + pair * kPairBytes, query[pair]));
+            sums = _mm512_adds_epu16(sums, wideSquares(block + pair * kPairBytes, above[pair], below[pair]));
         return sums;
     };
     const Screen::BlockMask second = wideBelow(sum(_mm512_setzero_si512(), Screen::kFirstPairs, Screen::kPairs), secondLimit);
@@ -154,8 +158,8 @@ DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint
     return second | wideBelow(sum(halfway, Screen::kHalfwayPairs, Screen::kFirstPairs), firstLimit);
 }
 
-DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint16_t *query,
-                                      std::uint32_t firstLimit, std::uint32_t secondLimit)
+DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint16_t *above,
+                                      const std::uint16_t *below, std::uint32_t firstLimit, std::uint32_t secondLimit)
 {
     // Two halves of the block's members, each on 256-bit lanes.
     struct Sums {
@@ -164,8 +168,9 @@ DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint
     const auto sum = [&](Sums sums, int from, int to) DUP_HALF {
         constexpr std::size_t kHalf = kPairBytes / 2;
         for (int pair = from; pair < to; ++pair) {
-            sums.low = _mm256_adds_epu16(sums.low, halfSquares(block + pair * kPairBytes, query[pair]));
-            sums.high = _mm256_adds_epu16(sums.high, halfSquares(block + pair * kPairBytes + kHalf, query[pair]));
+            sums.low = _mm256_adds_epu16(sums.low, halfSquares(block + pair * kPairBytes, above[pair], below[pair]));
+            sums.high =
+                _mm256_adds_epu16(sums.high, halfSquares(block + pair * kPairBytes + kHalf, above[pair], below[pair]));
         }
         return sums;
     };

@@ -40,14 +40,18 @@ public:
     std::size_t size() const { return _members; }
     std::size_t blocks() const { return (_members + kBlock - 1) / kBlock; }
 
-    // A query's codes as the sums read them, made once per query.
+    // A query's codes as the sums read them, made once per query: each pair
+    // of codes one above and one below (not below 0), as 16-bit words, since
+    // max(0, |m - q| - 1) is whichever of m - (q + 1) and (q - 1) - m is
+    // positive, or 0.
     class Probe {
     public:
         explicit Probe(const Codes &codes);
 
     private:
         friend class EngMemberScreen;
-        std::uint16_t _pairs[kPairs]; // each pair of codes as a 16-bit word
+        std::uint16_t _above[kPairs];
+        std::uint16_t _below[kPairs];
     };
 
     // The members of the block that pass: first sum below firstLimit, or
@@ -66,10 +70,10 @@ public:
 private:
     static constexpr std::size_t kBlockBytes = kPairs * kBlock * 2;
 
-    // The members of a block that pass, given the query's pairs of codes as
-    // 16-bit words.
-    using BlockSearch = BlockMask (*)(const std::uint8_t *block, const std::uint16_t *query, std::uint32_t firstLimit,
-                                  std::uint32_t secondLimit);
+    // The members of a block that pass, given the probe's words.
+    using BlockSearch = BlockMask (*)(const std::uint8_t *block, const std::uint16_t *above,
+                                      const std::uint16_t *below, std::uint32_t firstLimit,
+                                      std::uint32_t secondLimit);
     static BlockSearch kernelFor(Kernel kernel);
     static BlockSearch bestKernel();
 

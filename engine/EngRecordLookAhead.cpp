@@ -46,6 +46,19 @@ std::optional<std::shared_ptr<EngImageSignature>> EngRecordLookAhead::next()
     return record;
 }
 
+std::optional<std::shared_ptr<EngImageSignature>> EngRecordLookAhead::nextIfMade()
+{
+    if (_depth == 0 || _stopRequested())
+        return std::nullopt;
+    std::lock_guard lock(_mutex);
+    if (_window.empty() || !_window.front().made)
+        return std::nullopt;
+    std::shared_ptr<EngImageSignature> record = std::move(_window.front().record);
+    _window.pop_front();
+    ++_firstSlot;
+    return record;
+}
+
 // Walks on while there is room ahead and a worker to sign; the numbers of the
 // slots added, each to be signed by a task of its own.
 std::vector<std::size_t> EngRecordLookAhead::fillLocked()

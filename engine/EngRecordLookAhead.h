@@ -42,6 +42,9 @@ public:
     // The record of the next picture file (null when none could be made), or
     // none when the walk is over or a stop was requested.
     std::optional<std::shared_ptr<EngImageSignature>> next();
+    // The same when the next record is made already; none otherwise, without
+    // waiting (and always none when each record is made when asked for).
+    std::optional<std::shared_ptr<EngImageSignature>> nextIfMade();
 
 private:
     struct Slot {

@@ -12,6 +12,7 @@
 #include "src/distance.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -175,15 +176,32 @@ void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &res
                                    },
                                    _lookAhead, stopRequested);
         while (std::optional<std::shared_ptr<EngImageSignature>> record = records.next()) {
-            if (*record) {
-                if (concurrent)
-                    similarQueue().sync([&] { collectionSimilarResult_withImageSignature(result, *record); });
+            // The records made already come along: a large index is searched
+            // for all of them at once. Each is then grouped and reported in
+            // turn, and a stop asked meanwhile leaves the rest ungrouped.
+            std::vector<std::shared_ptr<EngImageSignature>> ready{*record};
+            while (ready.size() < kGroupedTogether)
+                if (std::optional<std::shared_ptr<EngImageSignature>> more = records.nextIfMade())
+                    ready.push_back(*more);
                 else
-                    collectionSimilarResult_withImageSignature(result, *record);
+                    break;
+            const auto inTurn = [&](const std::function<void()> &grouping) {
+                if (concurrent)
+                    similarQueue().sync(grouping);
+                else
+                    grouping();
+            };
+            SearchedTogether searched;
+            inTurn([&] { searched = searchTogether(*result, ready); });
+            for (std::size_t turn = 0; turn < ready.size(); ++turn) {
+                if (turn > 0 && stopRequested())
+                    break;
+                if (ready[turn])
+                    inTurn([&] { joinSearched(result, searched, turn, ready[turn]); });
+                result->noteFileExamined();
+                if (process)
+                    platform::MainQueue::sync([&] { process(result); });
             }
-            result->noteFileExamined();
-            if (process)
-                platform::MainQueue::sync([&] { process(result); });
         }
     }
     result->waitForQueuedAdditions();
@@ -243,8 +261,67 @@ std::vector<std::size_t> EngSimilarContext::groupsToAsk(const EngSimilarResult &
 void EngSimilarContext::collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
                                                                    std::shared_ptr<EngImageSignature> image)
 {
+    const std::vector<std::size_t> groups = groupsToAsk(*result, *image);
+    joinFirstAccepting(result, std::move(image), groups);
+}
+
+void EngSimilarContext::collectionSimilarResult_withImageSignatures(
+    const std::shared_ptr<EngSimilarResult> &result, const std::vector<std::shared_ptr<EngImageSignature>> &images)
+{
+    const SearchedTogether searched = searchTogether(*result, images);
+    for (std::size_t turn = 0; turn < images.size(); ++turn)
+        joinSearched(result, searched, turn, images[turn]);
+}
+
+EngSimilarContext::SearchedTogether
+EngSimilarContext::searchTogether(const EngSimilarResult &result,
+                                  const std::vector<std::shared_ptr<EngImageSignature>> &images)
+{
+    SearchedTogether searched;
+    if (!_indexedGrouping)
+        return searched;
+    searched.membersBefore = result.groupIndex().members();
+    std::vector<const EngImageSignature *> pictures;
+    std::vector<std::size_t> turns;
+    for (std::size_t turn = 0; turn < images.size(); ++turn) {
+        if (images[turn]) {
+            pictures.push_back(images[turn].get());
+            turns.push_back(turn);
+        }
+    }
+    std::vector<EngGroupIndex::Groups> found =
+        result.groupIndex().candidateGroups(pictures, _similarLevel, threshold(), _fixForTexts);
+    searched.groups.emplace(images.size());
+    for (std::size_t k = 0; k < turns.size(); ++k)
+        (*searched.groups)[turns[k]] = std::move(found[k]);
+    return searched;
+}
+
+// The picture's search saw the members as they were; the members that joined
+// since are the only ones it could not see, and are searched now.
+void EngSimilarContext::joinSearched(const std::shared_ptr<EngSimilarResult> &result,
+                                     const SearchedTogether &searched, std::size_t turn,
+                                     std::shared_ptr<EngImageSignature> image)
+{
+    if (!searched.groups) {
+        collectionSimilarResult_withImageSignature(result, std::move(image));
+        return;
+    }
+    std::vector<std::size_t> groups = (*searched.groups)[turn];
+    const EngGroupIndex::Groups latest = result->groupIndex().candidateGroupsAmongLatest(
+        *image, searched.membersBefore, _similarLevel, threshold(), _fixForTexts);
+    groups.insert(groups.end(), latest.begin(), latest.end());
+    std::sort(groups.begin(), groups.end(), std::greater<>());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    joinFirstAccepting(result, std::move(image), groups);
+}
+
+void EngSimilarContext::joinFirstAccepting(const std::shared_ptr<EngSimilarResult> &result,
+                                           std::shared_ptr<EngImageSignature> image,
+                                           const std::vector<std::size_t> &groups)
+{
     // Newest first: the first group that accepts takes the picture.
-    for (std::size_t index : groupsToAsk(*result, *image)) {
+    for (std::size_t index : groups) {
         const std::shared_ptr<EngSimilarImages> group = result->groupAtIndex(index);
         if (groupAccepts(*group, *image)) {
             image->setFlagSelected(true);

@@ -104,6 +104,10 @@ public:
     // Puts the picture into the newest group that accepts it, or a new group.
     void collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
                                                     std::shared_ptr<EngImageSignature> image);
+    // The same for several pictures, one after another, with the same
+    // outcome; the grouping index is searched for all of them at once.
+    void collectionSimilarResult_withImageSignatures(const std::shared_ptr<EngSimilarResult> &result,
+                                                     const std::vector<std::shared_ptr<EngImageSignature>> &images);
     // Drops repeated folders and, when recursive, folders inside another,
     // comparing the real folders the entries lead to; entries that lead to no
     // folder are dropped and added to the report, when there is one.
@@ -148,6 +152,9 @@ private:
                      const ProgressCallback &process, bool recursive, bool concurrent);
     // The record of a file the walk opened: the store's, when it kept one
     // for the file as it is; else signed, and told to the store.
+    // At most this many records made ahead are grouped together.
+    static constexpr std::size_t kGroupedTogether = 16;
+
     std::shared_ptr<EngImageSignature> makeRecord(const EngPictureFile &picture, EngScanReport *report) const;
     std::shared_ptr<EngImageSignature> signPicture(const EngPictureFile &picture, EngScanReport *report) const;
     // Queues the completion report, handing the scan's hold on the context
@@ -161,6 +168,19 @@ private:
     bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
     std::vector<std::size_t> groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image);
+    // The candidate groups of pictures searched for together in the grouping
+    // index (none for a missing record), each to be completed with the
+    // members that join after the search, when the picture's turn comes.
+    struct SearchedTogether {
+        std::size_t membersBefore = 0;
+        std::optional<std::vector<std::vector<std::size_t>>> groups; // none without the index
+    };
+    SearchedTogether searchTogether(const EngSimilarResult &result,
+                                    const std::vector<std::shared_ptr<EngImageSignature>> &images);
+    void joinSearched(const std::shared_ptr<EngSimilarResult> &result, const SearchedTogether &searched,
+                      std::size_t turn, std::shared_ptr<EngImageSignature> image);
+    void joinFirstAccepting(const std::shared_ptr<EngSimilarResult> &result, std::shared_ptr<EngImageSignature> image,
+                            const std::vector<std::size_t> &groups);
 
     SigContext_ _context;
     double _similarLevel = kDefaultSimilarLevel;

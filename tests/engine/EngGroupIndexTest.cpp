@@ -86,14 +86,23 @@ struct Grouped {
 // populations here; a scan starts it after many more.
 constexpr std::size_t kScreenFrom = 24;
 
+// Indexed, the records come in batches of one to seven, as a scan hands over
+// the records made ahead: a family's members often share a batch.
 Grouped group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngImageSignature>> &records, bool indexed)
 {
+    constexpr std::size_t kLargestBatch = 7;
     context.setIndexedGrouping(indexed);
     auto result = std::make_shared<EngSimilarResult>();
     result->groupIndex().screenFrom(kScreenFrom);
-    for (const auto &record : records) {
+    for (const auto &record : records)
         record->setFlagSelected(false);
-        context.collectionSimilarResult_withImageSignature(result, record);
+    for (std::size_t first = 0, size = 1; first < records.size(); first += size, size = size % kLargestBatch + 1) {
+        const auto from = records.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto to = records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), first + size));
+        if (indexed)
+            context.collectionSimilarResult_withImageSignatures(result, {from, to});
+        else
+            std::for_each(from, to, [&](const auto &r) { context.collectionSimilarResult_withImageSignature(result, r); });
     }
     return Grouped{describe(*result), result->numberOfSimilarImages(), result->numberOfTotalImages()};
 }
