@@ -37,6 +37,8 @@ constexpr std::size_t kMembersPerTask = 8192;
 // The screen's histogram codes: square roots of proportions, 0 to 1, in
 // steps of 1/127.
 constexpr double kRootSteps = 127;
+// The screen's directions are learned from about this many members.
+constexpr std::size_t kMembersLearnedFrom = 1024;
 // Far above the rounding of a square root of a proportion.
 constexpr double kRootRounding = 1e-9;
 constexpr int kScreenBins = 4;
@@ -149,7 +151,7 @@ void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse 
         std::copy(along.begin(), along.end(), codes->begin());
     }
     head->norm = image.featureNorm();
-    const HistogramSummary summary = summaryOf(*image.histogram());
+    const HistogramSummary summary = summaryOf(image.histogram());
     for (int panel = 0; panel < kPanels; ++panel) {
         head->means[panel] = static_cast<float>(summary.means[panel]);
         for (int bin = 0; bin < kCoarseBins; ++bin)
@@ -184,14 +186,20 @@ void EngGroupIndex::sketchOf(std::size_t member, std::int8_t *entries) const
 // screen with the histogram codes they were described with.
 void EngGroupIndex::startScreen()
 {
+    // Members spread over the scan so far, enough to find the leading directions.
     const std::size_t members = _heads.size();
-    std::vector<std::int8_t> sample(members * _entries);
-    for (std::size_t member = 0; member < members; ++member)
-        sketchOf(member, sample.data() + member * _entries);
+    const std::size_t stride = std::max<std::size_t>(1, members / kMembersLearnedFrom);
+    std::vector<std::int8_t> sample;
+    std::vector<std::int8_t> entries(_entries);
+    for (std::size_t member = 0; member < members; member += stride) {
+        sketchOf(member, entries.data());
+        sample.insert(sample.end(), entries.begin(), entries.end());
+    }
     _projection = EngSignatureProjection::learn(sample, _entries);
     for (std::size_t member = 0; member < members; ++member) {
         EngMemberScreen::Codes codes = _waiting[member];
-        const EngSignatureProjection::Codes along = _projection->codes(sample.data() + member * _entries);
+        sketchOf(member, entries.data());
+        const EngSignatureProjection::Codes along = _projection->codes(entries.data());
         std::copy(along.begin(), along.end(), codes.begin());
         addToScreen(codes, _heads[member].norm);
     }

@@ -54,8 +54,9 @@ class EngGroupIndex {
 public:
     static constexpr int kPanels = 3;
     static constexpr int kCoarseBins = 8;
-    // Members learned from before the screen starts; fewer are simply tested.
-    static constexpr std::size_t kMembersBeforeScreen = 1024;
+    // The screen starts once the index has this many members, learning from
+    // some of them; below, testing every member costs less than learning.
+    static constexpr std::size_t kMembersBeforeScreen = 8192;
 
     // The member joins the group at that position of the scan's group list.
     void addMember(std::size_t group, const EngImageSignature &image);

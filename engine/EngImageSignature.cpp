@@ -120,7 +120,9 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     EngThumbnail thumbnail(thumbnailSize);
     const SigRowVisitor_ thumbnailRows = thumbnail.rowVisitor();
 
-    if (!fillSignature(picture.file, picture.path, declared, context, &record->_feature, &record->_histogram,
+    SigHistogram_ histogram;
+    sig_histogram_clear(context, &histogram);
+    if (!fillSignature(picture.file, picture.path, declared, context, &record->_feature, &histogram,
                        &thumbnailRows)) {
         platform::log(QStringLiteral("Unable to read [%1], please check image").arg(picture.path));
         if (report)
@@ -130,6 +132,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     const QImage thumbnailImage = thumbnail.image();
     if (thumbnailImage.isNull())
         return nullptr;
+    record->_histogram = EngCompactHistogram(histogram);
     record->_thumbnail = EngThumbnailCache::compress(platform::oriented(thumbnailImage, header->orientation));
     record->_resolution = *resolution;
     record->_size = picture.file.size();
@@ -150,7 +153,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_stored
         return nullptr;
     std::memcpy(record->_feature.vec, stored.signature.constData(), length);
     record->_feature.sizeof_vec = length;
-    record->_histogram = stored.histogram;
+    record->_histogram = EngCompactHistogram(stored.histogram);
     record->_thumbnail = stored.thumbnail;
     record->_resolution = stored.resolution;
     record->_size = stored.size;
@@ -163,7 +166,7 @@ EngStoredPicture EngImageSignature::storedPicture() const
 {
     return EngStoredPicture{
         QByteArray(reinterpret_cast<const char *>(_feature.vec), static_cast<qsizetype>(_feature.sizeof_vec)),
-        _histogram, _thumbnail, _resolution, _size, _icon};
+        _histogram.expanded(), _thumbnail, _resolution, _size, _icon};
 }
 
 std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPictureFile &picture,
@@ -172,7 +175,6 @@ std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPicture
     std::shared_ptr<EngImageSignature> record(new EngImageSignature);
     record->_pathfile = picture.path;
     sig_signature_init(context, &record->_feature);
-    sig_histogram_clear(context, &record->_histogram);
     record->_context = context;
     record->_nameStamp = picture.nameStamp;
     return record;

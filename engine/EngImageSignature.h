@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngCompactHistogram.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngScanReport.h"
 #include "platform/FileIcon.h"
@@ -98,7 +99,8 @@ public:
     bool fileUnchanged() const;
 
     const SigSignature_ *feature() const { return &_feature; }
-    const SigHistogram_ *histogram() const { return &_histogram; }
+    // The colour counts, made full from the compact form the record keeps.
+    SigHistogram_ histogram() const { return _histogram.expanded(); }
     // The signature's norm, computed once: distances need it for every pair.
     double featureNorm() const { return _featureNorm; }
 
@@ -112,7 +114,7 @@ private:
 
     QString _pathfile;
     SigSignature_ _feature{};
-    SigHistogram_ _histogram{};
+    EngCompactHistogram _histogram;
     const SigContext_ *_context = nullptr;
     QByteArray _thumbnail; // compressed, see EngThumbnailCache
     platform::Size _resolution;

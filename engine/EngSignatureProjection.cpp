@@ -12,7 +12,7 @@ namespace {
 // How well they settle only decides how much the codes tell, never whether
 // the bound holds.
 constexpr int kSpareDirections = 8;
-constexpr int kRounds = 12;
+constexpr int kRounds = 8;
 constexpr unsigned kSeed = 1;
 // A code's unit is this fraction of the largest spread (standard deviation)
 // along a direction: the leading coordinates use most of the codes' range,
@@ -23,11 +23,12 @@ constexpr long kCodeReach = EngSignatureProjection::kCodeCentre - 1;
 using Matrix = std::vector<double>; // rows one after the other
 
 // The covariance of the sample, entries by entries. Signature entries are
-// small integers, so the products are summed exactly on integers.
+// small integers, so the products are summed exactly on 32-bit integers (at
+// most 4 a sample), over one half of the symmetric matrix.
 Matrix covarianceOf(const std::vector<std::int8_t> &sample, std::size_t entries, std::vector<double> *mean)
 {
     const std::size_t count = sample.size() / entries;
-    std::vector<std::int64_t> products(entries * entries, 0);
+    std::vector<std::int32_t> products(entries * entries, 0);
     std::vector<std::int64_t> sums(entries, 0);
     std::vector<std::int32_t> row(entries);
     for (std::size_t s = 0; s < count; ++s) {
@@ -38,19 +39,23 @@ Matrix covarianceOf(const std::vector<std::int8_t> &sample, std::size_t entries,
             sums[i] += x[i];
             if (x[i] == 0)
                 continue;
-            std::int64_t *into = products.data() + i * entries;
-            for (std::size_t j = 0; j < entries; ++j)
-                into[j] += x[i] * row[j];
+            std::int32_t *into = products.data() + i * entries;
+            const std::int32_t weight = x[i];
+            for (std::size_t j = i; j < entries; ++j)
+                into[j] += weight * row[j];
         }
     }
     mean->assign(entries, 0);
     for (std::size_t i = 0; i < entries; ++i)
         (*mean)[i] = static_cast<double>(sums[i]) / static_cast<double>(count);
     Matrix covariance(entries * entries);
-    for (std::size_t i = 0; i < entries; ++i)
-        for (std::size_t j = 0; j < entries; ++j)
-            covariance[i * entries + j] =
-                static_cast<double>(products[i * entries + j]) / static_cast<double>(count) - (*mean)[i] * (*mean)[j];
+    for (std::size_t i = 0; i < entries; ++i) {
+        for (std::size_t j = i; j < entries; ++j) {
+            const double value = static_cast<double>(products[i * entries + j]) / static_cast<double>(count)
+                - (*mean)[i] * (*mean)[j];
+            covariance[i * entries + j] = covariance[j * entries + i] = value;
+        }
+    }
     return covariance;
 }
 
@@ -82,13 +87,30 @@ void orthonormalise(Matrix *rows, std::size_t count, std::size_t length)
     }
 }
 
-Matrix times(const Matrix &covariance, const Matrix &rows, std::size_t count, std::size_t length)
+// The covariance times each row, in single precision with the rows side by
+// side, so that the innermost loop runs along contiguous lanes: the
+// directions need not be precise, only orthonormal afterwards.
+Matrix times(const std::vector<float> &covariance, const Matrix &rows, std::size_t count, std::size_t length)
 {
-    Matrix product(count * length);
+    std::vector<float> across(length * count); // across[j * count + r] = rows[r][j]
+    for (std::size_t r = 0; r < count; ++r)
+        for (std::size_t j = 0; j < length; ++j)
+            across[j * count + r] = static_cast<float>(rows[r * length + j]);
+    std::vector<float> product(length * count, 0);
+    for (std::size_t i = 0; i < length; ++i) {
+        float *out = product.data() + i * count;
+        for (std::size_t j = 0; j < length; ++j) {
+            const float weight = covariance[i * length + j];
+            const float *in = across.data() + j * count;
+            for (std::size_t r = 0; r < count; ++r)
+                out[r] += weight * in[r];
+        }
+    }
+    Matrix result(count * length);
     for (std::size_t r = 0; r < count; ++r)
         for (std::size_t i = 0; i < length; ++i)
-            product[r * length + i] = dot(covariance.data() + i * length, rows.data() + r * length, length);
-    return product;
+            result[r * length + i] = product[i * count + r];
+    return result;
 }
 
 // How far the rows are from orthonormal: by Gershgorin's theorem, no
@@ -113,7 +135,8 @@ double gramExcess(const Matrix &rows, std::size_t count, std::size_t length)
 EngSignatureProjection EngSignatureProjection::learn(const std::vector<std::int8_t> &sample, std::size_t entries)
 {
     std::vector<double> mean;
-    const Matrix covariance = covarianceOf(sample, entries, &mean);
+    const Matrix exact = covarianceOf(sample, entries, &mean);
+    const std::vector<float> covariance(exact.begin(), exact.end());
 
     const std::size_t tried = kDirections + kSpareDirections;
     Matrix rows(tried * entries);

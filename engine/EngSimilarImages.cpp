@@ -253,10 +253,12 @@ bool EngSimilarImages::equalHistogramForImage_similarLevel_withContext(const Eng
                                                                        const SigContext_ *context)
 {
     bool equal = false;
+    const SigHistogram_ mine = image.histogram();
     imageProcessQueue().sync([&] {
         std::lock_guard guard(_lock);
         equal = std::any_of(_imageSignatures.begin(), _imageSignatures.end(), [&](const auto &member) {
-            return sig_histograms_equal(context, member->histogram(), image.histogram(), level);
+            const SigHistogram_ theirs = member->histogram();
+            return sig_histograms_equal(context, &theirs, &mine, level);
         });
     });
     return equal;

@@ -83,7 +83,7 @@ TEST_F(ImageRecord, NamesSizeAndIcon)
     EXPECT_EQ(image->size(), std::filesystem::file_size(path.toStdString()));
     EXPECT_EQ(image->icon().iconName(), "image-jpeg");
     EXPECT_EQ(image->feature()->sizeof_vec, 840u);
-    EXPECT_EQ(image->histogram()->sizeof_pixels, 64u * 48u);
+    EXPECT_EQ(image->histogram().sizeof_pixels, 64u * 48u);
 }
 
 TEST_F(ImageRecord, EveryScannedFormatGetsARecord)
