@@ -50,6 +50,13 @@
 //   >= (sqrt p - sqrt q)^2, and merging bins only lowers the sum; so the
 //   distance is at least the squared distance between the square roots of
 //   the proportions of four coarse bins per panel.
+//
+// Every member is still screened for every picture. Unrelated pictures lie
+// far apart in many directions at once, so bounds on whole sets of members
+// (a k-d tree over the leading directions, distances to pivots) rule out
+// few: a tree left three quarters of the members to test at 16,000 members,
+// and pivot distances of unrelated pictures differ by less than the
+// threshold allows. A cheap screen of every member is what pays.
 class EngGroupIndex {
 public:
     static constexpr int kPanels = 3;
