@@ -124,13 +124,22 @@ gdImagePtr read_with(Reader reader, const SigPictureFile_ *file)
 // choose unless that is the same reader (it would fail the same way again).
 // read(reader) says whether the reader made a picture of the file: one that
 // is then refused (over the limits) is not read again by another reader.
+//
+// The readers of the newer formats are given only files whose leading bytes
+// are of their format: libgd's AVIF reader leaves behind every buffer libavif
+// asks it to read (megabytes for a damaged box size), so a file merely named
+// .avif would cost memory for nothing, at every scan.
 template <typename Read>
 void read_by_name_then_content(const SigPictureFile_ *file, Read read)
 {
-    const Reader byName = reader_for_name(file->name);
+    const Reader byContent = reader_for_leading_bytes(file->descriptor);
+    Reader byName = reader_for_name(file->name);
+    const bool newerFormat = byName == gdImageCreateFromWebpCtx || byName == gdImageCreateFromHeifCtx
+        || byName == gdImageCreateFromAvifCtx;
+    if (newerFormat && byName != byContent)
+        byName = nullptr;
     if (byName != nullptr && read(byName))
         return;
-    const Reader byContent = reader_for_leading_bytes(file->descriptor);
     if (byContent != nullptr && byContent != byName)
         read(byContent);
 }
