@@ -587,13 +587,15 @@ std::vector<EngGroupIndex::Groups> EngGroupIndex::candidateGroups(const std::vec
 }
 
 EngGroupIndex::Groups EngGroupIndex::candidateGroupsAmongLatest(const EngImageSignature &image, std::size_t firstMember,
-                                                                double level, double threshold, bool fixForTexts) const
+                                                                Groups found, double level, double threshold,
+                                                                bool fixForTexts) const
 {
-    std::vector<Groups> groups(1);
-    if (firstMember < _heads.size()) {
-        (this->*_search)({queryFor(image, level, threshold, fixForTexts)}, firstMember, _heads.size(), &groups);
-        putInOrder(&groups.front());
-        _asked.fetch_add(groups.front().size(), std::memory_order_relaxed);
-    }
-    return groups.front();
+    if (firstMember >= _heads.size())
+        return found;
+    std::vector<Groups> latest(1);
+    (this->*_search)({queryFor(image, level, threshold, fixForTexts)}, firstMember, _heads.size(), &latest);
+    _asked.fetch_add(latest.front().size(), std::memory_order_relaxed);
+    found.insert(found.end(), latest.front().begin(), latest.front().end());
+    putInOrder(&found);
+    return found;
 }

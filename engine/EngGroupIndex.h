@@ -77,10 +77,11 @@ public:
     // large index waits for.
     std::vector<Groups> candidateGroups(const std::vector<const EngImageSignature *> &images, double level,
                                         double threshold, bool fixForTexts) const;
-    // The same among the members from `firstMember` on only: those that
-    // joined after a search of several pictures at once. On the calling thread.
-    Groups candidateGroupsAmongLatest(const EngImageSignature &image, std::size_t firstMember, double level,
-                                      double threshold, bool fixForTexts) const;
+    // The groups a search of several pictures at once found for this one
+    // (`found`), completed with those of the members from `firstMember` on,
+    // which joined after that search; newest first. On the calling thread.
+    Groups candidateGroupsAmongLatest(const EngImageSignature &image, std::size_t firstMember, Groups found,
+                                      double level, double threshold, bool fixForTexts) const;
     std::size_t members() const { return _heads.size(); }
 
     // How the signature sums are computed: on 256-bit lanes, with the bit

@@ -307,12 +307,8 @@ void EngSimilarContext::joinSearched(const std::shared_ptr<EngSimilarResult> &re
         collectionSimilarResult_withImageSignature(result, std::move(image));
         return;
     }
-    std::vector<std::size_t> groups = (*searched.groups)[turn];
-    const EngGroupIndex::Groups latest = result->groupIndex().candidateGroupsAmongLatest(
-        *image, searched.membersBefore, _similarLevel, threshold(), _fixForTexts);
-    groups.insert(groups.end(), latest.begin(), latest.end());
-    std::sort(groups.begin(), groups.end(), std::greater<>());
-    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    const EngGroupIndex::Groups groups = result->groupIndex().candidateGroupsAmongLatest(
+        *image, searched.membersBefore, (*searched.groups)[turn], _similarLevel, threshold(), _fixForTexts);
     joinFirstAccepting(result, std::move(image), groups);
 }
 
