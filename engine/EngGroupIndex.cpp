@@ -109,20 +109,6 @@ HistogramSummary summaryOf(const SigHistogram_ &histogram)
 
 } // namespace
 
-// The new picture's side of every comparison, prepared once per search.
-struct EngGroupIndex::Query {
-    Head head;
-    Coarse coarse;
-    std::vector<std::uint64_t> tail;
-    EngMemberScreen::Codes codes;
-    double histogramLimit; // the panels' summed distance a member must not exceed
-    double threshold;
-    // The screen's limit on the signature codes against a block whose largest
-    // norm is n is (reachBase + reachPerNorm * n)^2, in code units.
-    double reachBase, reachPerNorm;
-    std::uint64_t strongAgainstZero; // extra weight of 2 against 0: 3, or 8 with the fix for texts
-};
-
 void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail,
                              EngMemberScreen::Codes *codes) const
 {
@@ -226,7 +212,16 @@ void EngGroupIndex::addMember(std::size_t group, const EngImageSignature &image)
     Coarse coarse;
     EngMemberScreen::Codes codes{};
     _tails.resize(_tails.size() + kPlanes * _tailWords);
-    describe(image, &head, &coarse, _tails.data() + _tails.size() - kPlanes * _tailWords, &codes);
+    std::uint64_t *tail = _tails.data() + _tails.size() - kPlanes * _tailWords;
+    if (const Query *described = describedBefore(image)) {
+        head = described->head;
+        coarse = described->coarse;
+        std::copy(described->tail.begin(), described->tail.end(), tail);
+        codes = described->codes;
+        std::erase_if(_described, [&](const Described &each) { return each.image.get() == &image; });
+    } else {
+        describe(image, &head, &coarse, tail, &codes);
+    }
     head.group = static_cast<std::uint32_t>(group);
     _groups = std::max(_groups, group + 1);
     _heads.push_back(head);
@@ -506,12 +501,25 @@ bool EngGroupIndex::useKernel(Kernel kernel)
     return search != nullptr;
 }
 
+const EngGroupIndex::Query *EngGroupIndex::describedBefore(const EngImageSignature &image) const
+{
+    for (const Described &described : _described)
+        if (described.image.get() == &image && described.query.projected == _projection.has_value())
+            return &described.query;
+    return nullptr;
+}
+
 EngGroupIndex::Query EngGroupIndex::queryFor(const EngImageSignature &image, double level, double threshold,
                                              bool fixForTexts) const
 {
     Query query;
-    query.tail.resize(kPlanes * _tailWords);
-    describe(image, &query.head, &query.coarse, query.tail.data(), &query.codes);
+    if (const Query *described = describedBefore(image)) {
+        query = *described;
+    } else {
+        query.tail.resize(kPlanes * _tailWords);
+        describe(image, &query.head, &query.coarse, query.tail.data(), &query.codes);
+        query.projected = _projection.has_value();
+    }
     query.histogramLimit = kPanels * sig_histogram_bound(std::clamp(level, 0.0, 1.0)) * (1 + kMargin);
     query.threshold = threshold;
     if (_projection) {
@@ -540,21 +548,30 @@ void putInOrder(EngGroupIndex::Groups *groups)
 EngGroupIndex::Groups EngGroupIndex::candidateGroups(const EngImageSignature &image, double level, double threshold,
                                                      bool fixForTexts) const
 {
-    return candidateGroups(std::vector<const EngImageSignature *>{&image}, level, threshold, fixForTexts).front();
+    if (_heads.empty())
+        return {};
+    return searchAll({queryFor(image, level, threshold, fixForTexts)}).front();
 }
 
-std::vector<EngGroupIndex::Groups> EngGroupIndex::candidateGroups(const std::vector<const EngImageSignature *> &images,
-                                                                  double level, double threshold,
-                                                                  bool fixForTexts) const
+std::vector<EngGroupIndex::Groups>
+EngGroupIndex::candidateGroups(const std::vector<std::shared_ptr<const EngImageSignature>> &images, double level,
+                               double threshold, bool fixForTexts) const
 {
-    std::vector<Groups> groups(images.size());
-    const std::size_t members = _heads.size();
-    if (members == 0)
-        return groups;
+    _described.clear();
+    if (_heads.empty())
+        return std::vector<Groups>(images.size());
     std::vector<Query> queries;
-    for (const EngImageSignature *image : images)
+    for (const auto &image : images) {
         queries.push_back(queryFor(*image, level, threshold, fixForTexts));
+        _described.push_back({image, queries.back()});
+    }
+    return searchAll(queries);
+}
 
+std::vector<EngGroupIndex::Groups> EngGroupIndex::searchAll(const std::vector<Query> &queries) const
+{
+    std::vector<Groups> groups(queries.size());
+    const std::size_t members = _heads.size();
     // One part per worker, each a whole number of screen blocks; the calling
     // thread takes the first.
     const std::size_t workers = static_cast<std::size_t>(std::max(1, platform::WorkerPool::shared().width()));

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -74,9 +75,11 @@ public:
     Groups candidateGroups(const EngImageSignature &image, double level, double threshold, bool fixForTexts) const;
     // The same for several pictures at once, each as if asked alone now:
     // every member is read once for all of them, which is what a search of a
-    // large index waits for.
-    std::vector<Groups> candidateGroups(const std::vector<const EngImageSignature *> &images, double level,
-                                        double threshold, bool fixForTexts) const;
+    // large index waits for. Until the next such search, the pictures are
+    // kept with what the search made of them, so that searching the latest
+    // members and joining do not make it again.
+    std::vector<Groups> candidateGroups(const std::vector<std::shared_ptr<const EngImageSignature>> &images,
+                                        double level, double threshold, bool fixForTexts) const;
     // The groups a search of several pictures at once found for this one
     // (`found`), completed with those of the members from `firstMember` on,
     // which joined after that search; newest first. On the calling thread.
@@ -127,7 +130,20 @@ private:
     struct Coarse {
         std::uint16_t share[kPanels * kCoarseBins];
     };
-    struct Query;
+    // The new picture's side of every comparison, prepared once per search.
+    struct Query {
+        Head head;
+        Coarse coarse;
+        std::vector<std::uint64_t> tail;
+        EngMemberScreen::Codes codes;
+        bool projected = false; // the codes hold the projection: made once the screen had started
+        double histogramLimit;  // the panels' summed distance a member must not exceed
+        double threshold;
+        // The screen's limit on the signature codes against a block whose
+        // largest norm is n is (reachBase + reachPerNorm * n)^2, in code units.
+        double reachBase, reachPerNorm;
+        std::uint64_t strongAgainstZero; // extra weight of 2 against 0: 3, or 8 with the fix for texts
+    };
 
     void describe(const EngImageSignature &image, Head *head, Coarse *coarse, std::uint64_t *tail,
                   EngMemberScreen::Codes *codes) const;
@@ -144,6 +160,10 @@ private:
     static Search searchFor(Kernel kernel);
     static Search bestSearch();
     Query queryFor(const EngImageSignature &image, double level, double threshold, bool fixForTexts) const;
+    // What the last search of several pictures made of this one, if it still
+    // holds for the index (the screen may have started since).
+    const Query *describedBefore(const EngImageSignature &image) const;
+    std::vector<Groups> searchAll(const std::vector<Query> &queries) const;
     template <typename HeadSquares>
     [[gnu::always_inline]] inline void searchMembers(const std::vector<Query> &queries, std::size_t first,
                                                      std::size_t last, std::vector<Groups> *groups,
@@ -178,6 +198,13 @@ private:
     std::vector<EngMemberScreen::Codes> _waiting;      // histogram codes of the members until then
     EngMemberScreen _screen;
     std::vector<double> _blockNorms; // the largest signature norm of each block of the screen
+    // The pictures of the last search of several, until they join. Each is
+    // held, so no other picture can take its address meanwhile.
+    struct Described {
+        std::shared_ptr<const EngImageSignature> image;
+        Query query;
+    };
+    mutable std::vector<Described> _described;
     mutable std::atomic<std::uint64_t> _screened{0};
     mutable std::atomic<std::uint64_t> _tested{0};
     mutable std::atomic<std::uint64_t> _asked{0};

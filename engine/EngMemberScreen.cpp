@@ -142,46 +142,73 @@ Screen::BlockMask plainKernel(const std::uint8_t *block, const std::uint16_t *ab
         | plainMask(block, above, below, Screen::kFirstPairs, Screen::kPairs, secondLimit, Screen::kBlock);
 }
 
+// The lane kernels' order of work: each part's sum is looked at after its
+// first stage and given up when no member of the block is still below its
+// limit (sums only grow), so most blocks cost the first stages alone. A part
+// keeps its sums: `add(from, to)` adds the pairs from..to, `passing(limit)`
+// says which members are below the limit.
+template <typename Part>
+[[gnu::always_inline]] inline Screen::BlockMask inStages(Part &first, Part &second, std::uint32_t firstLimit,
+                                                         std::uint32_t secondLimit)
+{
+    first.add(0, Screen::kFirstStagePairs);
+    second.add(Screen::kFirstPairs, Screen::kFirstPairs + Screen::kSecondStagePairs);
+    const bool firstMayPass = first.passing(firstLimit) != 0;
+    const bool secondMayPass = second.passing(secondLimit) != 0;
+    Screen::BlockMask passed = 0;
+    if (secondMayPass) {
+        second.add(Screen::kFirstPairs + Screen::kSecondStagePairs, Screen::kPairs);
+        passed |= second.passing(secondLimit);
+    }
+    if (firstMayPass) {
+        first.add(Screen::kFirstStagePairs, Screen::kHalfwayPairs);
+        if (first.passing(firstLimit) != 0) {
+            first.add(Screen::kHalfwayPairs, Screen::kFirstPairs);
+            passed |= first.passing(firstLimit);
+        }
+    }
+    return passed;
+}
+
 #if SIG_VECTOR_KERNELS
 DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint16_t *above,
                                       const std::uint16_t *below, std::uint32_t firstLimit, std::uint32_t secondLimit)
 {
-    const auto sum = [&](__m512i sums, int from, int to) DUP_WIDE {
-        for (int pair = from; pair < to; ++pair)
-            sums = _mm512_adds_epu16(sums, wideSquares(block + pair * kPairBytes, above[pair], below[pair]));
-        return sums;
+    struct Part {
+        const std::uint8_t *block;
+        const std::uint16_t *above, *below;
+        __m512i sums;
+        DUP_WIDE void add(int from, int to)
+        {
+            for (int pair = from; pair < to; ++pair)
+                sums = _mm512_adds_epu16(sums, wideSquares(block + pair * kPairBytes, above[pair], below[pair]));
+        }
+        DUP_WIDE Screen::BlockMask passing(std::uint32_t limit) const { return wideBelow(sums, limit); }
     };
-    const Screen::BlockMask second = wideBelow(sum(_mm512_setzero_si512(), Screen::kFirstPairs, Screen::kPairs), secondLimit);
-    const __m512i halfway = sum(_mm512_setzero_si512(), 0, Screen::kHalfwayPairs);
-    if ((second | wideBelow(halfway, firstLimit)) == 0)
-        return 0;
-    return second | wideBelow(sum(halfway, Screen::kHalfwayPairs, Screen::kFirstPairs), firstLimit);
+    Part first{block, above, below, _mm512_setzero_si512()}, second = first;
+    return inStages(first, second, firstLimit, secondLimit);
 }
 
 DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint16_t *above,
                                       const std::uint16_t *below, std::uint32_t firstLimit, std::uint32_t secondLimit)
 {
     // Two halves of the block's members, each on 256-bit lanes.
-    struct Sums {
+    struct Part {
+        const std::uint8_t *block;
+        const std::uint16_t *above, *below;
         __m256i low, high;
-    };
-    const auto sum = [&](Sums sums, int from, int to) DUP_HALF {
-        constexpr std::size_t kHalf = kPairBytes / 2;
-        for (int pair = from; pair < to; ++pair) {
-            sums.low = _mm256_adds_epu16(sums.low, halfSquares(block + pair * kPairBytes, above[pair], below[pair]));
-            sums.high =
-                _mm256_adds_epu16(sums.high, halfSquares(block + pair * kPairBytes + kHalf, above[pair], below[pair]));
+        DUP_HALF void add(int from, int to)
+        {
+            constexpr std::size_t kHalf = kPairBytes / 2;
+            for (int pair = from; pair < to; ++pair) {
+                low = _mm256_adds_epu16(low, halfSquares(block + pair * kPairBytes, above[pair], below[pair]));
+                high = _mm256_adds_epu16(high, halfSquares(block + pair * kPairBytes + kHalf, above[pair], below[pair]));
+            }
         }
-        return sums;
+        DUP_HALF Screen::BlockMask passing(std::uint32_t limit) const { return halfMask(low, high, limit); }
     };
-    const Sums none{_mm256_setzero_si256(), _mm256_setzero_si256()};
-    const Sums secondSums = sum(none, Screen::kFirstPairs, Screen::kPairs);
-    const Screen::BlockMask second = halfMask(secondSums.low, secondSums.high, secondLimit);
-    const Sums halfway = sum(none, 0, Screen::kHalfwayPairs);
-    if ((second | halfMask(halfway.low, halfway.high, firstLimit)) == 0)
-        return 0;
-    const Sums first = sum(halfway, Screen::kHalfwayPairs, Screen::kFirstPairs);
-    return second | halfMask(first.low, first.high, firstLimit);
+    Part first{block, above, below, _mm256_setzero_si256(), _mm256_setzero_si256()}, second = first;
+    return inStages(first, second, firstLimit, secondLimit);
 }
 #undef DUP_WIDE
 #undef DUP_HALF

@@ -18,9 +18,9 @@
 // growing at 65535, so a limit above that lets every member of that part pass.
 //
 // Members are kept by blocks of kBlock, in the order they came, so that one
-// vector instruction reads a pair of codes of every member of a block. The
-// first sum is looked at half-way too: sums only grow, and in most blocks no
-// member is still below the limit there.
+// vector instruction reads a pair of codes of every member of a block. Sums
+// are looked at on the way too: they only grow, and in most blocks no member
+// is still below the limit after a quarter of the first part's codes.
 class EngMemberScreen {
 public:
     static constexpr std::size_t kBlock = 32;
@@ -29,7 +29,11 @@ public:
     static constexpr int kCodes = kFirstCodes + kSecondCodes;
     static constexpr int kPairs = kCodes / 2; // codes are read two at a time
     static constexpr int kFirstPairs = kFirstCodes / 2;
+    // Where the lane kernels first look at each part's sum, and the first
+    // part's sum once more half-way.
+    static constexpr int kFirstStagePairs = kFirstPairs / 4;
     static constexpr int kHalfwayPairs = kFirstPairs / 2;
+    static constexpr int kSecondStagePairs = kSecondCodes / 4;
     static_assert(kFirstCodes % 2 == 0 && kSecondCodes % 2 == 0, "a pair never spans the two parts");
     static constexpr std::uint32_t kUnlimited = 0x10000; // a limit no sum reaches
     using Codes = std::array<std::uint8_t, kCodes>;

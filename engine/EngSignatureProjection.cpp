@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 
@@ -182,19 +183,29 @@ EngSignatureProjection EngSignatureProjection::learn(const std::vector<std::int8
 
 EngSignatureProjection::Codes EngSignatureProjection::codes(const std::int8_t *signature) const
 {
-    // Entry by entry: many entries are 0, and the rest small integers.
-    std::array<float, kDirections> along{};
+    // Entry by entry (many entries are 0, and the rest small integers), all
+    // directions at once on vectors of four floats, which every processor of
+    // the platform has: each direction's sum still adds its terms in entry
+    // order, so the rounding is as described above.
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr int kPerLanes = sizeof(Lanes) / sizeof(float);
+    static_assert(kDirections % kPerLanes == 0, "the directions fill whole vectors");
+    Lanes along[kDirections / kPerLanes] = {};
     for (std::size_t j = 0; j < _entries; ++j) {
         const float entry = signature[j];
         if (entry == 0)
             continue;
         const float *column = _columns.data() + j * kDirections;
-        for (int k = 0; k < kDirections; ++k)
-            along[k] += entry * column[k];
+        for (int part = 0; part < kDirections / kPerLanes; ++part) {
+            Lanes weights;
+            std::memcpy(&weights, column + part * kPerLanes, sizeof weights);
+            along[part] += entry * weights;
+        }
     }
     Codes codes{};
     for (int k = 0; k < kDirections; ++k) {
-        const long units = std::clamp(std::lround((along[k] - _centres[k]) / _unit), -kCodeReach, kCodeReach);
+        const double coordinate = along[k / kPerLanes][k % kPerLanes];
+        const long units = std::clamp(std::lround((coordinate - _centres[k]) / _unit), -kCodeReach, kCodeReach);
         codes[k] = static_cast<std::uint8_t>(kCodeCentre + units);
     }
     return codes;

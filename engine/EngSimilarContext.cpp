@@ -281,11 +281,11 @@ EngSimilarContext::searchTogether(const EngSimilarResult &result,
     if (!_indexedGrouping)
         return searched;
     searched.membersBefore = result.groupIndex().members();
-    std::vector<const EngImageSignature *> pictures;
+    std::vector<std::shared_ptr<const EngImageSignature>> pictures;
     std::vector<std::size_t> turns;
     for (std::size_t turn = 0; turn < images.size(); ++turn) {
         if (images[turn]) {
-            pictures.push_back(images[turn].get());
+            pictures.push_back(images[turn]);
             turns.push_back(turn);
         }
     }
