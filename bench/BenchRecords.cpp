@@ -34,15 +34,23 @@ bool sign(gdImagePtr picture, const SigContext_ *context, EngStoredPicture *stor
 
 } // namespace
 
-std::shared_ptr<EngImageSignature> recordOfPicture(gdImagePtr picture, const QString &name,
-                                                   const SigContext_ *context)
+std::optional<EngStoredPicture> storedOfPicture(gdImagePtr picture, const SigContext_ *context)
 {
     EngStoredPicture stored;
     if (!sign(picture, context, &stored))
-        return nullptr;
+        return std::nullopt;
     stored.resolution = platform::Size{double(gdImageSX(picture)), double(gdImageSY(picture))};
+    return stored;
+}
+
+std::shared_ptr<EngImageSignature> recordOfPicture(gdImagePtr picture, const QString &name,
+                                                   const SigContext_ *context)
+{
+    const std::optional<EngStoredPicture> stored = storedOfPicture(picture, context);
+    if (!stored)
+        return nullptr;
     return EngImageSignature::initWithPictureFile_storedPicture(EngPictureFile{name, {}, std::nullopt}, context,
-                                                                stored);
+                                                                *stored);
 }
 
 Memory memoryUse()

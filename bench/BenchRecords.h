@@ -11,8 +11,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace bench {
+
+// What a store would keep of the picture, with no thumbnail; none when it
+// cannot be signed.
+std::optional<EngStoredPicture> storedOfPicture(gdImagePtr picture, const SigContext_ *context);
 
 // The record of the picture under that name, with no thumbnail; none when
 // it cannot be signed.

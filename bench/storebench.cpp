@@ -8,14 +8,11 @@
 //                                each run's), the peak memory and the store's size
 
 #include "BenchPictures.h"
+#include "BenchProcess.h"
 #include "engine/EngSimilarContext.h"
 #include "platform/PictureMemory.h"
 
 #include <QCoreApplication>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,30 +73,11 @@ struct Measure {
     long peakKilobytes = 0;
 };
 
-// Runs scanOnce in a child process and reads its time and peak memory.
 Measure scanInChild(int argc, char **argv, const std::string &folder, const std::string &store)
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        std::exit(EXIT_FAILURE);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const double seconds = scanOnce(argc, argv, folder, store);
-        const bool sent = ::write(channel[1], &seconds, sizeof seconds) == sizeof seconds;
-        ::_exit(sent ? EXIT_SUCCESS : EXIT_FAILURE);
-    }
-    ::close(channel[1]);
-    Measure measure;
-    if (::read(channel[0], &measure.seconds, sizeof measure.seconds) != sizeof measure.seconds)
-        std::exit(EXIT_FAILURE);
-    ::close(channel[0]);
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(child, &status, 0, &usage);
-    measure.peakKilobytes = usage.ru_maxrss;
-    return measure;
+    const bench::ChildRun run =
+        bench::runInChild([&] { return std::vector<double>{scanOnce(argc, argv, folder, store)}; });
+    return {run.figures.at(0), run.peakKilobytes};
 }
 
 Measure median(std::vector<Measure> values)

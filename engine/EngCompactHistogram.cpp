@@ -10,24 +10,29 @@ constexpr int kBitsPerByte = 7;
 constexpr std::uint8_t kMoreBytes = 0x80;
 constexpr std::uint8_t kLowBits = 0x7f;
 
-void appendCount(std::vector<std::uint8_t> *bytes, std::uint32_t count)
+// A step from one count to the next, small steps in few bytes whichever
+// their sign: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
+void appendStep(std::vector<std::uint8_t> *bytes, std::int64_t step)
 {
-    while (count > kLowBits) {
-        bytes->push_back(static_cast<std::uint8_t>((count & kLowBits) | kMoreBytes));
-        count >>= kBitsPerByte;
+    auto folded = step < 0 ? (static_cast<std::uint64_t>(-step) << 1) - 1 : static_cast<std::uint64_t>(step) << 1;
+    while (folded > kLowBits) {
+        bytes->push_back(static_cast<std::uint8_t>((folded & kLowBits) | kMoreBytes));
+        folded >>= kBitsPerByte;
     }
-    bytes->push_back(static_cast<std::uint8_t>(count));
+    bytes->push_back(static_cast<std::uint8_t>(folded));
 }
 
-std::uint32_t readCount(const std::uint8_t **position)
+std::int64_t readStep(const std::uint8_t **position)
 {
-    std::uint32_t count = 0;
+    std::uint64_t folded = 0;
     for (int shift = 0;; shift += kBitsPerByte) {
         const std::uint8_t byte = *(*position)++;
-        count |= static_cast<std::uint32_t>(byte & kLowBits) << shift;
+        folded |= static_cast<std::uint64_t>(byte & kLowBits) << shift;
         if ((byte & kMoreBytes) == 0)
-            return count;
+            break;
     }
+    const auto half = static_cast<std::int64_t>(folded >> 1);
+    return (folded & 1) != 0 ? -half - 1 : half;
 }
 
 // The panels that hold counts: panel 3 never does, and a histogram that was
@@ -42,9 +47,14 @@ int panelsInUse(std::int32_t panels)
 EngCompactHistogram::EngCompactHistogram(const SigHistogram_ &histogram)
     : _pixels(histogram.sizeof_pixels), _panels(histogram.sizeof_panels)
 {
-    for (int panel = 0; panel < panelsInUse(_panels); ++panel)
-        for (int value = 0; value < kValues; ++value)
-            appendCount(&_counts, static_cast<std::uint32_t>(histogram.valueCount[panel][value]));
+    for (int panel = 0; panel < panelsInUse(_panels); ++panel) {
+        std::int64_t previous = 0;
+        for (int value = 0; value < kValues; ++value) {
+            const std::int64_t count = histogram.valueCount[panel][value];
+            appendStep(&_counts, count - previous);
+            previous = count;
+        }
+    }
     _counts.shrink_to_fit();
 }
 
@@ -54,8 +64,12 @@ SigHistogram_ EngCompactHistogram::expanded() const
     histogram.sizeof_pixels = _pixels;
     histogram.sizeof_panels = _panels;
     const std::uint8_t *position = _counts.data();
-    for (int panel = 0; panel < panelsInUse(_panels); ++panel)
-        for (int value = 0; value < kValues; ++value)
-            histogram.valueCount[panel][value] = static_cast<std::int32_t>(readCount(&position));
+    for (int panel = 0; panel < panelsInUse(_panels); ++panel) {
+        std::int64_t count = 0;
+        for (int value = 0; value < kValues; ++value) {
+            count += readStep(&position);
+            histogram.valueCount[panel][value] = static_cast<std::int32_t>(count);
+        }
+    }
     return histogram;
 }

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-// A colour histogram as a scan keeps it for each of its pictures: the counts
-// of the three colour panels as numbers of seven bits a byte, so a count
-// below 128 takes one byte and a photo's take two or three, instead of the
-// four bytes of every one of the 4 x 256 counts the full record holds. Made
-// full again whenever a test reads it; the counts come back exactly.
+// A colour histogram as a scan keeps it for each of its pictures: each count
+// of the three colour panels as its step from the count before it, in seven
+// bits a byte. Neighbouring values of a photo have counts of about the same
+// size, so most steps take one or two bytes, instead of the four bytes of
+// every one of the 4 x 256 counts the full record holds. Made full again
+// whenever a test reads it; the counts come back exactly.
 class EngCompactHistogram {
 public:
     EngCompactHistogram() = default;

@@ -140,9 +140,10 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     return record;
 }
 
-std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_storedPicture(const EngPictureFile &picture,
-                                                                                        const SigContext_ *context,
-                                                                                        const EngStoredPicture &stored)
+std::shared_ptr<EngImageSignature>
+EngImageSignature::initWithPictureFile_storedPicture(const EngPictureFile &picture, const SigContext_ *context,
+                                                     const EngStoredPicture &stored,
+                                                     std::optional<StoredThumbnail> storedThumbnail)
 {
     const auto length = static_cast<std::uint64_t>(stored.signature.size());
     if (length == 0 || length != sig_difference_count(context))
@@ -154,7 +155,10 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_stored
     std::memcpy(record->_feature.vec, stored.signature.constData(), length);
     record->_feature.sizeof_vec = length;
     record->_histogram = EngCompactHistogram(stored.histogram);
-    record->_thumbnail = stored.thumbnail;
+    if (storedThumbnail)
+        record->_storedThumbnail = std::move(storedThumbnail);
+    else
+        record->_thumbnail = stored.thumbnail;
     record->_resolution = stored.resolution;
     record->_size = stored.size;
     // The file is the one signed, unchanged: its contents tell the same type.
@@ -166,7 +170,7 @@ EngStoredPicture EngImageSignature::storedPicture() const
 {
     return EngStoredPicture{
         QByteArray(reinterpret_cast<const char *>(_feature.vec), static_cast<qsizetype>(_feature.sizeof_vec)),
-        _histogram.expanded(), _thumbnail, _resolution, _size, _icon};
+        _histogram.expanded(), compressedThumbnail(), _resolution, _size, _icon};
 }
 
 std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPictureFile &picture,
@@ -220,7 +224,31 @@ bool EngImageSignature::fileUnchanged() const
 
 QImage EngImageSignature::contents() const
 {
-    return EngThumbnailCache::decoded(this, _thumbnail);
+    return EngThumbnailCache::decoded(this, [this] { return compressedThumbnail(); });
+}
+
+QByteArray EngImageSignature::compressedThumbnail() const
+{
+    if (!_storedThumbnail)
+        return _thumbnail;
+    QByteArray kept = _storedThumbnail->store->thumbnail(_pathfile, _storedThumbnail->row);
+    return kept.isEmpty() ? thumbnailFromFile() : kept;
+}
+
+// A store lets go of its rows when told to forget them or when it meets a
+// damaged file; the picture is then read again, as when it was signed.
+QByteArray EngImageSignature::thumbnailFromFile() const
+{
+    if (!fileUnchanged())
+        return {};
+    const std::shared_ptr<EngImageSignature> again = initWithPathFile_withContext(_pathfile, _context);
+    return again ? again->_thumbnail : QByteArray();
+}
+
+std::size_t EngImageSignature::memoryUse() const
+{
+    return sizeof(*this) + static_cast<std::size_t>(_pathfile.capacity()) * sizeof(QChar) + _feature.sizeof_vec
+        + _histogram.memoryUse() - sizeof(_histogram) + static_cast<std::size_t>(_thumbnail.capacity());
 }
 
 QString EngImageSignature::filename() const

@@ -3,6 +3,7 @@
 #include "engine/EngCompactHistogram.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngScanReport.h"
+#include "engine/EngStoredThumbnails.h"
 #include "platform/FileIcon.h"
 #include "platform/FileSystem.h"
 #include "platform/Geometry.h"
@@ -58,11 +59,19 @@ public:
                               const std::optional<QSize> &declared, const SigContext_ *context,
                               SigSignature_ *signature, SigHistogram_ *histogram,
                               const SigRowVisitor_ *visitor = nullptr);
+    // Where a record made from a store's row reads its thumbnail: that row.
+    struct StoredThumbnail {
+        std::shared_ptr<EngStoredThumbnails> store;
+        EngStoredThumbnails::Row row;
+    };
     // The record of a picture signed before, from what a store kept of it; none
-    // when the kept signature does not have the context's length.
-    static std::shared_ptr<EngImageSignature> initWithPictureFile_storedPicture(const EngPictureFile &picture,
-                                                                                const SigContext_ *context,
-                                                                                const EngStoredPicture &stored);
+    // when the kept signature does not have the context's length. Given where
+    // the store keeps the thumbnail, the record reads it from there when asked
+    // instead of holding it.
+    static std::shared_ptr<EngImageSignature>
+    initWithPictureFile_storedPicture(const EngPictureFile &picture, const SigContext_ *context,
+                                      const EngStoredPicture &stored,
+                                      std::optional<StoredThumbnail> storedThumbnail = std::nullopt);
     EngStoredPicture storedPicture() const;
 
     // Whether the file declares a picture over the context's limits: by the
@@ -81,7 +90,9 @@ public:
     const QString &pathfile() const { return _pathfile; }
     QString filename() const;
     const platform::FileIcon &icon() const { return _icon; }
-    // The thumbnail, decoded when asked for (the record keeps it compressed).
+    // The thumbnail, decoded when asked for (the record keeps it compressed,
+    // or reads it from the store it came from). When the store no longer has
+    // it, it is made again from the file while that is unchanged.
     QImage contents() const;
     std::uint64_t size() const { return _size; }
     QString sizeText() const;
@@ -107,16 +118,22 @@ public:
     // The record keeps no cache that could be dropped.
     void cleanCache() {}
 
+    // The bytes the record takes in memory, its parts included.
+    std::size_t memoryUse() const;
+
 private:
     EngImageSignature() = default;
     static std::shared_ptr<EngImageSignature> makeEmpty(const EngPictureFile &picture, const SigContext_ *context);
     void finish(const SigContext_ *context, const platform::FileIcon &icon);
+    QByteArray compressedThumbnail() const;
+    QByteArray thumbnailFromFile() const;
 
     QString _pathfile;
     SigSignature_ _feature{};
     EngCompactHistogram _histogram;
     const SigContext_ *_context = nullptr;
-    QByteArray _thumbnail; // compressed, see EngThumbnailCache
+    QByteArray _thumbnail; // compressed, see EngThumbnailCache; empty when read from a store
+    std::optional<StoredThumbnail> _storedThumbnail;
     platform::Size _resolution;
     platform::FileIcon _icon;
     std::uint64_t _size = 0;

@@ -47,7 +47,8 @@ std::uint64_t EngSignatureStore::fingerprint(const SigContext_ &context)
 }
 
 EngSignatureStore::EngSignatureStore(QString location)
-    : _location(std::move(location)), _writerThread([this] { writeLoop(); })
+    : _location(std::move(location)), _thumbnails(std::make_shared<EngStoredThumbnails>(_location)),
+      _writerThread([this] { writeLoop(); })
 {
 }
 
@@ -143,15 +144,6 @@ void EngSignatureStore::report(const QString &problem)
 
 // ------------------------------------------------------------------ reading
 
-EngStoreRow EngSignatureStore::rowFor(const QString &path)
-{
-    using platform::FileSystem;
-    EngStoreRow row;
-    row.parent = platform::pathToBytes(FileSystem::cleanAbsolutePath(FileSystem::deletingLastPathComponent(path)));
-    row.name = platform::pathToBytes(FileSystem::lastPathComponent(path));
-    return row;
-}
-
 EngSignatureStore::Folder *EngSignatureStore::folderFor(const QByteArray &parent)
 {
     for (auto folder = _folders.begin(); folder != _folders.end(); ++folder) {
@@ -207,7 +199,7 @@ void EngSignatureStore::readingFailed()
 std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPictureFile &picture,
                                                                 const SigContext_ *context)
 {
-    const EngStoreRow key = rowFor(picture.path);
+    const EngStoreRow key = EngStoreDatabase::rowFor(picture.path);
     std::optional<EngStoreRow> kept;
     {
         std::lock_guard guard(_lock);
@@ -221,8 +213,8 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
     const std::optional<EngStoredPicture> stored = EngStoreDatabase::storedPicture(*kept);
     if (!stored)
         return nullptr;
-    std::shared_ptr<EngImageSignature> record =
-        EngImageSignature::initWithPictureFile_storedPicture(picture, context, *stored);
+    std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPictureFile_storedPicture(
+        picture, context, *stored, EngImageSignature::StoredThumbnail{_thumbnails, {kept->stamp, kept->fingerprint}});
     if (record)
         ++_reused;
     return record;
@@ -232,7 +224,7 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
 
 void EngSignatureStore::remember(const EngPictureFile &picture, const EngImageSignature *record)
 {
-    EngStoreRow row = rowFor(picture.path);
+    EngStoreRow row = EngStoreDatabase::rowFor(picture.path);
     if (!record) {
         queue([&row](Batch &batch) { batch.removals.push_back(std::move(row)); });
         return;

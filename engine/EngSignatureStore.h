@@ -3,6 +3,7 @@
 #include "engine/EngImageSignature.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngStoreDatabase.h"
+#include "engine/EngStoredThumbnails.h"
 #include "platform/FileSystem.h"
 #include "src/context.h"
 
@@ -31,7 +32,8 @@
 // folder's first file, and reads its rows as far as the file asked for: the
 // walk meets files in about the order their rows were written, so the
 // reading goes along with the scan, and a row is let go soon after it is
-// read. New records go to one writer thread that writes them in batches, so
+// read. The records it gives back hold no thumbnail: they read it from the
+// file when a view draws them (EngStoredThumbnails). New records go to one writer thread that writes them in batches, so
 // workers never wait on the database. Any fault of the file
 // (damaged, locked past a short wait, read-only, full, of a newer format)
 // costs one log line and leaves the scan to go on without the store: a
@@ -106,7 +108,6 @@ private:
         bool empty() const { return puts.empty() && removals.empty() && !prune && !removeAll; }
     };
 
-    static EngStoreRow rowFor(const QString &path);
     void open();
     void close();
     std::unique_ptr<EngStoreDatabase> openDatabase();
@@ -120,6 +121,9 @@ private:
     void writeBatch(Batch &batch);
 
     const QString _location;
+    // Where the records this store gives back read their thumbnails, for as
+    // long as any of them is kept.
+    const std::shared_ptr<EngStoredThumbnails> _thumbnails;
 
     // What the workers share: the reading connection and the folders read.
     std::mutex _lock;

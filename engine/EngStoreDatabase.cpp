@@ -34,9 +34,14 @@ constexpr char kCreateTable[] = R"sql(
     CREATE INDEX pictures_in_order ON pictures (parent);
 )sql";
 
-constexpr char kSelectFolder[] = "SELECT name, device, inode, size, modified, changed, fingerprint, width, height, "
-                                 "signature, histogram, thumbnail, type, checksum "
-                                 "FROM pictures INDEXED BY pictures_in_order WHERE parent = ?1 ORDER BY rowid";
+// What a row's reading selects, in the order rowAt() takes it.
+#define DUP_ROW_COLUMNS                                                                                              \
+    "name, device, inode, size, modified, changed, fingerprint, width, height, signature, histogram, thumbnail, "   \
+    "type, checksum "
+constexpr char kSelectFolder[] =
+    "SELECT " DUP_ROW_COLUMNS "FROM pictures INDEXED BY pictures_in_order WHERE parent = ?1 ORDER BY rowid";
+constexpr char kSelectPicture[] = "SELECT " DUP_ROW_COLUMNS "FROM pictures WHERE parent = ?1 AND name = ?2";
+#undef DUP_ROW_COLUMNS
 constexpr char kInsert[] = "INSERT OR REPLACE INTO pictures (parent, name, device, inode, size, modified, changed, "
                            "fingerprint, width, height, signature, histogram, thumbnail, type, checksum) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
@@ -89,6 +94,24 @@ private:
     sqlite3_stmt *_statement = nullptr;
     int _code;
 };
+
+// The row a reading statement stands on, its columns selected as DUP_ROW_COLUMNS lists them.
+EngStoreRow rowAt(const Statement &select, const QByteArray &parent)
+{
+    EngStoreRow row;
+    row.parent = parent;
+    row.name = select.bytes(0);
+    row.stamp = platform::FileStamp{platform::FileIdentity{select.unsignedInteger(1), select.unsignedInteger(2)},
+                                    select.unsignedInteger(3), select.integer(4), select.integer(5)};
+    row.fingerprint = select.unsignedInteger(6);
+    row.resolution = platform::Size{select.real(7), select.real(8)};
+    row.signature = select.bytes(9);
+    row.histogram = select.bytes(10);
+    row.thumbnail = select.bytes(11);
+    row.type = select.bytes(12);
+    row.checksum = select.unsignedInteger(13);
+    return row;
+}
 
 // ------------------------------------------------------- histogram bytes
 // A histogram is mostly small counts and empty panels: each count as a
@@ -297,19 +320,32 @@ std::optional<EngStoreRow> EngStoreDatabase::FolderRows::next()
         _query.reset();
         return std::nullopt;
     }
-    const Statement &select = _query->select;
+    return rowAt(_query->select, _parent);
+}
+
+std::optional<EngStoreRow> EngStoreDatabase::readPicture(const QByteArray &parent, const QByteArray &name)
+{
+    Statement select(_handle, kSelectPicture);
+    if (select.code() != SQLITE_OK) {
+        fail(select.code());
+        return std::nullopt;
+    }
+    select.bind(1, parent);
+    select.bind(2, name);
+    const int code = select.step();
+    if (code == SQLITE_ROW)
+        return rowAt(select, parent);
+    if (code != SQLITE_DONE)
+        fail(code);
+    return std::nullopt;
+}
+
+EngStoreRow EngStoreDatabase::rowFor(const QString &path)
+{
+    using platform::FileSystem;
     EngStoreRow row;
-    row.parent = _parent;
-    row.name = select.bytes(0);
-    row.stamp = platform::FileStamp{platform::FileIdentity{select.unsignedInteger(1), select.unsignedInteger(2)},
-                                    select.unsignedInteger(3), select.integer(4), select.integer(5)};
-    row.fingerprint = select.unsignedInteger(6);
-    row.resolution = platform::Size{select.real(7), select.real(8)};
-    row.signature = select.bytes(9);
-    row.histogram = select.bytes(10);
-    row.thumbnail = select.bytes(11);
-    row.type = select.bytes(12);
-    row.checksum = select.unsignedInteger(13);
+    row.parent = platform::pathToBytes(FileSystem::cleanAbsolutePath(FileSystem::deletingLastPathComponent(path)));
+    row.name = platform::pathToBytes(FileSystem::lastPathComponent(path));
     return row;
 }
 

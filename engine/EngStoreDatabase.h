@@ -85,6 +85,9 @@ public:
         bool _failed = false;
     };
     std::unique_ptr<FolderRows> readFolder(const QByteArray &parent);
+    // The row of one file; none when there is none, or when SQLite failed
+    // (then error() says why).
+    std::optional<EngStoreRow> readPicture(const QByteArray &parent, const QByteArray &name);
     // Everything below, in one transaction.
     bool write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals);
     // Removes the rows of the folder's files (and, when recursive, of every
@@ -103,6 +106,9 @@ public:
     static void setRowParts(EngStoreRow *row, const EngStoredPicture &picture);
     static std::optional<EngStoredPicture> storedPicture(const EngStoreRow &row);
 
+    // A row of the file at that path, with nothing but its place: its
+    // folder's and its name's bytes.
+    static EngStoreRow rowFor(const QString &path);
     // The path of a file in a folder, as the store keys it.
     static QByteArray joinedPath(const QByteArray &parent, const QByteArray &name);
 

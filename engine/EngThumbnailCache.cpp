@@ -65,17 +65,18 @@ QByteArray EngThumbnailCache::compress(const QImage &thumbnail)
     return bytes;
 }
 
-QImage EngThumbnailCache::decoded(const void *owner, const QByteArray &compressed)
+QImage EngThumbnailCache::decoded(const void *owner, const std::function<QByteArray()> &compressed)
 {
-    if (compressed.isEmpty())
-        return {};
     {
         std::lock_guard guard(cache().lock);
         QImage found = cache().find(owner);
         if (!found.isNull())
             return found;
     }
-    const QImage image = QImage::fromData(compressed, "JPG");
+    const QByteArray bytes = compressed();
+    if (bytes.isEmpty())
+        return {};
+    const QImage image = QImage::fromData(bytes, "JPG");
     std::lock_guard guard(cache().lock);
     cache().insert(owner, image);
     return image;

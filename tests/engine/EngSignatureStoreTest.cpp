@@ -6,6 +6,7 @@
 #include "engine/EngPictureFile.h"
 #include "engine/EngSignatureStore.h"
 #include "engine/EngSimilarContext.h"
+#include "engine/EngThumbnailCache.h"
 #include "platform/Log.h"
 #include "platform/OpenFile.h"
 #include "tests/engine/ScanFixture.h"
@@ -21,6 +22,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <random>
 
 using namespace enginetest;
@@ -143,6 +145,51 @@ TEST_F(SignatureStore, WarmScanTakesEveryRecordFromTheStoreAndGroupsAlike)
     EXPECT_EQ(image->contents().width(), EngImageSignature::kThumbnailWidth);
     EXPECT_EQ(image->resolutionText(), QStringLiteral("96x72"));
     EXPECT_EQ(image->icon().typeName(), QStringLiteral("image/bmp"));
+}
+
+// Every picture of a scan, by path.
+std::map<QString, std::shared_ptr<EngImageSignature>> recordsOf(const ScanRun &run)
+{
+    std::map<QString, std::shared_ptr<EngImageSignature>> records;
+    for (const auto &group : run.result->arrayOfSimilarImages())
+        for (std::uint64_t i = 0; i < group->numberOfImages(); ++i)
+            records[group->imageAtIndex(i)->pathfile()] = group->imageAtIndex(i);
+    return records;
+}
+
+// A warm scan's records hold no thumbnail: they read it from the store when
+// drawn, and once the store has let it go, from the file while it is the one
+// signed.
+TEST_F(SignatureStore, WarmRecordsReadTheirThumbnailsFromTheStoreWhenDrawn)
+{
+    const auto cold = recordsOf(scan(std::make_shared<EngSimilarContext>(), {folder()}, true));
+    scanWith(makeStore(storePath));
+    auto store = makeStore(storePath);
+    auto context = std::make_shared<EngSimilarContext>();
+    context->setSignatureStore(store);
+    const auto warm = recordsOf(scan(context, {folder()}, true));
+    ASSERT_EQ(warm.size(), cold.size());
+    const auto drawnAlike = [&](const QString &path) {
+        EngThumbnailCache::forget(warm.at(path).get());
+        const QImage drawn = warm.at(path)->contents();
+        return !drawn.isNull() && drawn == cold.at(path)->contents();
+    };
+    for (const auto &[path, record] : warm) {
+        EXPECT_LT(record->memoryUse() + EngImageSignature::kThumbnailWidth, cold.at(path)->memoryUse()) << qUtf8Printable(path);
+        EXPECT_TRUE(drawnAlike(path)) << qUtf8Printable(path);
+    }
+
+    store->forgetAll();
+    const QString changed = qpath(dir.file("p/b.bmp"));
+    picture("p/b.bmp", 5);
+    for (const auto &[path, record] : warm) {
+        if (path == changed) {
+            EngThumbnailCache::forget(record.get());
+            EXPECT_TRUE(record->contents().isNull());
+        } else {
+            EXPECT_TRUE(drawnAlike(path)) << qUtf8Printable(path);
+        }
+    }
 }
 
 // The key of a kept record is the file the scan's opening reads, not
