@@ -34,7 +34,7 @@ constexpr int kWidth = 96;
 constexpr int kHeight = 72;
 constexpr double kKibibyte = 1024;
 constexpr double kMebibyte = 1024 * 1024;
-constexpr std::size_t kGroupedTogether = 16;
+constexpr std::size_t kGroupedTogether = 64;
 
 using Records = std::vector<std::shared_ptr<EngImageSignature>>;
 

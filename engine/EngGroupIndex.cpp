@@ -192,11 +192,16 @@ void EngGroupIndex::startScreen()
     _waiting = {};
 }
 
+std::uint8_t EngGroupIndex::normLevel(double norm) const
+{
+    return static_cast<std::uint8_t>(std::min<double>(kNormLevels - 1, std::ceil(norm / _normStep)));
+}
+
 void EngGroupIndex::addToScreen(const EngMemberScreen::Codes &codes, double norm)
 {
     if (_screen.size() % EngMemberScreen::kBlock == 0)
-        _blockNorms.push_back(0);
-    _blockNorms.back() = std::max(_blockNorms.back(), norm);
+        _blockNormLevels.push_back(0);
+    _blockNormLevels.back() = std::max(_blockNormLevels.back(), normLevel(norm));
     _screen.add(codes);
 }
 
@@ -207,6 +212,8 @@ void EngGroupIndex::addMember(std::size_t group, const EngImageSignature &image)
         const std::size_t words = (_entries + kBitsPerWord - 1) / kBitsPerWord;
         _tailWords = words > kHeadWords ? words - kHeadWords : 0;
         _order = spreadOrder(_entries);
+        // Entries are at most 2 in size; one more keeps every norm below the top level.
+        _normStep = (2 * std::sqrt(static_cast<double>(_entries)) + 1) / (kNormLevels - 1);
     }
     Head head;
     Coarse coarse;
@@ -238,7 +245,7 @@ std::size_t EngGroupIndex::memoryUse() const
 {
     return _heads.capacity() * sizeof(Head) + _coarse.capacity() * sizeof(Coarse)
         + _tails.capacity() * sizeof(std::uint64_t) + _screen.memoryUse()
-        + _blockNorms.capacity() * sizeof(double) + _waiting.capacity() * sizeof(EngMemberScreen::Codes)
+        + _blockNormLevels.capacity() + _waiting.capacity() * sizeof(EngMemberScreen::Codes)
         + (_projection ? _projection->memoryUse() : 0);
 }
 
@@ -254,11 +261,6 @@ std::uint32_t screenLimit(double reach)
 }
 
 } // namespace
-
-std::uint32_t EngGroupIndex::signatureLimit(const Query &query, std::size_t block) const
-{
-    return screenLimit(query.reachBase + query.reachPerNorm * _blockNorms[block]);
-}
 
 std::uint32_t EngGroupIndex::histogramLimit(const Query &query) const
 {
@@ -368,7 +370,7 @@ inline void EngGroupIndex::searchMembers(const std::vector<Query> &queries, std:
                 static_cast<EngMemberScreen::BlockMask>(((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1));
             for (std::size_t q = 0; q < queries.size(); ++q) {
                 EngMemberScreen::BlockMask passing =
-                    _screen.passing(block, probes[q], signatureLimit(queries[q], block), histogramBounds[q]) & inRange;
+                    _screen.passing(block, probes[q], queries[q].signatureLimits[_blockNormLevels[block]], histogramBounds[q]) & inRange;
                 while (passing != 0) {
                     test(q, block * kBlock + static_cast<std::size_t>(__builtin_ctz(passing)));
                     passing &= passing - 1;
@@ -526,8 +528,9 @@ EngGroupIndex::Query EngGroupIndex::queryFor(const EngImageSignature &image, dou
         // The reach against a member is the threshold times both norms, stretched
         // as the projection allows, in code units.
         const double perNorm = _projection->stretch() * threshold * (1 + kMargin) / _projection->unit();
-        query.reachPerNorm = perNorm;
-        query.reachBase = perNorm * query.head.norm + EngSignatureProjection::kRounding / _projection->unit();
+        const double reach = perNorm * query.head.norm + EngSignatureProjection::kRounding / _projection->unit();
+        for (int level = 0; level < kNormLevels; ++level)
+            query.signatureLimits[level] = screenLimit(reach + perNorm * level * _normStep);
     }
     constexpr std::uint64_t kStrongAgainstZero = 2 * 2 - 1, kTextJump = 3 * 3 - 1;
     query.strongAgainstZero = fixForTexts ? kTextJump : kStrongAgainstZero;

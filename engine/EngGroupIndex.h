@@ -4,6 +4,7 @@
 #include "engine/EngMemberScreen.h"
 #include "engine/EngSignatureProjection.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,8 @@
 // - Signatures: the distance along the directions in which the members'
 //   signatures differ most (EngSignatureProjection), which never exceeds
 //   the whole distance. Against a member the limit is the threshold times
-//   the two norms; a block uses the largest norm among its members.
+//   the two norms; a block uses the largest norm among its members, rounded
+//   up to one of a few levels, so that a search makes its limits once.
 // - Histograms: the chi-square terms of a panel are at least the squared
 //   differences of the square roots of the proportions, (p - q)^2 / (p + q)
 //   >= (sqrt p - sqrt q)^2, and merging bins only lowers the sum; so the
@@ -114,6 +116,9 @@ private:
     static constexpr int kPlanes = 3;            // positive, negative, strong (magnitude 2)
     static constexpr std::size_t kHeadWords = 4; // the first 256 sketch entries
     static constexpr int kScreenBins = 4;        // coarse bins per panel of the screen's histogram codes
+    // The screen's limits are made once a search for each level of a block's
+    // largest norm, rounded up to a level: a rounded-up norm only loosens them.
+    static constexpr int kNormLevels = 256;
     static_assert(EngSignatureProjection::kDirections == EngMemberScreen::kFirstCodes
                       && kPanels * kScreenBins == EngMemberScreen::kSecondCodes,
                   "the screen's codes are the signature's projections, then the histogram's");
@@ -139,9 +144,9 @@ private:
         bool projected = false; // the codes hold the projection: made once the screen had started
         double histogramLimit;  // the panels' summed distance a member must not exceed
         double threshold;
-        // The screen's limit on the signature codes against a block whose
-        // largest norm is n is (reachBase + reachPerNorm * n)^2, in code units.
-        double reachBase, reachPerNorm;
+        // The screen's limit on the signature codes against each level of a
+        // block's largest norm.
+        std::array<std::uint32_t, kNormLevels> signatureLimits;
         std::uint64_t strongAgainstZero; // extra weight of 2 against 0: 3, or 8 with the fix for texts
     };
 
@@ -152,7 +157,8 @@ private:
     void sketchOf(std::size_t member, std::int8_t *entries) const;
     void startScreen();
     void addToScreen(const EngMemberScreen::Codes &codes, double norm);
-    [[gnu::always_inline]] inline std::uint32_t signatureLimit(const Query &query, std::size_t block) const;
+    // The level of a norm: the least whose norm, level times _normStep, is not below it.
+    std::uint8_t normLevel(double norm) const;
     std::uint32_t histogramLimit(const Query &query) const;
 
     using Search = void (EngGroupIndex::*)(const std::vector<Query> &, std::size_t, std::size_t,
@@ -186,6 +192,7 @@ private:
     std::size_t _entries = 0;   // signature length; fixed by the first member
     std::size_t _groups = 0;    // one past the highest group position of a member
     std::size_t _tailWords = 0; // 64-entry words per plane after the head
+    double _normStep = 0;       // between norm levels
     std::vector<std::uint32_t> _order; // sketch position -> signature entry
 
     Search _search = bestSearch();
@@ -197,7 +204,7 @@ private:
     std::optional<EngSignatureProjection> _projection; // learned once there are enough members
     std::vector<EngMemberScreen::Codes> _waiting;      // histogram codes of the members until then
     EngMemberScreen _screen;
-    std::vector<double> _blockNorms; // the largest signature norm of each block of the screen
+    std::vector<std::uint8_t> _blockNormLevels; // the level of the largest signature norm of each block of the screen
     // The pictures of the last search of several, until they join. Each is
     // held, so no other picture can take its address meanwhile.
     struct Described {

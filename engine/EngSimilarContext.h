@@ -153,7 +153,7 @@ private:
     // The record of a file the walk opened: the store's, when it kept one
     // for the file as it is; else signed, and told to the store.
     // At most this many records made ahead are grouped together.
-    static constexpr std::size_t kGroupedTogether = 16;
+    static constexpr std::size_t kGroupedTogether = 64;
 
     std::shared_ptr<EngImageSignature> makeRecord(const EngPictureFile &picture, EngScanReport *report) const;
     std::shared_ptr<EngImageSignature> signPicture(const EngPictureFile &picture, EngScanReport *report) const;
