@@ -151,7 +151,7 @@ template <typename Part>
 [[gnu::always_inline]] inline Screen::BlockMask inStages(Part &first, Part &second, std::uint32_t firstLimit,
                                                          std::uint32_t secondLimit)
 {
-    first.add(0, Screen::kFirstStagePairs);
+    first.add(0, Screen::kFirstStops[0]);
     second.add(Screen::kFirstPairs, Screen::kFirstPairs + Screen::kSecondStagePairs);
     const bool firstMayPass = first.passing(firstLimit) != 0;
     const bool secondMayPass = second.passing(secondLimit) != 0;
@@ -160,12 +160,13 @@ template <typename Part>
         second.add(Screen::kFirstPairs + Screen::kSecondStagePairs, Screen::kPairs);
         passed |= second.passing(secondLimit);
     }
-    if (firstMayPass) {
-        first.add(Screen::kFirstStagePairs, Screen::kHalfwayPairs);
-        if (first.passing(firstLimit) != 0) {
-            first.add(Screen::kHalfwayPairs, Screen::kFirstPairs);
-            passed |= first.passing(firstLimit);
-        }
+    if (!firstMayPass)
+        return passed;
+    for (std::size_t stop = 1; stop < std::size(Screen::kFirstStops); ++stop) {
+        first.add(Screen::kFirstStops[stop - 1], Screen::kFirstStops[stop]);
+        const Screen::BlockMask below = first.passing(firstLimit);
+        if (below == 0 || Screen::kFirstStops[stop] == Screen::kFirstPairs)
+            return passed | below;
     }
     return passed;
 }

@@ -20,7 +20,7 @@
 // Members are kept by blocks of kBlock, in the order they came, so that one
 // vector instruction reads a pair of codes of every member of a block. Sums
 // are looked at on the way too: they only grow, and in most blocks no member
-// is still below the limit after a quarter of the first part's codes.
+// is still below the limit half-way through the first part's codes.
 class EngMemberScreen {
 public:
     static constexpr std::size_t kBlock = 32;
@@ -29,10 +29,12 @@ public:
     static constexpr int kCodes = kFirstCodes + kSecondCodes;
     static constexpr int kPairs = kCodes / 2; // codes are read two at a time
     static constexpr int kFirstPairs = kFirstCodes / 2;
-    // Where the lane kernels first look at each part's sum, and the first
-    // part's sum once more half-way.
-    static constexpr int kFirstStagePairs = kFirstPairs / 4;
-    static constexpr int kHalfwayPairs = kFirstPairs / 2;
+    // Where the lane kernels look at the first part's sum (in pairs of codes,
+    // the last at its end), and where first at the second's. Half-way, nine
+    // blocks in ten are done with; a look where most blocks still go on
+    // (after a quarter, three in four) costs more in branches guessed wrong
+    // than it saves.
+    static constexpr int kFirstStops[] = {kFirstPairs / 2, kFirstPairs};
     static constexpr int kSecondStagePairs = kSecondCodes / 4;
     static_assert(kFirstCodes % 2 == 0 && kSecondCodes % 2 == 0, "a pair never spans the two parts");
     static constexpr std::uint32_t kUnlimited = 0x10000; // a limit no sum reaches
