@@ -34,7 +34,6 @@ constexpr int kWidth = 96;
 constexpr int kHeight = 72;
 constexpr double kKibibyte = 1024;
 constexpr double kMebibyte = 1024 * 1024;
-constexpr std::size_t kGroupedTogether = 64;
 
 using Records = std::vector<std::shared_ptr<EngImageSignature>>;
 
@@ -103,8 +102,8 @@ int main(int argc, char **argv)
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t cpuStart = std::clock();
         // As a warm rescan gets them: many records made at once.
-        for (std::size_t i = 0; i < size; i += kGroupedTogether) {
-            const std::size_t end = std::min(size, i + kGroupedTogether);
+        for (std::size_t i = 0; i < size; i += EngSimilarContext::kGroupedTogether) {
+            const std::size_t end = std::min(size, i + EngSimilarContext::kGroupedTogether);
             const Records together(records.begin() + static_cast<std::ptrdiff_t>(i),
                                    records.begin() + static_cast<std::ptrdiff_t>(end));
             for (std::size_t k = 0; k < together.size(); ++k) {

@@ -144,7 +144,7 @@ Outcome group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngI
         result->groupIndex().screenFrom(std::nullopt);
     const auto start = std::chrono::steady_clock::now();
     if (rule == Rule::Indexed) { // as a scan hands over the records made ahead
-        constexpr std::size_t kTogether = 16;
+        constexpr std::size_t kTogether = EngSimilarContext::kGroupedTogether;
         for (std::size_t first = 0; first < records.size(); first += kTogether)
             context.collectionSimilarResult_withImageSignatures(
                 result, {records.begin() + static_cast<std::ptrdiff_t>(first),

@@ -144,6 +144,9 @@ public:
     // group is the plain reference.
     bool indexedGrouping() const { return _indexedGrouping; }
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
+    // At most this many records made ahead are grouped together: their
+    // search reads the grouping index once for all of them.
+    static constexpr std::size_t kGroupedTogether = 64;
 
 private:
     void startScan(std::shared_ptr<EngSimilarResult> result, QStringList folders, ProgressCallback process,
@@ -152,8 +155,6 @@ private:
                      const ProgressCallback &process, bool recursive, bool concurrent);
     // The record of a file the walk opened: the store's, when it kept one
     // for the file as it is; else signed, and told to the store.
-    // At most this many records made ahead are grouped together.
-    static constexpr std::size_t kGroupedTogether = 64;
 
     std::shared_ptr<EngImageSignature> makeRecord(const EngPictureFile &picture, EngScanReport *report) const;
     std::shared_ptr<EngImageSignature> signPicture(const EngPictureFile &picture, EngScanReport *report) const;
