@@ -1,36 +1,27 @@
 #include "engine/EngCompactHistogram.h"
 
+#include "engine/EngNumberBytes.h"
+
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
 constexpr int kValues = 256;
-constexpr int kBitsPerByte = 7;
-constexpr std::uint8_t kMoreBytes = 0x80;
-constexpr std::uint8_t kLowBits = 0x7f;
 
 // A step from one count to the next, small steps in few bytes whichever
 // their sign: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
 void appendStep(std::vector<std::uint8_t> *bytes, std::int64_t step)
 {
-    auto folded = step < 0 ? (static_cast<std::uint64_t>(-step) << 1) - 1 : static_cast<std::uint64_t>(step) << 1;
-    while (folded > kLowBits) {
-        bytes->push_back(static_cast<std::uint8_t>((folded & kLowBits) | kMoreBytes));
-        folded >>= kBitsPerByte;
-    }
-    bytes->push_back(static_cast<std::uint8_t>(folded));
+    EngNumberBytes::append(*bytes, step < 0 ? (static_cast<std::uint64_t>(-step) << 1) - 1
+                                            : static_cast<std::uint64_t>(step) << 1);
 }
 
-std::int64_t readStep(const std::uint8_t **position)
+// The bytes are the record's own, made by appendStep: always whole.
+std::int64_t readStep(const std::uint8_t **position, const std::uint8_t *end)
 {
     std::uint64_t folded = 0;
-    for (int shift = 0;; shift += kBitsPerByte) {
-        const std::uint8_t byte = *(*position)++;
-        folded |= static_cast<std::uint64_t>(byte & kLowBits) << shift;
-        if ((byte & kMoreBytes) == 0)
-            break;
-    }
+    EngNumberBytes::read(*position, end, &folded);
     const auto half = static_cast<std::int64_t>(folded >> 1);
     return (folded & 1) != 0 ? -half - 1 : half;
 }
@@ -64,10 +55,11 @@ SigHistogram_ EngCompactHistogram::expanded() const
     histogram.sizeof_pixels = _pixels;
     histogram.sizeof_panels = _panels;
     const std::uint8_t *position = _counts.data();
+    const std::uint8_t *end = position + _counts.size();
     for (int panel = 0; panel < panelsInUse(_panels); ++panel) {
         std::int64_t count = 0;
         for (int value = 0; value < kValues; ++value) {
-            count += readStep(&position);
+            count += readStep(&position, end);
             histogram.valueCount[panel][value] = static_cast<std::int32_t>(count);
         }
     }

@@ -115,8 +115,8 @@ void EngGroupIndex::describe(const EngImageSignature &image, Head *head, Coarse 
     *head = Head{};
     const SigSignature_ &signature = *image.feature();
     std::vector<std::int8_t> sketch(_projection ? _entries : 0);
-    // A word of each plane at a time, without branches: this runs twice for
-    // every picture, on the one grouping thread.
+    // A word of each plane at a time, without branches: this runs for every
+    // picture, on the one grouping thread.
     for (std::size_t word = 0, first = 0; first < _entries; ++word, first += kBitsPerWord) {
         std::uint64_t positive = 0, negative = 0, strong = 0;
         const std::size_t count = std::min<std::size_t>(kBitsPerWord, _entries - first);
@@ -369,8 +369,9 @@ inline void EngGroupIndex::searchMembers(const std::vector<Query> &queries, std:
             const EngMemberScreen::BlockMask inRange =
                 static_cast<EngMemberScreen::BlockMask>(((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1));
             for (std::size_t q = 0; q < queries.size(); ++q) {
+                const std::uint32_t signatureLimit = queries[q].signatureLimits[_blockNormLevels[block]];
                 EngMemberScreen::BlockMask passing =
-                    _screen.passing(block, probes[q], queries[q].signatureLimits[_blockNormLevels[block]], histogramBounds[q]) & inRange;
+                    _screen.passing(block, probes[q], signatureLimit, histogramBounds[q]) & inRange;
                 while (passing != 0) {
                     test(q, block * kBlock + static_cast<std::size_t>(__builtin_ctz(passing)));
                     passing &= passing - 1;

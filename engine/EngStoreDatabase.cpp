@@ -1,6 +1,7 @@
 #include "engine/EngStoreDatabase.h"
 
 #include "engine/EngHash.h"
+#include "engine/EngNumberBytes.h"
 #include "platform/Path.h"
 
 #include <sqlite3.h>
@@ -114,31 +115,8 @@ EngStoreRow rowAt(const Statement &select, const QByteArray &parent)
 }
 
 // ------------------------------------------------------- histogram bytes
-// A histogram is mostly small counts and empty panels: each count as a
-// variable-length integer (7 bits a byte), trailing empty panels left out.
-
-void appendNumber(QByteArray &out, std::uint64_t value)
-{
-    constexpr std::uint64_t kMoreBytes = 0x80;
-    while (value >= kMoreBytes) {
-        out.append(static_cast<char>(value | kMoreBytes));
-        value >>= 7;
-    }
-    out.append(static_cast<char>(value));
-}
-
-bool readNumber(const char *&cursor, const char *end, std::uint64_t *value)
-{
-    constexpr unsigned kBitsPerByte = 7, kLargestShift = 63;
-    *value = 0;
-    for (unsigned shift = 0; cursor < end && shift <= kLargestShift; shift += kBitsPerByte) {
-        const auto byte = static_cast<unsigned char>(*cursor++);
-        *value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-        if ((byte & 0x80) == 0)
-            return true;
-    }
-    return false;
-}
+// A histogram is mostly small counts and empty panels: each count in
+// EngNumberBytes, trailing empty panels left out.
 
 constexpr int kPanels = 4;
 constexpr int kValues = 256;
@@ -157,12 +135,12 @@ QByteArray encodeHistogram(const SigHistogram_ &histogram)
     while (panels > 0 && panelIsEmpty(histogram, panels - 1))
         --panels;
     QByteArray bytes;
-    appendNumber(bytes, histogram.sizeof_pixels);
-    appendNumber(bytes, static_cast<std::uint32_t>(histogram.sizeof_panels));
-    appendNumber(bytes, static_cast<std::uint64_t>(panels));
+    EngNumberBytes::append(bytes, histogram.sizeof_pixels);
+    EngNumberBytes::append(bytes, static_cast<std::uint32_t>(histogram.sizeof_panels));
+    EngNumberBytes::append(bytes, static_cast<std::uint64_t>(panels));
     for (int panel = 0; panel < panels; ++panel)
         for (int value = 0; value < kValues; ++value)
-            appendNumber(bytes, static_cast<std::uint32_t>(histogram.valueCount[panel][value]));
+            EngNumberBytes::append(bytes, static_cast<std::uint32_t>(histogram.valueCount[panel][value]));
     return bytes;
 }
 
@@ -173,14 +151,14 @@ bool decodeHistogram(const QByteArray &bytes, SigHistogram_ *histogram)
     const char *cursor = bytes.constData();
     const char *end = cursor + bytes.size();
     std::uint64_t declaredPanels = 0, panels = 0;
-    if (!readNumber(cursor, end, &histogram->sizeof_pixels) || !readNumber(cursor, end, &declaredPanels)
-        || !readNumber(cursor, end, &panels) || declaredPanels > kPanels || panels > kPanels)
+    if (!EngNumberBytes::read(cursor, end, &histogram->sizeof_pixels) || !EngNumberBytes::read(cursor, end, &declaredPanels)
+        || !EngNumberBytes::read(cursor, end, &panels) || declaredPanels > kPanels || panels > kPanels)
         return false;
     histogram->sizeof_panels = static_cast<std::int32_t>(declaredPanels);
     for (std::uint64_t panel = 0; panel < panels; ++panel) {
         for (int value = 0; value < kValues; ++value) {
             std::uint64_t count = 0;
-            if (!readNumber(cursor, end, &count) || count > std::numeric_limits<std::uint32_t>::max())
+            if (!EngNumberBytes::read(cursor, end, &count) || count > std::numeric_limits<std::uint32_t>::max())
                 return false;
             histogram->valueCount[panel][value] = static_cast<std::int32_t>(static_cast<std::uint32_t>(count));
         }
