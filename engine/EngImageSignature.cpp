@@ -143,7 +143,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
 std::shared_ptr<EngImageSignature>
 EngImageSignature::initWithPictureFile_storedPicture(const EngPictureFile &picture, const SigContext_ *context,
                                                      const EngStoredPicture &stored,
-                                                     std::optional<StoredThumbnail> storedThumbnail)
+                                                     std::optional<StoredRow> storedRow)
 {
     const auto length = static_cast<std::uint64_t>(stored.signature.size());
     if (length == 0 || length != sig_difference_count(context))
@@ -155,8 +155,8 @@ EngImageSignature::initWithPictureFile_storedPicture(const EngPictureFile &pictu
     std::memcpy(record->_feature.vec, stored.signature.constData(), length);
     record->_feature.sizeof_vec = length;
     record->_histogram = EngCompactHistogram(stored.histogram);
-    if (storedThumbnail)
-        record->_storedThumbnail = std::move(storedThumbnail);
+    if (storedRow)
+        record->_storedRow = std::move(storedRow);
     else
         record->_thumbnail = stored.thumbnail;
     record->_resolution = stored.resolution;
@@ -170,7 +170,7 @@ EngStoredPicture EngImageSignature::storedPicture() const
 {
     return EngStoredPicture{
         QByteArray(reinterpret_cast<const char *>(_feature.vec), static_cast<qsizetype>(_feature.sizeof_vec)),
-        _histogram.expanded(), compressedThumbnail(), _resolution, _size, _icon};
+        histogram(), compressedThumbnail(), _resolution, _size, _icon};
 }
 
 std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPictureFile &picture,
@@ -229,26 +229,56 @@ QImage EngImageSignature::contents() const
 
 QByteArray EngImageSignature::compressedThumbnail() const
 {
-    if (!_storedThumbnail)
+    if (!_storedRow)
         return _thumbnail;
-    QByteArray kept = _storedThumbnail->store->thumbnail(_pathfile, _storedThumbnail->row);
-    return kept.isEmpty() ? thumbnailFromFile() : kept;
+    const std::optional<EngStoredPicture> again = readAgain();
+    return again ? again->thumbnail : QByteArray();
 }
 
-// A store lets go of its rows when told to forget them or when it meets a
-// damaged file; the picture is then read again, as when it was signed.
-QByteArray EngImageSignature::thumbnailFromFile() const
+SigHistogram_ EngImageSignature::histogram() const
 {
+    {
+        std::lock_guard guard(_histogramLock);
+        if (!_histogramInStore)
+            return _histogram.expanded();
+    }
+    const std::optional<EngStoredPicture> again = readAgain();
+    return again ? again->histogram : SigHistogram_{};
+}
+
+void EngImageSignature::keepColourCountsInStore()
+{
+    if (!_storedRow)
+        return;
+    std::lock_guard guard(_histogramLock);
+    _histogram = EngCompactHistogram();
+    _histogramInStore = true;
+}
+
+// What the store's row keeps of a record made from it. A store lets go of its
+// rows when told to forget them or when it meets a damaged file; the picture
+// is then read again, as when it was signed, while it is unchanged.
+std::optional<EngStoredPicture> EngImageSignature::readAgain() const
+{
+    if (std::optional<EngStoredPicture> kept = _storedRow->store->picture(_pathfile, _storedRow->row))
+        return kept;
     if (!fileUnchanged())
-        return {};
+        return std::nullopt;
     const std::shared_ptr<EngImageSignature> again = initWithPathFile_withContext(_pathfile, _context);
-    return again ? again->_thumbnail : QByteArray();
+    if (!again)
+        return std::nullopt;
+    return again->storedPicture();
 }
 
 std::size_t EngImageSignature::memoryUse() const
 {
+    std::size_t histogram = 0;
+    {
+        std::lock_guard guard(_histogramLock);
+        histogram = _histogram.memoryUse() - sizeof(_histogram);
+    }
     return sizeof(*this) + static_cast<std::size_t>(_pathfile.capacity()) * sizeof(QChar) + _feature.sizeof_vec
-        + _histogram.memoryUse() - sizeof(_histogram) + static_cast<std::size_t>(_thumbnail.capacity());
+        + histogram + static_cast<std::size_t>(_thumbnail.capacity());
 }
 
 QString EngImageSignature::filename() const

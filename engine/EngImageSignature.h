@@ -3,7 +3,7 @@
 #include "engine/EngCompactHistogram.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngScanReport.h"
-#include "engine/EngStoredThumbnails.h"
+#include "engine/EngStoredPictures.h"
 #include "platform/FileIcon.h"
 #include "platform/FileSystem.h"
 #include "platform/Geometry.h"
@@ -18,18 +18,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
-
-// What a signature store keeps of a record, enough to make it again without
-// reading the picture.
-struct EngStoredPicture {
-    QByteArray signature; // one entry per byte
-    SigHistogram_ histogram{};
-    QByteArray thumbnail; // compressed, see EngThumbnailCache
-    platform::Size resolution;
-    std::uint64_t size = 0;
-    platform::FileIcon icon; // the file's type, found from its contents when it was signed
-};
 
 // One picture file as the engine and the views know it: its signature and
 // colour counts, what the views show of it, and its check mark. Made complete
@@ -60,9 +50,9 @@ public:
                               SigSignature_ *signature, SigHistogram_ *histogram,
                               const SigRowVisitor_ *visitor = nullptr);
     // Where a record made from a store's row reads its thumbnail: that row.
-    struct StoredThumbnail {
-        std::shared_ptr<EngStoredThumbnails> store;
-        EngStoredThumbnails::Row row;
+    struct StoredRow {
+        std::shared_ptr<EngStoredPictures> store;
+        EngStoredPictures::Row row;
     };
     // The record of a picture signed before, from what a store kept of it; none
     // when the kept signature does not have the context's length. Given where
@@ -71,7 +61,7 @@ public:
     static std::shared_ptr<EngImageSignature>
     initWithPictureFile_storedPicture(const EngPictureFile &picture, const SigContext_ *context,
                                       const EngStoredPicture &stored,
-                                      std::optional<StoredThumbnail> storedThumbnail = std::nullopt);
+                                      std::optional<StoredRow> storedRow = std::nullopt);
     EngStoredPicture storedPicture() const;
 
     // Whether the file declares a picture over the context's limits: by the
@@ -110,8 +100,16 @@ public:
     bool fileUnchanged() const;
 
     const SigSignature_ *feature() const { return &_feature; }
-    // The colour counts, made full from the compact form the record keeps.
-    SigHistogram_ histogram() const { return _histogram.expanded(); }
+    // The colour counts, made full from the compact form the record keeps, or
+    // read again once the record let them go. None (no panels, equal to no
+    // other counts) when they are no longer anywhere: the store let the row go
+    // and the file changed since it was signed.
+    SigHistogram_ histogram() const;
+    // From now on a record made from a store's row reads its colour counts
+    // from there when asked, instead of holding them: for a scan's grouping to
+    // call once the picture has its group, when tests that read them are few.
+    // Other records keep theirs.
+    void keepColourCountsInStore();
     // The signature's norm, computed once: distances need it for every pair.
     double featureNorm() const { return _featureNorm; }
 
@@ -126,14 +124,16 @@ private:
     static std::shared_ptr<EngImageSignature> makeEmpty(const EngPictureFile &picture, const SigContext_ *context);
     void finish(const SigContext_ *context, const platform::FileIcon &icon);
     QByteArray compressedThumbnail() const;
-    QByteArray thumbnailFromFile() const;
+    std::optional<EngStoredPicture> readAgain() const;
 
     QString _pathfile;
     SigSignature_ _feature{};
+    mutable std::mutex _histogramLock; // the counts may be let go while a test reads them
     EngCompactHistogram _histogram;
+    bool _histogramInStore = false;
     const SigContext_ *_context = nullptr;
     QByteArray _thumbnail; // compressed, see EngThumbnailCache; empty when read from a store
-    std::optional<StoredThumbnail> _storedThumbnail;
+    std::optional<StoredRow> _storedRow;
     platform::Size _resolution;
     platform::FileIcon _icon;
     std::uint64_t _size = 0;

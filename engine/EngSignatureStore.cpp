@@ -47,7 +47,7 @@ std::uint64_t EngSignatureStore::fingerprint(const SigContext_ &context)
 }
 
 EngSignatureStore::EngSignatureStore(QString location)
-    : _location(std::move(location)), _thumbnails(std::make_shared<EngStoredThumbnails>(_location)),
+    : _location(std::move(location)), _storedPictures(std::make_shared<EngStoredPictures>(_location)),
       _writerThread([this] { writeLoop(); })
 {
 }
@@ -214,7 +214,7 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
     if (!stored)
         return nullptr;
     std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPictureFile_storedPicture(
-        picture, context, *stored, EngImageSignature::StoredThumbnail{_thumbnails, {kept->stamp, kept->fingerprint}});
+        picture, context, *stored, EngImageSignature::StoredRow{_storedPictures, {kept->stamp, kept->fingerprint}});
     if (record)
         ++_reused;
     return record;

@@ -3,7 +3,7 @@
 #include "engine/EngImageSignature.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngStoreDatabase.h"
-#include "engine/EngStoredThumbnails.h"
+#include "engine/EngStoredPictures.h"
 #include "platform/FileSystem.h"
 #include "src/context.h"
 
@@ -33,7 +33,7 @@
 // walk meets files in about the order their rows were written, so the
 // reading goes along with the scan, and a row is let go soon after it is
 // read. The records it gives back hold no thumbnail: they read it from the
-// file when a view draws them (EngStoredThumbnails). New records go to one writer thread that writes them in batches, so
+// file when a view draws them (EngStoredPictures). New records go to one writer thread that writes them in batches, so
 // workers never wait on the database. Any fault of the file
 // (damaged, locked past a short wait, read-only, full, of a newer format)
 // costs one log line and leaves the scan to go on without the store: a
@@ -123,7 +123,7 @@ private:
     const QString _location;
     // Where the records this store gives back read their thumbnails, for as
     // long as any of them is kept.
-    const std::shared_ptr<EngStoredThumbnails> _thumbnails;
+    const std::shared_ptr<EngStoredPictures> _storedPictures;
 
     // What the workers share: the reading connection and the folders read.
     std::mutex _lock;

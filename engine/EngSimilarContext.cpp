@@ -243,10 +243,12 @@ void EngSimilarContext::endStoredScan(const QStringList &folders, bool recursive
     _scanStore.reset();
 }
 
+// Either test accepts; the distance goes first as it reads only what the
+// records hold, where the members' colour counts may have to be read again.
 bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)
 {
-    return group.equalHistogramForImage_similarLevel_withContext(image, _similarLevel, &_context)
-        || group.avgDistanceForFeature_withContext_fixForTexts(image, &_context, _fixForTexts) < threshold();
+    return group.avgDistanceForFeature_withContext_fixForTexts(image, &_context, _fixForTexts) < threshold()
+        || group.equalHistogramForImage_similarLevel_withContext(image, _similarLevel, &_context);
 }
 
 std::vector<std::size_t> EngSimilarContext::groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image)
@@ -316,16 +318,21 @@ void EngSimilarContext::joinFirstAccepting(const std::shared_ptr<EngSimilarResul
                                            std::shared_ptr<EngImageSignature> image,
                                            const std::vector<std::size_t> &groups)
 {
+    EngImageSignature &record = *image;
     // Newest first: the first group that accepts takes the picture.
-    for (std::size_t index : groups) {
-        const std::shared_ptr<EngSimilarImages> group = result->groupAtIndex(index);
-        if (groupAccepts(*group, *image)) {
-            image->setFlagSelected(true);
-            result->addImageSignature_toSimilarImages(std::move(image), group);
-            return;
-        }
+    const auto accepting = std::find_if(groups.begin(), groups.end(), [&](std::size_t index) {
+        return groupAccepts(*result->groupAtIndex(index), record);
+    });
+    if (accepting != groups.end()) {
+        record.setFlagSelected(true);
+        result->addImageSignature_toSimilarImages(std::move(image), result->groupAtIndex(*accepting));
+    } else {
+        result->addSimilarImages(EngSimilarImages::initWithImage(std::move(image)));
     }
-    result->addSimilarImages(EngSimilarImages::initWithImage(std::move(image)));
+    // The index asks few groups, so the tests that read this picture's colour
+    // counts from now on are few enough to read them from the store.
+    if (_indexedGrouping)
+        record.keepColourCountsInStore();
 }
 
 std::optional<QString> EngSimilarContext::realFolder(const QString &folder, EngScanReport *report)

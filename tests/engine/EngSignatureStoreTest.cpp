@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -157,10 +158,10 @@ std::map<QString, std::shared_ptr<EngImageSignature>> recordsOf(const ScanRun &r
     return records;
 }
 
-// A warm scan's records hold no thumbnail: they read it from the store when
-// drawn, and once the store has let it go, from the file while it is the one
-// signed.
-TEST_F(SignatureStore, WarmRecordsReadTheirThumbnailsFromTheStoreWhenDrawn)
+// A warm scan's records hold neither thumbnails nor, once grouped, colour
+// counts: they read them from the store when asked, and once the store has let
+// them go, from the file while it is the one signed.
+TEST_F(SignatureStore, WarmRecordsReadThumbnailsAndColourCountsFromTheStore)
 {
     const auto cold = recordsOf(scan(std::make_shared<EngSimilarContext>(), {folder()}, true));
     scanWith(makeStore(storePath));
@@ -169,14 +170,22 @@ TEST_F(SignatureStore, WarmRecordsReadTheirThumbnailsFromTheStoreWhenDrawn)
     context->setSignatureStore(store);
     const auto warm = recordsOf(scan(context, {folder()}, true));
     ASSERT_EQ(warm.size(), cold.size());
-    const auto drawnAlike = [&](const QString &path) {
+    const auto readAlike = [&](const QString &path) {
         EngThumbnailCache::forget(warm.at(path).get());
         const QImage drawn = warm.at(path)->contents();
-        return !drawn.isNull() && drawn == cold.at(path)->contents();
+        const SigHistogram_ counts = warm.at(path)->histogram();
+        const SigHistogram_ signed_ = cold.at(path)->histogram();
+        return !drawn.isNull() && drawn == cold.at(path)->contents() && counts.sizeof_panels > 0
+            && counts.sizeof_panels == signed_.sizeof_panels && counts.sizeof_pixels == signed_.sizeof_pixels
+            && std::memcmp(counts.valueCount, signed_.valueCount, sizeof counts.valueCount) == 0;
     };
     for (const auto &[path, record] : warm) {
-        EXPECT_LT(record->memoryUse() + EngImageSignature::kThumbnailWidth, cold.at(path)->memoryUse()) << qUtf8Printable(path);
-        EXPECT_TRUE(drawnAlike(path)) << qUtf8Printable(path);
+        // Held counts take a byte for each of a panel's values at least.
+        constexpr std::size_t kCountsHeld = 256;
+        EXPECT_LT(record->memoryUse() + EngImageSignature::kThumbnailWidth + kCountsHeld,
+                  cold.at(path)->memoryUse())
+            << qUtf8Printable(path);
+        EXPECT_TRUE(readAlike(path)) << qUtf8Printable(path);
     }
 
     store->forgetAll();
@@ -186,8 +195,9 @@ TEST_F(SignatureStore, WarmRecordsReadTheirThumbnailsFromTheStoreWhenDrawn)
         if (path == changed) {
             EngThumbnailCache::forget(record.get());
             EXPECT_TRUE(record->contents().isNull());
+            EXPECT_EQ(record->histogram().sizeof_panels, 0);
         } else {
-            EXPECT_TRUE(drawnAlike(path)) << qUtf8Printable(path);
+            EXPECT_TRUE(readAlike(path)) << qUtf8Printable(path);
         }
     }
 }

@@ -1,14 +1,14 @@
-#include "engine/EngStoredThumbnails.h"
+#include "engine/EngStoredPictures.h"
 
 #include "engine/EngStoreDatabase.h"
 
 #include <utility>
 
-EngStoredThumbnails::EngStoredThumbnails(QString location) : _location(std::move(location)) {}
+EngStoredPictures::EngStoredPictures(QString location) : _location(std::move(location)) {}
 
-EngStoredThumbnails::~EngStoredThumbnails() = default;
+EngStoredPictures::~EngStoredPictures() = default;
 
-QByteArray EngStoredThumbnails::thumbnail(const QString &path, const Row &row)
+std::optional<EngStoredPicture> EngStoredPictures::picture(const QString &path, const Row &row)
 {
     const EngStoreRow key = EngStoreDatabase::rowFor(path);
     std::optional<EngStoreRow> kept;
@@ -16,7 +16,7 @@ QByteArray EngStoredThumbnails::thumbnail(const QString &path, const Row &row)
         std::lock_guard guard(_lock);
         if (!_database && !_unavailable) {
             // A store that cannot be opened says so in its own scans; here the
-            // record simply makes its thumbnail again.
+            // record simply reads its picture again.
             _database = EngStoreDatabase::open(_location).database;
             _unavailable = !_database;
         }
@@ -24,7 +24,6 @@ QByteArray EngStoredThumbnails::thumbnail(const QString &path, const Row &row)
             kept = _database->readPicture(key.parent, key.name);
     }
     if (!kept || kept->stamp != row.stamp || kept->fingerprint != row.fingerprint)
-        return {};
-    const std::optional<EngStoredPicture> stored = EngStoreDatabase::storedPicture(*kept);
-    return stored ? stored->thumbnail : QByteArray();
+        return std::nullopt;
+    return EngStoreDatabase::storedPicture(*kept);
 }
