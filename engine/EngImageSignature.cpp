@@ -255,6 +255,21 @@ void EngImageSignature::keepColourCountsInStore()
     _histogramInStore = true;
 }
 
+void EngImageSignature::keepColourCountsInMemory()
+{
+    {
+        std::lock_guard guard(_histogramLock);
+        if (!_histogramInStore)
+            return;
+    }
+    const std::optional<EngStoredPicture> again = readAgain();
+    if (!again)
+        return;
+    std::lock_guard guard(_histogramLock);
+    _histogram = EngCompactHistogram(again->histogram);
+    _histogramInStore = false;
+}
+
 // What the store's row keeps of a record made from it. A store lets go of its
 // rows when told to forget them or when it meets a damaged file; the picture
 // is then read again, as when it was signed, while it is unchanged.

@@ -107,9 +107,11 @@ public:
     SigHistogram_ histogram() const;
     // From now on a record made from a store's row reads its colour counts
     // from there when asked, instead of holding them: for a scan's grouping to
-    // call once the picture has its group, when tests that read them are few.
-    // Other records keep theirs.
+    // call when tests that read them will be few. Other records keep theirs.
     void keepColourCountsInStore();
+    // Holds the colour counts again (read once from the store), for when tests
+    // that read them will be many.
+    void keepColourCountsInMemory();
     // The signature's norm, computed once: distances need it for every pair.
     double featureNorm() const { return _featureNorm; }
 

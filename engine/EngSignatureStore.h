@@ -32,9 +32,10 @@
 // folder's first file, and reads its rows as far as the file asked for: the
 // walk meets files in about the order their rows were written, so the
 // reading goes along with the scan, and a row is let go soon after it is
-// read. The records it gives back hold no thumbnail: they read it from the
-// file when a view draws them (EngStoredPictures). New records go to one writer thread that writes them in batches, so
-// workers never wait on the database. Any fault of the file
+// read. The records it gives back hold no thumbnail, nor, while alone in
+// their group, colour counts: they read them from the store's file again when
+// asked (EngStoredPictures). New records go to one writer thread that writes
+// them in batches, so workers never wait on the database. Any fault of the file
 // (damaged, locked past a short wait, read-only, full, of a newer format)
 // costs one log line and leaves the scan to go on without the store: a
 // damaged file is set aside and a fresh one started. Thread-safe.

@@ -243,12 +243,10 @@ void EngSimilarContext::endStoredScan(const QStringList &folders, bool recursive
     _scanStore.reset();
 }
 
-// Either test accepts; the distance goes first as it reads only what the
-// records hold, where the members' colour counts may have to be read again.
 bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)
 {
-    return group.avgDistanceForFeature_withContext_fixForTexts(image, &_context, _fixForTexts) < threshold()
-        || group.equalHistogramForImage_similarLevel_withContext(image, _similarLevel, &_context);
+    return group.equalHistogramForImage_similarLevel_withContext(image, _similarLevel, &_context)
+        || group.avgDistanceForFeature_withContext_fixForTexts(image, &_context, _fixForTexts) < threshold();
 }
 
 std::vector<std::size_t> EngSimilarContext::groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image)
@@ -323,16 +321,21 @@ void EngSimilarContext::joinFirstAccepting(const std::shared_ptr<EngSimilarResul
     const auto accepting = std::find_if(groups.begin(), groups.end(), [&](std::size_t index) {
         return groupAccepts(*result->groupAtIndex(index), record);
     });
-    if (accepting != groups.end()) {
-        record.setFlagSelected(true);
-        result->addImageSignature_toSimilarImages(std::move(image), result->groupAtIndex(*accepting));
-    } else {
+    if (accepting == groups.end()) {
         result->addSimilarImages(EngSimilarImages::initWithImage(std::move(image)));
+        // The index seldom asks a group of one picture: its colour counts can
+        // wait in the store for the few tests that read them.
+        if (_indexedGrouping)
+            record.keepColourCountsInStore();
+        return;
     }
-    // The index asks few groups, so the tests that read this picture's colour
-    // counts from now on are few enough to read them from the store.
-    if (_indexedGrouping)
-        record.keepColourCountsInStore();
+    // Every picture that comes near a group of two or more asks it, and its
+    // histogram test reads its members' colour counts: they stay in memory
+    // (its first picture, alone until now, reads them back once).
+    const std::shared_ptr<EngSimilarImages> group = result->groupAtIndex(*accepting);
+    group->imageAtIndex(0)->keepColourCountsInMemory();
+    record.setFlagSelected(true);
+    result->addImageSignature_toSimilarImages(std::move(image), group);
 }
 
 std::optional<QString> EngSimilarContext::realFolder(const QString &folder, EngScanReport *report)

@@ -25,6 +25,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 using namespace enginetest;
 
@@ -158,9 +159,11 @@ std::map<QString, std::shared_ptr<EngImageSignature>> recordsOf(const ScanRun &r
     return records;
 }
 
-// A warm scan's records hold neither thumbnails nor, once grouped, colour
-// counts: they read them from the store when asked, and once the store has let
-// them go, from the file while it is the one signed.
+// A warm scan's records hold no thumbnails, and those alone in their group
+// no colour counts: they read them from the store when asked, and once the
+// store has let them go, from the file while it is the one signed. The
+// pictures of a group of two or more, tested with every picture that comes
+// near, hold their counts.
 TEST_F(SignatureStore, WarmRecordsReadThumbnailsAndColourCountsFromTheStore)
 {
     const auto cold = recordsOf(scan(std::make_shared<EngSimilarContext>(), {folder()}, true));
@@ -170,34 +173,41 @@ TEST_F(SignatureStore, WarmRecordsReadThumbnailsAndColourCountsFromTheStore)
     context->setSignatureStore(store);
     const auto warm = recordsOf(scan(context, {folder()}, true));
     ASSERT_EQ(warm.size(), cold.size());
-    const auto readAlike = [&](const QString &path) {
+    const auto drawnAlike = [&](const QString &path) {
         EngThumbnailCache::forget(warm.at(path).get());
         const QImage drawn = warm.at(path)->contents();
+        return !drawn.isNull() && drawn == cold.at(path)->contents();
+    };
+    const auto countedAlike = [&](const QString &path) {
         const SigHistogram_ counts = warm.at(path)->histogram();
         const SigHistogram_ signed_ = cold.at(path)->histogram();
-        return !drawn.isNull() && drawn == cold.at(path)->contents() && counts.sizeof_panels > 0
-            && counts.sizeof_panels == signed_.sizeof_panels && counts.sizeof_pixels == signed_.sizeof_pixels
+        return counts.sizeof_panels > 0 && counts.sizeof_panels == signed_.sizeof_panels
+            && counts.sizeof_pixels == signed_.sizeof_pixels
             && std::memcmp(counts.valueCount, signed_.valueCount, sizeof counts.valueCount) == 0;
     };
+    const QString alone = qpath(dir.file("p/sub/c.bmp"));
     for (const auto &[path, record] : warm) {
         // Held counts take a byte for each of a panel's values at least.
         constexpr std::size_t kCountsHeld = 256;
-        EXPECT_LT(record->memoryUse() + EngImageSignature::kThumbnailWidth + kCountsHeld,
-                  cold.at(path)->memoryUse())
-            << qUtf8Printable(path);
-        EXPECT_TRUE(readAlike(path)) << qUtf8Printable(path);
+        const std::size_t notHeld = EngImageSignature::kThumbnailWidth + (path == alone ? kCountsHeld : 0);
+        EXPECT_LT(record->memoryUse() + notHeld, cold.at(path)->memoryUse()) << qUtf8Printable(path);
+        EXPECT_TRUE(drawnAlike(path) && countedAlike(path)) << qUtf8Printable(path);
     }
 
     store->forgetAll();
-    const QString changed = qpath(dir.file("p/b.bmp"));
-    picture("p/b.bmp", 5);
+    // The first picture of a group was alone once; the other joined it.
+    std::set<QString> changed;
+    for (const std::string name : {"p/a.bmp", "p/copy-of-a.bmp", "p/sub/c.bmp"}) {
+        picture(name, 5);
+        changed.insert(qpath(dir.file(name)));
+    }
     for (const auto &[path, record] : warm) {
-        if (path == changed) {
+        if (changed.count(path) != 0) {
             EngThumbnailCache::forget(record.get());
-            EXPECT_TRUE(record->contents().isNull());
-            EXPECT_EQ(record->histogram().sizeof_panels, 0);
+            EXPECT_TRUE(record->contents().isNull()) << qUtf8Printable(path);
+            EXPECT_EQ(countedAlike(path), path != alone) << qUtf8Printable(path);
         } else {
-            EXPECT_TRUE(readAlike(path)) << qUtf8Printable(path);
+            EXPECT_TRUE(drawnAlike(path) && countedAlike(path)) << qUtf8Printable(path);
         }
     }
 }
