@@ -229,8 +229,11 @@ QImage EngImageSignature::contents() const
 
 QByteArray EngImageSignature::compressedThumbnail() const
 {
-    if (!_storedRow)
-        return _thumbnail;
+    {
+        std::lock_guard guard(_heldLock);
+        if (!_storedRow)
+            return _thumbnail;
+    }
     const std::optional<EngStoredPicture> again = readAgain();
     return again ? again->thumbnail : QByteArray();
 }
@@ -238,8 +241,8 @@ QByteArray EngImageSignature::compressedThumbnail() const
 SigHistogram_ EngImageSignature::histogram() const
 {
     {
-        std::lock_guard guard(_histogramLock);
-        if (!_histogramInStore)
+        std::lock_guard guard(_heldLock);
+        if (_counts != Counts::InStore)
             return _histogram.expanded();
     }
     const std::optional<EngStoredPicture> again = readAgain();
@@ -248,35 +251,60 @@ SigHistogram_ EngImageSignature::histogram() const
 
 void EngImageSignature::keepColourCountsInStore()
 {
-    if (!_storedRow)
-        return;
-    std::lock_guard guard(_histogramLock);
-    _histogram = EngCompactHistogram();
-    _histogramInStore = true;
+    std::lock_guard guard(_heldLock);
+    if (_counts == Counts::Held)
+        _counts = Counts::HeldUntilStored;
+    letCountsGoIfStored();
 }
 
 void EngImageSignature::keepColourCountsInMemory()
 {
     {
-        std::lock_guard guard(_histogramLock);
-        if (!_histogramInStore)
+        std::lock_guard guard(_heldLock);
+        if (_counts != Counts::InStore) {
+            _counts = Counts::Held;
             return;
+        }
     }
     const std::optional<EngStoredPicture> again = readAgain();
     if (!again)
         return;
-    std::lock_guard guard(_histogramLock);
+    std::lock_guard guard(_heldLock);
     _histogram = EngCompactHistogram(again->histogram);
-    _histogramInStore = false;
+    _counts = Counts::Held;
 }
 
-// What the store's row keeps of a record made from it. A store lets go of its
-// rows when told to forget them or when it meets a damaged file; the picture
-// is then read again, as when it was signed, while it is unchanged.
+void EngImageSignature::keptInStore(StoredRow row)
+{
+    std::lock_guard guard(_heldLock);
+    _storedRow = std::move(row);
+    _thumbnail = QByteArray();
+    letCountsGoIfStored();
+}
+
+// Called with _heldLock held.
+void EngImageSignature::letCountsGoIfStored()
+{
+    if (_counts != Counts::HeldUntilStored || !_storedRow)
+        return;
+    _histogram = EngCompactHistogram();
+    _counts = Counts::InStore;
+}
+
+// What the store's row keeps of the record. A store lets go of its rows when
+// told to forget them or when it meets a damaged file; the picture is then
+// read again, as when it was signed, while it is unchanged.
 std::optional<EngStoredPicture> EngImageSignature::readAgain() const
 {
-    if (std::optional<EngStoredPicture> kept = _storedRow->store->picture(_pathfile, _storedRow->row))
-        return kept;
+    std::optional<StoredRow> row;
+    {
+        std::lock_guard guard(_heldLock);
+        row = _storedRow;
+    }
+    if (row) {
+        if (std::optional<EngStoredPicture> kept = row->store->picture(_pathfile, row->row))
+            return kept;
+    }
     if (!fileUnchanged())
         return std::nullopt;
     const std::shared_ptr<EngImageSignature> again = initWithPathFile_withContext(_pathfile, _context);
@@ -287,13 +315,13 @@ std::optional<EngStoredPicture> EngImageSignature::readAgain() const
 
 std::size_t EngImageSignature::memoryUse() const
 {
-    std::size_t histogram = 0;
+    std::size_t held = 0;
     {
-        std::lock_guard guard(_histogramLock);
-        histogram = _histogram.memoryUse() - sizeof(_histogram);
+        std::lock_guard guard(_heldLock);
+        held = _histogram.memoryUse() - sizeof(_histogram) + static_cast<std::size_t>(_thumbnail.capacity());
     }
     return sizeof(*this) + static_cast<std::size_t>(_pathfile.capacity()) * sizeof(QChar) + _feature.sizeof_vec
-        + histogram + static_cast<std::size_t>(_thumbnail.capacity());
+        + held;
 }
 
 QString EngImageSignature::filename() const

@@ -105,13 +105,17 @@ public:
     // other counts) when they are no longer anywhere: the store let the row go
     // and the file changed since it was signed.
     SigHistogram_ histogram() const;
-    // From now on a record made from a store's row reads its colour counts
-    // from there when asked, instead of holding them: for a scan's grouping to
-    // call when tests that read them will be few. Other records keep theirs.
+    // From now on the record reads its colour counts from the store its row
+    // is in when asked, instead of holding them (a record whose row is not
+    // written yet lets them go once it is): for a scan's grouping to call when
+    // tests that read them will be few. A record without a store keeps them.
     void keepColourCountsInStore();
     // Holds the colour counts again (read once from the store), for when tests
     // that read them will be many.
     void keepColourCountsInMemory();
+    // A store has written the record's row: from now on the record reads its
+    // thumbnail from there, and its colour counts once they may go.
+    void keptInStore(StoredRow row);
     // The signature's norm, computed once: distances need it for every pair.
     double featureNorm() const { return _featureNorm; }
 
@@ -127,14 +131,20 @@ private:
     void finish(const SigContext_ *context, const platform::FileIcon &icon);
     QByteArray compressedThumbnail() const;
     std::optional<EngStoredPicture> readAgain() const;
+    void letCountsGoIfStored();
+
+    // Where the colour counts are: held, held until the row is written, or in the store.
+    enum class Counts : std::uint8_t { Held, HeldUntilStored, InStore };
 
     QString _pathfile;
     SigSignature_ _feature{};
-    mutable std::mutex _histogramLock; // the counts may be let go while a test reads them
-    EngCompactHistogram _histogram;
-    bool _histogramInStore = false;
     const SigContext_ *_context = nullptr;
-    QByteArray _thumbnail; // compressed, see EngThumbnailCache; empty when read from a store
+    // What the record holds or reads from a store, which may change while
+    // views and tests read it.
+    mutable std::mutex _heldLock;
+    EngCompactHistogram _histogram;
+    Counts _counts = Counts::Held;
+    QByteArray _thumbnail; // compressed, see EngThumbnailCache; empty once a store keeps it
     std::optional<StoredRow> _storedRow;
     platform::Size _resolution;
     platform::FileIcon _icon;

@@ -222,7 +222,7 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
 
 // ------------------------------------------------------------------ writing
 
-void EngSignatureStore::remember(const EngPictureFile &picture, const EngImageSignature *record)
+void EngSignatureStore::remember(const EngPictureFile &picture, const std::shared_ptr<EngImageSignature> &record)
 {
     EngStoreRow row = EngStoreDatabase::rowFor(picture.path);
     if (!record) {
@@ -232,7 +232,11 @@ void EngSignatureStore::remember(const EngPictureFile &picture, const EngImageSi
     row.stamp = picture.file.stamp();
     row.fingerprint = _fingerprint;
     EngStoreDatabase::setRowParts(&row, record->storedPicture());
-    queue([&row](Batch &batch) { batch.puts.push_back(std::move(row)); });
+    const EngStoredPictures::Row written{row.stamp, row.fingerprint};
+    queue([&](Batch &batch) {
+        batch.puts.push_back(std::move(row));
+        batch.putRecords.emplace_back(record, written);
+    });
 }
 
 void EngSignatureStore::endScan(const QStringList &folders, bool recursive, bool complete)
@@ -326,8 +330,12 @@ void EngSignatureStore::writeBatch(Batch &batch)
                                                            batch.prune->found);
                            }))
         && (!batch.removeAll || writer->removeAll());
-    if (written)
+    if (written) {
+        for (const auto &[record, row] : batch.putRecords)
+            if (const std::shared_ptr<EngImageSignature> kept = record.lock())
+                kept->keptInStore({_storedPictures, row});
         return;
+    }
     // One failed batch stops the writing until the next scan opens the file
     // again: a full or read-only disk will not take the next batch either.
     if (writer->lastFailureIsDamage())

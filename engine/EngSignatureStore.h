@@ -76,7 +76,9 @@ public:
     // Keeps the record made from the open picture file, under the stamp of
     // its opening; a null record (the file could not be signed) drops what
     // was kept for the path.
-    void remember(const EngPictureFile &picture, const EngImageSignature *record);
+    // Once the row is written, the record reads what the store keeps from
+    // there (EngImageSignature::keptInStore).
+    void remember(const EngPictureFile &picture, const std::shared_ptr<EngImageSignature> &record);
     // The scan of these folders ended. When it ran to its end, the records of
     // files below them that its walk did not find are dropped. Returns once
     // everything is written.
@@ -98,6 +100,8 @@ private:
     };
     struct Batch {
         std::vector<EngStoreRow> puts;
+        // The records of the puts, told where their rows are once written.
+        std::vector<std::pair<std::weak_ptr<EngImageSignature>, EngStoredPictures::Row>> putRecords;
         std::vector<EngStoreRow> removals;
         struct Prune {
             QStringList folders;

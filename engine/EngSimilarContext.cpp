@@ -217,7 +217,7 @@ std::shared_ptr<EngImageSignature> EngSimilarContext::makeRecord(const EngPictur
     if (std::shared_ptr<EngImageSignature> kept = _scanStore->recordFor(picture, &_context))
         return kept;
     std::shared_ptr<EngImageSignature> record = signPicture(picture, report);
-    _scanStore->remember(picture, record.get());
+    _scanStore->remember(picture, record);
     return record;
 }
 

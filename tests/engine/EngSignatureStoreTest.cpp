@@ -159,55 +159,65 @@ std::map<QString, std::shared_ptr<EngImageSignature>> recordsOf(const ScanRun &r
     return records;
 }
 
-// A warm scan's records hold no thumbnails, and those alone in their group
-// no colour counts: they read them from the store when asked, and once the
-// store has let them go, from the file while it is the one signed. The
+// The records of a scan with a store, served from it (warm) or signed and
+// then written to it (cold), hold no thumbnails, and those alone in their
+// group no colour counts: they read them from the store when asked, and once
+// the store has let them go, from the file while it is the one signed. The
 // pictures of a group of two or more, tested with every picture that comes
 // near, hold their counts.
-TEST_F(SignatureStore, WarmRecordsReadThumbnailsAndColourCountsFromTheStore)
+TEST_F(SignatureStore, RecordsReadThumbnailsAndColourCountsFromTheStore)
 {
-    const auto cold = recordsOf(scan(std::make_shared<EngSimilarContext>(), {folder()}, true));
-    scanWith(makeStore(storePath));
-    auto store = makeStore(storePath);
-    auto context = std::make_shared<EngSimilarContext>();
-    context->setSignatureStore(store);
-    const auto warm = recordsOf(scan(context, {folder()}, true));
-    ASSERT_EQ(warm.size(), cold.size());
-    const auto drawnAlike = [&](const QString &path) {
-        EngThumbnailCache::forget(warm.at(path).get());
-        const QImage drawn = warm.at(path)->contents();
-        return !drawn.isNull() && drawn == cold.at(path)->contents();
-    };
-    const auto countedAlike = [&](const QString &path) {
-        const SigHistogram_ counts = warm.at(path)->histogram();
-        const SigHistogram_ signed_ = cold.at(path)->histogram();
-        return counts.sizeof_panels > 0 && counts.sizeof_panels == signed_.sizeof_panels
-            && counts.sizeof_pixels == signed_.sizeof_pixels
-            && std::memcmp(counts.valueCount, signed_.valueCount, sizeof counts.valueCount) == 0;
-    };
+    const auto unstored = recordsOf(scan(std::make_shared<EngSimilarContext>(), {folder()}, true));
     const QString alone = qpath(dir.file("p/sub/c.bmp"));
-    for (const auto &[path, record] : warm) {
-        // Held counts take a byte for each of a panel's values at least.
-        constexpr std::size_t kCountsHeld = 256;
-        const std::size_t notHeld = EngImageSignature::kThumbnailWidth + (path == alone ? kCountsHeld : 0);
-        EXPECT_LT(record->memoryUse() + notHeld, cold.at(path)->memoryUse()) << qUtf8Printable(path);
-        EXPECT_TRUE(drawnAlike(path) && countedAlike(path)) << qUtf8Printable(path);
-    }
-
-    store->forgetAll();
-    // The first picture of a group was alone once; the other joined it.
-    std::set<QString> changed;
-    for (const std::string name : {"p/a.bmp", "p/copy-of-a.bmp", "p/sub/c.bmp"}) {
-        picture(name, 5);
-        changed.insert(qpath(dir.file(name)));
-    }
-    for (const auto &[path, record] : warm) {
-        if (changed.count(path) != 0) {
-            EngThumbnailCache::forget(record.get());
-            EXPECT_TRUE(record->contents().isNull()) << qUtf8Printable(path);
-            EXPECT_EQ(countedAlike(path), path != alone) << qUtf8Printable(path);
-        } else {
+    for (const bool warm : {true, false}) {
+        SCOPED_TRACE(warm ? "warm" : "cold");
+        // The pictures as set up: the last round changed some.
+        std::filesystem::remove(storePath);
+        for (const auto &[name, seed] : {std::pair{"p/a.bmp", 1}, {"p/copy-of-a.bmp", 1}, {"p/sub/c.bmp", 3}})
+            picture(name, seed);
+        if (warm)
+            scanWith(makeStore(storePath));
+        auto store = makeStore(storePath);
+        auto context = std::make_shared<EngSimilarContext>();
+        context->setSignatureStore(store);
+        const auto stored = recordsOf(scan(context, {folder()}, true));
+        store->waitForWrites();
+        ASSERT_EQ(stored.size(), unstored.size());
+        const auto drawnAlike = [&](const QString &path) {
+            EngThumbnailCache::forget(stored.at(path).get());
+            const QImage drawn = stored.at(path)->contents();
+            return !drawn.isNull() && drawn == unstored.at(path)->contents();
+        };
+        const auto countedAlike = [&](const QString &path) {
+            const SigHistogram_ counts = stored.at(path)->histogram();
+            const SigHistogram_ signed_ = unstored.at(path)->histogram();
+            return counts.sizeof_panels > 0 && counts.sizeof_panels == signed_.sizeof_panels
+                && counts.sizeof_pixels == signed_.sizeof_pixels
+                && std::memcmp(counts.valueCount, signed_.valueCount, sizeof counts.valueCount) == 0;
+        };
+        for (const auto &[path, record] : stored) {
+            // Held counts take a byte for each of a panel's values at least.
+            constexpr std::size_t kCountsHeld = 256;
+            const std::size_t notHeld = EngImageSignature::kThumbnailWidth + (path == alone ? kCountsHeld : 0);
+            EXPECT_LT(record->memoryUse() + notHeld, unstored.at(path)->memoryUse()) << qUtf8Printable(path);
             EXPECT_TRUE(drawnAlike(path) && countedAlike(path)) << qUtf8Printable(path);
+        }
+
+        store->forgetAll();
+        // The first picture of a group was alone once; the other joined it.
+        std::set<QString> changed;
+        for (const std::string name : {"p/a.bmp", "p/copy-of-a.bmp", "p/sub/c.bmp"}) {
+            picture(name, 5);
+            changed.insert(qpath(dir.file(name)));
+        }
+        for (const auto &[path, record] : stored) {
+            if (changed.count(path) != 0) {
+                EngThumbnailCache::forget(record.get());
+                EXPECT_TRUE(record->contents().isNull()) << qUtf8Printable(path);
+                EXPECT_EQ(countedAlike(path), path != alone) << qUtf8Printable(path);
+            } else {
+                EXPECT_TRUE(drawnAlike(path) && countedAlike(path)) << qUtf8Printable(path);
+            }
         }
     }
 }
