@@ -23,7 +23,8 @@
 
 // One picture file as the engine and the views know it: its signature and
 // colour counts, what the views show of it, and its check mark. Made complete
-// or not at all; afterwards only the check mark changes.
+// or not at all; afterwards only the check mark changes, and whether the
+// thumbnail and colour counts are held or read from a signature store.
 class EngImageSignature {
 public:
     // Thumbnails are this many units wide, their height in proportion.
@@ -49,7 +50,7 @@ public:
                               const std::optional<QSize> &declared, const SigContext_ *context,
                               SigSignature_ *signature, SigHistogram_ *histogram,
                               const SigRowVisitor_ *visitor = nullptr);
-    // Where a record made from a store's row reads its thumbnail: that row.
+    // The store's row a record reads its thumbnail and colour counts from.
     struct StoredRow {
         std::shared_ptr<EngStoredPictures> store;
         EngStoredPictures::Row row;
