@@ -145,8 +145,10 @@ public:
     bool indexedGrouping() const { return _indexedGrouping; }
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
     // At most this many records made ahead are grouped together: their
-    // search reads the grouping index once for all of them.
-    static constexpr std::size_t kGroupedTogether = 64;
+    // search reads the grouping index once for all of them. A large index does
+    // not fit the processor's caches (76 MB of screen codes at a million
+    // pictures), so the more are searched together, the less is read again.
+    static constexpr std::size_t kGroupedTogether = 128;
 
 private:
     void startScan(std::shared_ptr<EngSimilarResult> result, QStringList folders, ProgressCallback process,
