@@ -75,9 +75,8 @@ public:
     std::shared_ptr<EngImageSignature> recordFor(const EngPictureFile &picture, const SigContext_ *context);
     // Keeps the record made from the open picture file, under the stamp of
     // its opening; a null record (the file could not be signed) drops what
-    // was kept for the path.
-    // Once the row is written, the record reads what the store keeps from
-    // there (EngImageSignature::keptInStore).
+    // was kept for the path. Once the row is written, the record reads what
+    // the store keeps from there (EngImageSignature::keptInStore).
     void remember(const EngPictureFile &picture, const std::shared_ptr<EngImageSignature> &record);
     // The scan of these folders ended. When it ran to its end, the records of
     // files below them that its walk did not find are dropped. Returns once

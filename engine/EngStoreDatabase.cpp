@@ -151,8 +151,9 @@ bool decodeHistogram(const QByteArray &bytes, SigHistogram_ *histogram)
     const char *cursor = bytes.constData();
     const char *end = cursor + bytes.size();
     std::uint64_t declaredPanels = 0, panels = 0;
-    if (!EngNumberBytes::read(cursor, end, &histogram->sizeof_pixels) || !EngNumberBytes::read(cursor, end, &declaredPanels)
-        || !EngNumberBytes::read(cursor, end, &panels) || declaredPanels > kPanels || panels > kPanels)
+    if (!EngNumberBytes::read(cursor, end, &histogram->sizeof_pixels)
+        || !EngNumberBytes::read(cursor, end, &declaredPanels) || !EngNumberBytes::read(cursor, end, &panels)
+        || declaredPanels > kPanels || panels > kPanels)
         return false;
     histogram->sizeof_panels = static_cast<std::int32_t>(declaredPanels);
     for (std::uint64_t panel = 0; panel < panels; ++panel) {
