@@ -68,3 +68,22 @@ void EngBestCopy::checkAllButTheFirstFound(const Groups &groups)
         group->checkAllBut(pictures.empty() ? nullptr : pictures.front());
     }
 }
+
+void EngBestCopy::markAfterScan(const Groups &groups, Kept kept, const Alike &alike) const
+{
+    for (const auto &group : groups) {
+        const EngSimilarImages::Pictures pictures = group->landedPictures();
+        if (pictures.empty())
+            continue;
+        const std::shared_ptr<EngImageSignature> keeper = kept == Kept::FirstFound ? pictures.front() : bestOf(pictures);
+        EngSimilarImages::KeepReasons reasons;
+        for (const auto &image : pictures) {
+            const bool checked = image != keeper && alike(*image, *keeper);
+            image->setFlagSelected(checked);
+            reasons[image.get()] = image == keeper ? QStringLiteral("kept")
+                : checked                           ? QStringLiteral("similar to the kept copy")
+                                                    : QStringLiteral("similar to other pictures of the group");
+        }
+        group->setKeepReasons(std::move(reasons));
+    }
+}

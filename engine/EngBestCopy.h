@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,17 @@ public:
 
     // Each group: its best picture unchecked, every other one checked.
     void checkAllButTheBest(const Groups &groups) const;
+
+    // The pair decision the marks after a scan ask of a picture and its
+    // group's kept copy.
+    using Alike = std::function<bool(const EngImageSignature &, const EngImageSignature &)>;
+    // Which copy of each group a scan leaves unchecked.
+    enum class Kept { BestCopy, FirstFound };
+    // The check marks a scan leaves: each group's kept copy unchecked, and
+    // every other picture checked only when it is itself alike with the kept
+    // copy (one that reaches the group only through others stays unchecked).
+    // Each picture's reason is noted on its group (EngSimilarImages::keepReason).
+    void markAfterScan(const Groups &groups, Kept kept, const Alike &alike) const;
     // Each group: its first found picture unchecked, every other one checked.
     static void checkAllButTheFirstFound(const Groups &groups);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngCompactHistogram.h"
+#include "engine/EngPictureFacts.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngScanReport.h"
 #include "engine/EngStoredPictures.h"
@@ -92,6 +93,8 @@ public:
     // When the file's contents last changed, as it was when signed (0 when
     // that could not be read).
     std::int64_t modifiedNanoseconds() const { return _nameStamp ? _nameStamp->modifiedNanoseconds : 0; }
+    // What the file told of the picture while it was signed (see EngPictureFacts).
+    const EngPictureFacts &pictureFacts() const { return _facts; }
     bool flagSelected() const { return _flagSelected.load(std::memory_order_relaxed); }
     void setFlagSelected(bool selected) { _flagSelected.store(selected, std::memory_order_relaxed); }
 
@@ -151,6 +154,7 @@ private:
     platform::FileIcon _icon;
     std::uint64_t _size = 0;
     std::optional<platform::NameStamp> _nameStamp;
+    EngPictureFacts _facts;
     std::atomic<bool> _flagSelected{false};
     double _featureNorm = 0;
 };

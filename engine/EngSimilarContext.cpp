@@ -65,6 +65,16 @@ bool EngSimilarContext::imageVec_his_similarToVec_his(const SigSignature_ *vec1,
     return sig_signature_distance(&_context, vec1, vec2, _fixForTexts) <= threshold();
 }
 
+bool EngSimilarContext::picturesAlike(const EngImageSignature &a, const EngImageSignature &b)
+{
+    const SigHistogram_ first = a.histogram(), second = b.histogram();
+    if (sig_histograms_equal(&_context, &first, &second, _similarLevel))
+        return true;
+    return sig_signature_distance_with_norms(&_context, a.feature(), b.feature(), _fixForTexts, a.featureNorm(),
+                                             b.featureNorm())
+        <= threshold();
+}
+
 bool EngSimilarContext::fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram)
 {
     const platform::OpenFile file = platform::OpenFile::openRegular(path);

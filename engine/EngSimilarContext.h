@@ -78,6 +78,11 @@ public:
     // this context: it rewrites the signature record.
     bool image_similarTo(const QString &path1, const QString &path2);
 
+    // Whether two pictures are alike as the pair decision says (equal
+    // histograms, or a signature distance at most the threshold), without
+    // the log line: for the many pairs a scan's results ask about.
+    bool picturesAlike(const EngImageSignature &a, const EngImageSignature &b);
+
     SigContext_ *context() { return &_context; }
 
     // ------------------------------------------------------------- scanning
@@ -143,6 +148,17 @@ public:
     // accept (the default), or every group. Both decide alike; asking every
     // group is the plain reference.
     bool indexedGrouping() const { return _indexedGrouping; }
+    // How a scan makes its groups from the pictures it signs.
+    enum class Grouping {
+        // The grouping rule: a picture joins the newest group that accepts
+        // it, or opens a group; the groups depend on the order of arrival.
+        AsFound,
+        // Whole photos: two pictures share a group when a chain of alike
+        // pairs links them, whatever the order in which they arrive.
+        WholePhotos,
+    };
+    Grouping grouping() const { return _grouping; }
+    void setGrouping(Grouping grouping) { _grouping = grouping; }
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
     // At most this many records made ahead are grouped together: their
     // search reads the grouping index once for all of them. A large index does
@@ -204,4 +220,5 @@ private:
     std::shared_ptr<EngSignatureStore> _scanStore; // the store of the running scan
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
+    Grouping _grouping = Grouping::AsFound;
 };

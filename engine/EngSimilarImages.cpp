@@ -298,6 +298,19 @@ void EngSimilarImages::checkAllBut(const std::shared_ptr<EngImageSignature> &kep
         image->setFlagSelected(image != kept);
 }
 
+QString EngSimilarImages::keepReason(const EngImageSignature &image) const
+{
+    std::lock_guard guard(_lock);
+    const auto found = _keepReasons.find(&image);
+    return found == _keepReasons.end() ? QString() : found->second;
+}
+
+void EngSimilarImages::setKeepReasons(KeepReasons reasons)
+{
+    std::lock_guard guard(_lock);
+    _keepReasons = std::move(reasons);
+}
+
 void EngSimilarImages::uncheckAll()
 {
     for (const auto &image : landedPictures())

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // One group of pictures found alike. During a scan the engine asks it whether
@@ -74,6 +75,13 @@ public:
     void uncheckAll();
     void invertChecks();
 
+    // Why the marks a scan left keep or check the picture, in a few words
+    // ("kept: most pixels, camera original", "same pixels as the kept copy",
+    // "similar to other pictures of the group"); empty when none was noted.
+    using KeepReasons = std::unordered_map<const EngImageSignature *, QString>;
+    QString keepReason(const EngImageSignature &image) const;
+    void setKeepReasons(KeepReasons reasons);
+
     // Moves the checked pictures' files to the Trash (true) or deletes them
     // (false), on the calling (background) thread, and tells what became of
     // each, in the sorted order. Only files unchanged since the scan are
@@ -103,4 +111,5 @@ private:
     std::optional<platform::IndexSet> _selection;
     std::int32_t _sortType = SortNone;
     bool _ascending = false;
+    KeepReasons _keepReasons;
 };

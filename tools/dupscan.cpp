@@ -1,7 +1,7 @@
 // Scans folders the way the application does and prints the groups:
 //
 //   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]
-//           [--keep best|first] [--no-store | --store FILE] [--] FOLDER...
+//           [--grouping families|rule] [--keep best|first] [--no-store | --store FILE] [--] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
@@ -9,9 +9,12 @@
 // backslash \\, so every line can be split back. What the scan skipped, with
 // why, timing and progress go to standard error. "--" ends the options. A
 // FOLDER that is not a readable folder is an error (status 2).
-// The check marks are the grouping rule's own; --keep prints those the
-// application shows after a scan: all but the best copy, or all but the
-// first found.
+// --grouping families makes whole photos the groups (pictures linked by a
+// chain of alike pairs, ordered by their first picture found); the default,
+// rule, is the grouping rule, each picture joining the newest group that
+// accepts it. The check marks are the grouping's own; --keep prints those the
+// application shows after a scan: the best copy, or the first found, kept and
+// the pictures alike with it checked.
 // --plain-grouping asks every group about every picture instead of the
 // grouping index (the two must print the same). Records are kept between runs
 // in the application's signature store, or in FILE; --no-store signs every
@@ -41,6 +44,7 @@ struct Options {
     bool progress = false;
     int lookAhead = EngSimilarContext::defaultLookAhead();
     bool plainGrouping = false;
+    EngSimilarContext::Grouping grouping = EngSimilarContext::Grouping::AsFound;
     Marks marks = Marks::GroupingRule;
     bool useStore = true;
     QString storeLocation = EngSignatureStore::defaultLocation();
@@ -53,7 +57,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]\n"
-                 "               [--keep best|first] [--no-store | --store FILE] [--] FOLDER...\n"
+                 "               [--grouping families|rule] [--keep best|first] [--no-store | --store FILE]\n"
+                 "               [--] FOLDER...\n"
                  "Prints one line per group, paths separated by tabs, \"*\" before a checked one; in paths a tab\n"
                  "is written \\t, a newline \\n and a backslash \\\\.\n");
     return kUsageError;
@@ -117,6 +122,14 @@ bool parse(int argc, char **argv, Options *options)
                 options->marks = Marks::FirstFound;
             else
                 return false;
+        } else if (std::strcmp(argument, "--grouping") == 0 && hasValue) {
+            const char *grouping = argv[++i];
+            if (std::strcmp(grouping, "families") == 0)
+                options->grouping = EngSimilarContext::Grouping::WholePhotos;
+            else if (std::strcmp(grouping, "rule") == 0)
+                options->grouping = EngSimilarContext::Grouping::AsFound;
+            else
+                return false;
         } else if (std::strcmp(argument, "--store") == 0 && hasValue)
             options->storeLocation = platform::pathFromBytes(argv[++i]);
         else if (std::strcmp(argument, "--no-store") == 0)
@@ -167,10 +180,13 @@ public:
     void similarContext_completeWithResult(EngSimilarContext *context, const std::shared_ptr<EngSimilarResult> &result) override
     {
         const double seconds = _timer.elapsed() / 1000.0;
-        if (_marks == Marks::BestCopy)
-            EngBestCopy().checkAllButTheBest(result->arrayOfSimilarImages());
-        else if (_marks == Marks::FirstFound)
-            EngBestCopy::checkAllButTheFirstFound(result->arrayOfSimilarImages());
+        if (_marks != Marks::GroupingRule)
+            EngBestCopy().markAfterScan(result->arrayOfSimilarImages(),
+                                        _marks == Marks::FirstFound ? EngBestCopy::Kept::FirstFound
+                                                                    : EngBestCopy::Kept::BestCopy,
+                                        [context](const EngImageSignature &a, const EngImageSignature &b) {
+                                            return context->picturesAlike(a, b);
+                                        });
         printGroups(*result);
         printScanReport(result->scanReport());
         std::fprintf(stderr, "scanned %lu pictures in %.2f s (%.1f per second)\n",
@@ -201,6 +217,7 @@ int main(int argc, char **argv)
     context->setSimilarLevel(options.level);
     context->setLookAhead(options.lookAhead);
     context->setIndexedGrouping(!options.plainGrouping);
+    context->setGrouping(options.grouping);
     if (options.useStore)
         context->setSignatureStore(std::make_shared<EngSignatureStore>(options.storeLocation));
     QElapsedTimer timer;
