@@ -308,6 +308,10 @@ template <typename HeadSquares>
 inline bool EngGroupIndex::distanceMayBeBelow(const Query &query, std::size_t member, HeadSquares headSquares) const
 {
     const Head &theirs = _heads[member];
+    // Two flat pictures (no differences at all) are as far apart as
+    // unrelated ones, whatever the threshold: their distance is 1.
+    if (query.head.norm == 0 && theirs.norm == 0)
+        return false;
     const double reach = query.threshold * (query.head.norm + theirs.norm) * (1 + kMargin);
     const double limit = reach * reach;
     // The head settles most pairs; the rest is summed a word at a time.

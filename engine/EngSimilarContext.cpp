@@ -65,14 +65,15 @@ bool EngSimilarContext::imageVec_his_similarToVec_his(const SigSignature_ *vec1,
     return sig_signature_distance(&_context, vec1, vec2, _fixForTexts) <= threshold();
 }
 
+EngPairDecision EngSimilarContext::pairDecision()
+{
+    const double limit = threshold();
+    return EngPairDecision{&_context, _similarLevel, limit, _fixForTexts};
+}
+
 bool EngSimilarContext::picturesAlike(const EngImageSignature &a, const EngImageSignature &b)
 {
-    const SigHistogram_ first = a.histogram(), second = b.histogram();
-    if (sig_histograms_equal(&_context, &first, &second, _similarLevel))
-        return true;
-    return sig_signature_distance_with_norms(&_context, a.feature(), b.feature(), _fixForTexts, a.featureNorm(),
-                                             b.featureNorm())
-        <= threshold();
+    return pairDecision().alike(a, b);
 }
 
 bool EngSimilarContext::fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram)
@@ -213,6 +214,10 @@ void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &res
                     platform::MainQueue::sync([&] { process(result); });
             }
         }
+        if (concurrent)
+            similarQueue().sync([&] { finishGrouping(result); });
+        else
+            finishGrouping(result);
     }
     result->waitForQueuedAdditions();
 }
@@ -259,6 +264,24 @@ bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSign
         || group.avgDistanceForFeature_withContext_fixForTexts(image, &_context, _fixForTexts) < threshold();
 }
 
+EngGroupIndex &EngSimilarContext::indexOf(EngSimilarResult &result) const
+{
+    return _grouping == Grouping::WholePhotos ? result.wholePhotos().index() : result.groupIndex();
+}
+
+void EngSimilarContext::addToWholePhotos(EngSimilarResult &result, std::shared_ptr<EngImageSignature> image,
+                                         const EngGroupIndex::Groups &candidates)
+{
+    result.wholePhotos().add(std::move(image), candidates, pairDecision());
+    result.noteWholePhotos();
+}
+
+void EngSimilarContext::finishGrouping(const std::shared_ptr<EngSimilarResult> &result)
+{
+    if (_grouping == Grouping::WholePhotos)
+        result->finishWholePhotos();
+}
+
 std::vector<std::size_t> EngSimilarContext::groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image)
 {
     if (_indexedGrouping)
@@ -271,6 +294,14 @@ std::vector<std::size_t> EngSimilarContext::groupsToAsk(const EngSimilarResult &
 void EngSimilarContext::collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
                                                                    std::shared_ptr<EngImageSignature> image)
 {
+    if (_grouping == Grouping::WholePhotos) {
+        EngWholePhotos &photos = result->wholePhotos();
+        const EngGroupIndex::Groups candidates = _indexedGrouping
+            ? photos.index().candidateGroups(*image, _similarLevel, threshold(), _fixForTexts)
+            : photos.everyPosition();
+        addToWholePhotos(*result, std::move(image), candidates);
+        return;
+    }
     const std::vector<std::size_t> groups = groupsToAsk(*result, *image);
     joinFirstAccepting(result, std::move(image), groups);
 }
@@ -280,17 +311,18 @@ void EngSimilarContext::collectionSimilarResult_withImageSignatures(
 {
     const SearchedTogether searched = searchTogether(*result, images);
     for (std::size_t turn = 0; turn < images.size(); ++turn)
-        joinSearched(result, searched, turn, images[turn]);
+        if (images[turn])
+            joinSearched(result, searched, turn, images[turn]);
 }
 
 EngSimilarContext::SearchedTogether
-EngSimilarContext::searchTogether(const EngSimilarResult &result,
-                                  const std::vector<std::shared_ptr<EngImageSignature>> &images)
+EngSimilarContext::searchTogether(EngSimilarResult &result, const std::vector<std::shared_ptr<EngImageSignature>> &images)
 {
     SearchedTogether searched;
     if (!_indexedGrouping)
         return searched;
-    searched.membersBefore = result.groupIndex().members();
+    const EngGroupIndex &index = indexOf(result);
+    searched.membersBefore = index.members();
     std::vector<std::shared_ptr<const EngImageSignature>> pictures;
     std::vector<std::size_t> turns;
     for (std::size_t turn = 0; turn < images.size(); ++turn) {
@@ -299,8 +331,7 @@ EngSimilarContext::searchTogether(const EngSimilarResult &result,
             turns.push_back(turn);
         }
     }
-    std::vector<EngGroupIndex::Groups> found =
-        result.groupIndex().candidateGroups(pictures, _similarLevel, threshold(), _fixForTexts);
+    std::vector<EngGroupIndex::Groups> found = index.candidateGroups(pictures, _similarLevel, threshold(), _fixForTexts);
     searched.groups.emplace(images.size());
     for (std::size_t k = 0; k < turns.size(); ++k)
         (*searched.groups)[turns[k]] = std::move(found[k]);
@@ -317,9 +348,12 @@ void EngSimilarContext::joinSearched(const std::shared_ptr<EngSimilarResult> &re
         collectionSimilarResult_withImageSignature(result, std::move(image));
         return;
     }
-    const EngGroupIndex::Groups groups = result->groupIndex().candidateGroupsAmongLatest(
+    const EngGroupIndex::Groups groups = indexOf(*result).candidateGroupsAmongLatest(
         *image, searched.membersBefore, (*searched.groups)[turn], _similarLevel, threshold(), _fixForTexts);
-    joinFirstAccepting(result, std::move(image), groups);
+    if (_grouping == Grouping::WholePhotos)
+        addToWholePhotos(*result, std::move(image), groups);
+    else
+        joinFirstAccepting(result, std::move(image), groups);
 }
 
 void EngSimilarContext::joinFirstAccepting(const std::shared_ptr<EngSimilarResult> &result,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngImageSignature.h"
+#include "engine/EngPairDecision.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngScanReport.h"
 #include "engine/EngSignatureStore.h"
@@ -82,6 +83,8 @@ public:
     // histograms, or a signature distance at most the threshold), without
     // the log line: for the many pairs a scan's results ask about.
     bool picturesAlike(const EngImageSignature &a, const EngImageSignature &b);
+    // That decision with the context's level, threshold and switches as they are now.
+    EngPairDecision pairDecision();
 
     SigContext_ *context() { return &_context; }
 
@@ -106,13 +109,19 @@ public:
                                                                     const QString &folder,
                                                                     const ProgressCallback &process, bool recursive,
                                                                     bool concurrent);
-    // Puts the picture into the newest group that accepts it, or a new group.
+    // Puts the picture into the newest group that accepts it, or a new group;
+    // with whole photos, links it with every earlier picture alike with it.
     void collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
                                                     std::shared_ptr<EngImageSignature> image);
     // The same for several pictures, one after another, with the same
     // outcome; the grouping index is searched for all of them at once.
     void collectionSimilarResult_withImageSignatures(const std::shared_ptr<EngSimilarResult> &result,
                                                      const std::vector<std::shared_ptr<EngImageSignature>> &images);
+    // Makes the groups of the pictures grouped so far, where the grouping
+    // makes them only once every picture is in (whole photos); a scan does
+    // it when its walk ends, callers that group pictures themselves after
+    // their last.
+    void finishGrouping(const std::shared_ptr<EngSimilarResult> &result);
     // Drops repeated folders and, when recursive, folders inside another,
     // comparing the real folders the entries lead to; entries that lead to no
     // folder are dropped and added to the report, when there is one.
@@ -194,8 +203,12 @@ private:
         std::size_t membersBefore = 0;
         std::optional<std::vector<std::vector<std::size_t>>> groups; // none without the index
     };
-    SearchedTogether searchTogether(const EngSimilarResult &result,
+    SearchedTogether searchTogether(EngSimilarResult &result,
                                     const std::vector<std::shared_ptr<EngImageSignature>> &images);
+    // The index the grouping searches: of the groups, or of the pictures of the whole photos.
+    EngGroupIndex &indexOf(EngSimilarResult &result) const;
+    void addToWholePhotos(EngSimilarResult &result, std::shared_ptr<EngImageSignature> image,
+                          const EngGroupIndex::Groups &candidates);
     void joinSearched(const std::shared_ptr<EngSimilarResult> &result, const SearchedTogether &searched,
                       std::size_t turn, std::shared_ptr<EngImageSignature> image);
     void joinFirstAccepting(const std::shared_ptr<EngSimilarResult> &result, std::shared_ptr<EngImageSignature> image,

@@ -66,6 +66,13 @@ std::shared_ptr<EngSimilarImages> EngSimilarImages::initWithImage(std::shared_pt
     return group;
 }
 
+std::shared_ptr<EngSimilarImages> EngSimilarImages::initWithImages(Pictures images)
+{
+    std::shared_ptr<EngSimilarImages> group(new EngSimilarImages);
+    group->_imageSignatures = std::move(images);
+    return group;
+}
+
 platform::SerialQueue &EngSimilarImages::imageProcessQueue()
 {
     return _imageProcessQueue.get();

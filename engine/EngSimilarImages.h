@@ -25,6 +25,8 @@ public:
 
     // A group holding that one picture, or an empty group for none.
     static std::shared_ptr<EngSimilarImages> initWithImage(std::shared_ptr<EngImageSignature> image);
+    // A group made whole at once, its pictures in that order.
+    static std::shared_ptr<EngSimilarImages> initWithImages(Pictures images);
 
     // Additions are queued on the group's queue without waiting; questions
     // asked through the queue see every addition queued before them. A queued

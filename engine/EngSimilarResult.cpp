@@ -68,3 +68,28 @@ std::optional<std::uint64_t> EngSimilarResult::numberOfCandidateFiles() const
         return std::nullopt;
     return total;
 }
+
+EngWholePhotos &EngSimilarResult::wholePhotos()
+{
+    if (!_wholePhotos)
+        _wholePhotos = std::make_unique<EngWholePhotos>();
+    return *_wholePhotos;
+}
+
+void EngSimilarResult::noteWholePhotos()
+{
+    const EngWholePhotos &photos = wholePhotos();
+    _numberOfTotalImages = photos.pictures();
+    _numberOfSimilarImages = photos.pictures() - photos.photos();
+}
+
+void EngSimilarResult::finishWholePhotos()
+{
+    if (!_wholePhotos)
+        return;
+    Groups groups = _wholePhotos->groups();
+    _wholePhotos.reset();
+    std::lock_guard guard(_lock);
+    _arrSimilarImages = std::move(groups);
+    _positionOfGroup.clear();
+}

@@ -3,6 +3,7 @@
 #include "engine/EngGroupIndex.h"
 #include "engine/EngScanReport.h"
 #include "engine/EngSimilarImages.h"
+#include "engine/EngWholePhotos.h"
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +55,17 @@ public:
     const EngGroupIndex &groupIndex() const { return _groupIndex; }
     EngGroupIndex &groupIndex() { return _groupIndex; }
 
+    // The whole photos of a scan that groups them so (see EngWholePhotos):
+    // the pictures added so far, linked; their groups are made once every
+    // picture is in. Changed and read on the grouping queue only.
+    EngWholePhotos &wholePhotos();
+    // The counters follow the whole photos: every picture added counts, and
+    // every one but the first of its photo is similar.
+    void noteWholePhotos();
+    // The groups of the whole photos found, in place of any made before;
+    // what the grouping held to find them is let go.
+    void finishWholePhotos();
+
     // What the scan passed over: folders it could not walk, files it could
     // not read.
     EngScanReport &scanReport() { return _scanReport; }
@@ -64,6 +76,7 @@ private:
     Groups _arrSimilarImages;
     std::unordered_map<const EngSimilarImages *, std::size_t> _positionOfGroup;
     EngGroupIndex _groupIndex;
+    std::unique_ptr<EngWholePhotos> _wholePhotos; // made when first asked for
     // Groups sent an addition since the last waitForQueuedAdditions().
     std::unordered_set<std::shared_ptr<EngSimilarImages>> _groupsWithQueuedAdditions;
     // Written on the grouping queue, read by the progress callback meanwhile.
