@@ -1,8 +1,10 @@
-// The grouping rule alone, on records of distinct pictures made in memory
-// (as a warm rescan gets them from the signature store): how its cost and
-// memory grow with the number of pictures.
+// The groupings alone, on records of distinct pictures made in memory (as a
+// warm rescan gets them from the signature store): how their cost and memory
+// grow with the number of pictures, the grouping rule's and the whole
+// photos', one after the other at each size.
 //
-//   groupbench [--plain | --unscreened] [SIZE...]      default 100000 200000 500000
+//   groupbench [--plain | --unscreened] [--grouping rule|families] [SIZE...]
+//              default: both groupings, 100000 200000 500000
 //
 // --plain asks every group (the reference rule); --unscreened gives every
 // member of the index the exact tests, without the screen before them. A
@@ -59,6 +61,50 @@ Records makeRecords(EngSimilarContext &context, std::size_t count)
     return records;
 }
 
+// What grouping `size` records cost.
+struct Figures {
+    std::size_t groups = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double asked = 0;
+    EngGroupIndex::Tally tally;
+    double indexBytes = 0;
+};
+
+Figures group(EngSimilarContext &context, const Records &records, std::size_t size, bool plain, bool unscreened)
+{
+    const bool wholePhotos = context.grouping() == EngSimilarContext::Grouping::WholePhotos;
+    auto result = std::make_shared<EngSimilarResult>();
+    EngGroupIndex &index = wholePhotos ? result->wholePhotos().index() : result->groupIndex();
+    if (unscreened)
+        index.screenFrom(std::nullopt);
+    Figures figures;
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    // As a warm rescan gets them: many records made at once.
+    for (std::size_t i = 0; i < size; i += EngSimilarContext::kGroupedTogether) {
+        const std::size_t end = std::min(size, i + EngSimilarContext::kGroupedTogether);
+        const Records together(records.begin() + static_cast<std::ptrdiff_t>(i),
+                               records.begin() + static_cast<std::ptrdiff_t>(end));
+        for (std::size_t k = 0; k < together.size(); ++k) {
+            if (plain) // every group, or every earlier picture, is asked
+                figures.asked += static_cast<double>((wholePhotos ? i : result->numberOfGroups()) + k);
+            together[k]->setFlagSelected(false);
+        }
+        context.collectionSimilarResult_withImageSignatures(result, together);
+    }
+    // The whole photos' index goes once their groups are made.
+    figures.tally = index.tally();
+    figures.indexBytes = static_cast<double>(index.memoryUse()) / static_cast<double>(size);
+    context.finishGrouping(result);
+    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    figures.groups = result->numberOfGroups();
+    if (!plain)
+        figures.asked = static_cast<double>(figures.tally.asked);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -66,12 +112,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::vector<std::size_t> sizes;
     bool plain = false, unscreened = false;
+    std::vector<EngSimilarContext::Grouping> groupings = {EngSimilarContext::Grouping::AsFound,
+                                                          EngSimilarContext::Grouping::WholePhotos};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--plain")
             plain = true;
         else if (argument == "--unscreened")
             unscreened = true;
+        else if (argument == "--grouping" && i + 1 < argc)
+            groupings = {std::string(argv[++i]) == "families" ? EngSimilarContext::Grouping::WholePhotos
+                                                              : EngSimilarContext::Grouping::AsFound};
         else
             sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     }
@@ -90,41 +141,22 @@ int main(int argc, char **argv)
     const double recordBytes = (bench::memoryUse().present - before) / static_cast<double>(records.size());
     std::printf("%zu records made in %.1f s, %.0f bytes each in memory\n", records.size(), making, recordBytes);
 
-    std::printf("%s grouping\n", plain ? "plain" : unscreened ? "unscreened index" : "indexed");
-    std::printf("%8s %8s %10s %10s %16s %16s %16s %14s %12s\n", "records", "groups", "seconds", "cpu s", "groups asked",
-                "members screened", "members tested", "index B/pic", "KiB/pic");
+    std::printf("%s search\n", plain ? "plain" : unscreened ? "unscreened index" : "indexed");
+    std::printf("%-9s %8s %8s %10s %10s %16s %16s %16s %14s %12s\n", "grouping", "records", "groups", "seconds",
+                "cpu s", "groups asked", "members screened", "members tested", "index B/pic", "KiB/pic");
     for (std::size_t size : sizes) {
         size = std::min(size, records.size());
-        auto result = std::make_shared<EngSimilarResult>();
-        if (unscreened)
-            result->groupIndex().screenFrom(std::nullopt);
-        double asked = 0;
-        const auto start = std::chrono::steady_clock::now();
-        const std::clock_t cpuStart = std::clock();
-        // As a warm rescan gets them: many records made at once.
-        for (std::size_t i = 0; i < size; i += EngSimilarContext::kGroupedTogether) {
-            const std::size_t end = std::min(size, i + EngSimilarContext::kGroupedTogether);
-            const Records together(records.begin() + static_cast<std::ptrdiff_t>(i),
-                                   records.begin() + static_cast<std::ptrdiff_t>(end));
-            for (std::size_t k = 0; k < together.size(); ++k) {
-                if (plain) // every group is asked when the picture opens a new one
-                    asked += static_cast<double>(result->numberOfGroups() + k);
-                together[k]->setFlagSelected(false);
-            }
-            context->collectionSimilarResult_withImageSignatures(result, together);
+        for (const EngSimilarContext::Grouping grouping : groupings) {
+            context->setGrouping(grouping);
+            const Figures figures = group(*context, records, size, plain, unscreened);
+            std::printf("%-9s %8zu %8zu %10.2f %10.2f %16.0f %16.0f %16.0f %14.0f %12.2f\n",
+                        grouping == EngSimilarContext::Grouping::WholePhotos ? "families" : "rule", size,
+                        figures.groups, figures.seconds, figures.cpuSeconds, figures.asked,
+                        static_cast<double>(figures.tally.screened),
+                        plain ? figures.asked : static_cast<double>(figures.tally.tested), figures.indexBytes,
+                        (recordBytes + figures.indexBytes) / kKibibyte);
+            std::fflush(stdout);
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        const EngGroupIndex &index = result->groupIndex();
-        const EngGroupIndex::Tally tally = index.tally();
-        if (!plain)
-            asked = static_cast<double>(tally.asked);
-        const double indexBytes = static_cast<double>(index.memoryUse()) / static_cast<double>(size);
-        std::printf("%8zu %8zu %10.2f %10.2f %16.0f %16.0f %16.0f %14.0f %12.2f\n", size, result->numberOfGroups(),
-                    seconds, cpuSeconds, asked, static_cast<double>(tally.screened),
-                    plain ? asked : static_cast<double>(tally.tested), indexBytes,
-                    (recordBytes + indexBytes) / kKibibyte);
-        std::fflush(stdout);
     }
     std::printf("peak memory %.0f MiB\n", bench::memoryUse().peak / kMebibyte);
     return EXIT_SUCCESS;

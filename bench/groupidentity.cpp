@@ -1,9 +1,11 @@
-// The grouping index must decide exactly as asking every group. This program
-// plants families of near copies and histogram look-alikes among unrelated
-// pictures, in memory, groups the same records both ways and compares
-// everything: the groups, their members in order, check marks and counters.
+// The grouping index must decide exactly as asking every group (or, for
+// whole photos, every earlier picture). This program plants families of near
+// copies and histogram look-alikes among unrelated pictures, in memory,
+// groups the same records both ways and compares everything: the groups,
+// their members in order, check marks and counters.
 //
-//   groupidentity [RECORDS] [SEED] [--unscreened]      default 20000 records, seed 1
+//   groupidentity [RECORDS] [SEED] [--unscreened] [--grouping rule|families]
+//                 default 20000 records, seed 1, the grouping rule
 //
 // --unscreened compares with the index testing every member without its
 // screen (itself compared with the plain rule at smaller sizes) instead of
@@ -140,8 +142,11 @@ Outcome group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngI
     for (const auto &record : records)
         record->setFlagSelected(false);
     auto result = std::make_shared<EngSimilarResult>();
+    EngGroupIndex &index = context.grouping() == EngSimilarContext::Grouping::WholePhotos
+        ? result->wholePhotos().index()
+        : result->groupIndex();
     if (rule != Rule::Indexed)
-        result->groupIndex().screenFrom(std::nullopt);
+        index.screenFrom(std::nullopt);
     const auto start = std::chrono::steady_clock::now();
     if (rule == Rule::Indexed) { // as a scan hands over the records made ahead
         constexpr std::size_t kTogether = EngSimilarContext::kGroupedTogether;
@@ -153,6 +158,7 @@ Outcome group(EngSimilarContext &context, const std::vector<std::shared_ptr<EngI
         for (const auto &record : records)
             context.collectionSimilarResult_withImageSignature(result, record);
     }
+    context.finishGrouping(result);
     Outcome outcome;
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto &g : result->arrayOfSimilarImages()) {
@@ -174,10 +180,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<std::string> numbers;
-    bool unscreened = false;
+    bool unscreened = false, wholePhotos = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--unscreened")
             unscreened = true;
+        else if (std::string(argv[i]) == "--grouping" && i + 1 < argc)
+            wholePhotos = std::string(argv[++i]) == "families";
         else
             numbers.emplace_back(argv[i]);
     }
@@ -186,6 +194,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "planting %d pictures ...\n", count);
     auto context = std::make_shared<EngSimilarContext>();
     context->setContextOptions();
+    context->setGrouping(wholePhotos ? EngSimilarContext::Grouping::WholePhotos : EngSimilarContext::Grouping::AsFound);
     const auto records = plantPopulation(*context, count, seed);
 
     const Outcome indexed = group(*context, records, Rule::Indexed);
