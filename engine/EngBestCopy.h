@@ -2,6 +2,7 @@
 
 #include "engine/EngSimilarImages.h"
 
+#include <QString>
 #include <QStringList>
 
 #include <cstdint>
@@ -9,24 +10,38 @@
 #include <memory>
 #include <vector>
 
-// Which picture of a group is the one to keep: the copy most likely to be
-// the original. One rule, used by the default check marks after a scan, by
-// the check commands and by the guard that keeps a fully checked group from
-// losing every picture.
+// Which picture of a group is the one to keep: the copy a person would keep,
+// most likely the original. One rule, used by the default check marks after
+// a scan, by the check commands and by the guard that keeps a fully checked
+// group from losing every picture.
 //
-// The rule ranks a picture in a preferred folder first; then the one with the
-// most pixels; then the largest file; then the oldest modification time; and
-// last the order in which the scan found them.
+// Pictures with exactly the same decoded pixels are one picture in several
+// encodings (a PNG, TIFF or BMP conversion of a JPEG): of those the camera
+// original is kept, the file with the camera's metadata, else the smallest.
+// Between different pictures the rule ranks first a picture in a preferred
+// folder; then the one with the most pixels; colour before greyscale and full
+// colour before a palette-reduced copy; the higher quality (coarsely, so that
+// the estimate's noise does not decide); the oldest (the date the camera
+// recorded, then the modification time); the larger file; and last the order
+// in which the scan found them.
 class EngBestCopy {
 public:
     using Groups = std::vector<std::shared_ptr<EngSimilarImages>>;
 
-    // What decides between two pictures, in order of weight.
+    // Coarse quality, higher is better: lossless encodings and formats that
+    // do not tell rank with the best JPEGs.
+    enum class QualityTier : std::uint8_t { Low, Fair, Good, High };
+    static QualityTier qualityTierOf(std::uint8_t quality);
+
+    // What decides between two different pictures, in order of weight.
     struct Standing {
         bool preferred = false;
         std::uint64_t pixels = 0;
-        std::uint64_t size = 0;
+        EngPictureFacts::Colours colours = EngPictureFacts::Colours::Full;
+        QualityTier quality = QualityTier::High;
+        std::int64_t takenSeconds = 0; // 0: the camera's date is not known
         std::int64_t modifiedNanoseconds = 0;
+        std::uint64_t size = 0;
     };
 
     // Pictures inside these folders (at any depth) rank first.
@@ -42,8 +57,18 @@ public:
     // Once every queued addition has landed.
     std::shared_ptr<EngImageSignature> bestOf(EngSimilarImages &group) const;
 
+    // The best of the pictures and why, in a few words ("kept: most pixels,
+    // camera original").
+    struct Verdict {
+        std::shared_ptr<EngImageSignature> kept;
+        QString reason;
+    };
+    Verdict verdictOf(const EngSimilarImages::Pictures &pictures) const;
+
     // Each group: its best picture unchecked, every other one checked.
     void checkAllButTheBest(const Groups &groups) const;
+    // Each group: its first found picture unchecked, every other one checked.
+    static void checkAllButTheFirstFound(const Groups &groups);
 
     // The pair decision the marks after a scan ask of a picture and its
     // group's kept copy.
@@ -55,10 +80,11 @@ public:
     // copy (one that reaches the group only through others stays unchecked).
     // Each picture's reason is noted on its group (EngSimilarImages::keepReason).
     void markAfterScan(const Groups &groups, Kept kept, const Alike &alike) const;
-    // Each group: its first found picture unchecked, every other one checked.
-    static void checkAllButTheFirstFound(const Groups &groups);
 
 private:
+    struct Ranked;
+    std::vector<Ranked> ranked(const EngSimilarImages::Pictures &pictures) const;
+
     // Each ends with a separator, so "/a/b" does not cover "/a/bc".
     QStringList _preferredPrefixes;
 };

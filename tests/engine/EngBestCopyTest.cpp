@@ -26,16 +26,43 @@ struct RankCase {
 
 constexpr std::int64_t kOld = 1'000'000'000;
 constexpr std::int64_t kNew = 2'000'000'000;
+constexpr std::int64_t kTakenEarly = 1'500'000'000; // seconds
+constexpr std::int64_t kTakenLate = 1'600'000'000;
 
-// Each row differs from its neighbour in the one criterion it tests, with a
-// lighter criterion pulling the other way, so a rule that weighs them in the
-// wrong order fails.
+using Colours = EngPictureFacts::Colours;
+using Tier = EngBestCopy::QualityTier;
+
+// preferred, pixels, colours, quality, taken, modified, size
+Standing standing(bool preferred, std::uint64_t pixels, Colours colours, Tier quality, std::int64_t taken,
+                  std::int64_t modified, std::uint64_t size)
+{
+    return Standing{preferred, pixels, colours, quality, taken, modified, size};
+}
+
+// Each row differs in the one criterion it tests, with every lighter
+// criterion pulling the other way, so a rule that weighs them in the wrong
+// order fails.
 const RankCase kRankCases[] = {
-    {"PreferredFolderBeforeMorePixels", {true, 100, 10, kNew}, {false, 900, 90, kOld}, true, false},
-    {"MorePixelsBeforeLargerFile", {false, 900, 10, kNew}, {false, 100, 90, kOld}, true, false},
-    {"LargerFileBeforeOlder", {false, 100, 90, kNew}, {false, 100, 10, kOld}, true, false},
-    {"OlderFirst", {false, 100, 10, kOld}, {false, 100, 10, kNew}, true, false},
-    {"EqualLeavesTheOrderFound", {false, 100, 10, kOld}, {false, 100, 10, kOld}, false, false},
+    {"PreferredFolderBeforeMorePixels", standing(true, 100, Colours::Greyscale, Tier::Low, 0, kNew, 10),
+     standing(false, 900, Colours::Full, Tier::High, kTakenEarly, kOld, 90), true, false},
+    {"MorePixelsBeforeColour", standing(false, 900, Colours::Greyscale, Tier::Low, 0, kNew, 10),
+     standing(false, 100, Colours::Full, Tier::High, kTakenEarly, kOld, 90), true, false},
+    {"ColourBeforeQuality", standing(false, 100, Colours::Palette, Tier::Low, 0, kNew, 10),
+     standing(false, 100, Colours::Greyscale, Tier::High, kTakenEarly, kOld, 90), true, false},
+    {"FullColourBeforeAPalette", standing(false, 100, Colours::Full, Tier::Low, 0, kNew, 10),
+     standing(false, 100, Colours::Palette, Tier::High, kTakenEarly, kOld, 90), true, false},
+    {"QualityBeforeAge", standing(false, 100, Colours::Full, Tier::Good, 0, kNew, 10),
+     standing(false, 100, Colours::Full, Tier::Fair, kTakenEarly, kOld, 90), true, false},
+    {"ACameraDateBeforeNone", standing(false, 100, Colours::Full, Tier::High, kTakenLate, kNew, 10),
+     standing(false, 100, Colours::Full, Tier::High, 0, kOld, 90), true, false},
+    {"TheEarlierCameraDateBeforeTheOlderFile", standing(false, 100, Colours::Full, Tier::High, kTakenEarly, kNew, 10),
+     standing(false, 100, Colours::Full, Tier::High, kTakenLate, kOld, 90), true, false},
+    {"OlderBeforeLargerFile", standing(false, 100, Colours::Full, Tier::High, 0, kOld, 10),
+     standing(false, 100, Colours::Full, Tier::High, 0, kNew, 90), true, false},
+    {"LargerFileLast", standing(false, 100, Colours::Full, Tier::High, 0, kOld, 90),
+     standing(false, 100, Colours::Full, Tier::High, 0, kOld, 10), true, false},
+    {"EqualLeavesTheOrderFound", standing(false, 100, Colours::Full, Tier::High, 0, kOld, 10),
+     standing(false, 100, Colours::Full, Tier::High, 0, kOld, 10), false, false},
 };
 
 class BestCopyRank : public ::testing::TestWithParam<RankCase> {};
@@ -98,6 +125,43 @@ TEST_F(BestCopy, AmongEqualCopiesKeepsTheOldestThenTheFirstFound)
     setModified(first, kOld);
     const auto sameTimeFirst = signedNow(first);
     EXPECT_EQ(EngBestCopy().bestOf(EngSimilarImages::Pictures{sameTimeFirst, olderCopy}), sameTimeFirst);
+}
+
+// A chain of scenes: each step alike with the next, the two ends not.
+TEST_F(BestCopy, AfterAScanChecksOnlyThePicturesAlikeWithTheKeptCopy)
+{
+    constexpr int kSteps = 10;
+    EngSimilarImages::Pictures chain;
+    for (int step = 0; step <= kSteps; ++step)
+        chain.push_back(records.makePainted("step" + std::to_string(step) + ".png", 64, 48, ts::Format::Png,
+                                            ts::blended(ts::blocks(1, 8), ts::blocks(2, 8), double(step) / kSteps)));
+    for (int step = 0; step <= kSteps; ++step)
+        setModified(chain[step]->pathfile(), kOld + step); // the first step is the oldest
+    // Signed again: the records keep the times they were signed with.
+    for (auto &picture : chain)
+        picture = EngImageSignature::initWithPathFile_withContext(picture->pathfile(), engine.context());
+    const auto alike = [this](const EngImageSignature &a, const EngImageSignature &b) {
+        return engine.picturesAlike(a, b);
+    };
+    ASSERT_FALSE(alike(*chain.front(), *chain.back()));
+    for (const EngBestCopy::Kept kept : {EngBestCopy::Kept::BestCopy, EngBestCopy::Kept::FirstFound}) {
+        const auto group = ts::PictureRecords::groupOf(chain);
+        EngBestCopy().markAfterScan({group}, kept, alike);
+        const auto &keeper = chain.front(); // the oldest, and the first found
+        EXPECT_FALSE(keeper->flagSelected());
+        EXPECT_TRUE(group->keepReason(*keeper).startsWith("kept: ")) << group->keepReason(*keeper).toStdString();
+        for (const auto &picture : chain) {
+            if (picture == keeper)
+                continue;
+            const bool near = alike(*picture, *keeper);
+            EXPECT_EQ(picture->flagSelected(), near) << picture->filename().toStdString();
+            EXPECT_EQ(group->keepReason(*picture),
+                      near ? "similar to the kept copy" : "similar to other pictures of the group");
+        }
+        EXPECT_TRUE(chain[1]->flagSelected());
+        EXPECT_FALSE(chain.back()->flagSelected());
+    }
+    EXPECT_EQ(EngBestCopy().verdictOf(chain).reason, "kept: oldest");
 }
 
 TEST_F(BestCopy, ChecksEveryPictureButTheOneKept)

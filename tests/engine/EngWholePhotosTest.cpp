@@ -24,15 +24,6 @@ constexpr int kHeight = 48;
 // Steps from one scene to another: neighbours are alike, the two ends not.
 constexpr int kChainSteps = 10;
 
-ts::PixelFunction blend(const ts::PixelFunction &from, const ts::PixelFunction &to, double weight)
-{
-    return [=](int x, int y) {
-        const ts::Rgb a = from(x, y), b = to(x, y);
-        const auto mix = [weight](int p, int q) { return static_cast<int>(p + (q - p) * weight + 0.5); };
-        return ts::Rgb{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
-    };
-}
-
 Photos photosOf(const EngSimilarResult &result)
 {
     Photos photos;
@@ -89,7 +80,7 @@ protected:
         Records records;
         for (int step = 0; step <= kChainSteps; ++step)
             records.push_back(pictures.makePainted("step" + std::to_string(step) + ".png", kWidth, kHeight,
-                                                   ts::Format::Png, blend(from, to, double(step) / kChainSteps)));
+                                                   ts::Format::Png, ts::blended(from, to, double(step) / kChainSteps)));
         records.push_back(pictures.makePainted("stranger.png", kWidth, kHeight, ts::Format::Png, ts::blocks(3, 8)));
         return records;
     }
@@ -160,7 +151,7 @@ TEST(WholePhotoScans, TheSamePhotosWhateverTheFolderOrderAndTheWorkers)
     // brings its pictures in another order.
     for (int step = 0; step <= kChainSteps; ++step)
         writePicture(dir.file((step % 2 ? "b/" : "a/") + std::to_string(step) + ".png"), kWidth, kHeight,
-                     blend(from, to, double(step) / kChainSteps));
+                     ts::blended(from, to, double(step) / kChainSteps));
     for (int i = 0; i < 6; ++i)
         writePicture(dir.file((i % 2 ? "a/x" : "b/y") + std::to_string(i) + ".png"), kWidth, kHeight,
                      ts::blocks(10 + i, 6));

@@ -356,4 +356,13 @@ PixelFunction halves(int width, Rgb left, Rgb right)
     return [=](int x, int) { return x < width / 2 ? left : right; };
 }
 
+PixelFunction blended(const PixelFunction &from, const PixelFunction &to, double weight)
+{
+    return [=](int x, int y) {
+        const Rgb a = from(x, y), b = to(x, y);
+        const auto mix = [weight](int p, int q) { return static_cast<int>(p + (q - p) * weight + 0.5); };
+        return Rgb{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
+    };
+}
+
 } // namespace testsupport

@@ -57,5 +57,8 @@ PixelFunction gradient(int width, int height); // smooth, distinct along both ax
 PixelFunction blocks(unsigned seed, int blockSide); // random coloured blocks, seed-determined
 PixelFunction mirrored(const PixelFunction &pixel, int width); // left-right mirror image
 PixelFunction halves(int width, Rgb left, Rgb right);            // a left and a right half
+// `from` turned `weight` (0 to 1) of the way into `to`: a chain of such steps
+// links two unrelated pictures by alike neighbours.
+PixelFunction blended(const PixelFunction &from, const PixelFunction &to, double weight);
 
 } // namespace testsupport
