@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
+#include "platform/Trash.h"
 #include "tests/engine/ScanFixture.h"
 #include "tests/support/ReadOnlyFolder.h"
 
@@ -255,6 +256,16 @@ const ChangeCase kChanges[] = {
          ASSERT_EQ(::rename((checked + ".new").c_str(), checked.c_str()), 0);
      }},
     {"RewrittenInPlace", [](const std::string &checked, const std::string &) { writeOtherPicture(checked); }},
+    {"RewrittenInPlaceToTheSameSizeAndTime",
+     [](const std::string &checked, const std::string &) {
+         struct stat before {};
+         ASSERT_EQ(::stat(checked.c_str(), &before), 0);
+         std::string bytes = ts::readBytes(checked);
+         bytes[bytes.size() / 2] = static_cast<char>(~bytes[bytes.size() / 2]);
+         ASSERT_TRUE(ts::writeBytes(checked, bytes));
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, checked.c_str(), times, 0), 0);
+     }},
     {"ReplacedByAFolder",
      [](const std::string &checked, const std::string &) {
          ASSERT_EQ(::unlink(checked.c_str()), 0);
@@ -299,6 +310,25 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedBeforeRemoval, ::testing::Combine(::tes
                              return std::string(std::get<0>(info.param).name)
                                  + (std::get<1>(info.param) ? "ToTrash" : "ForGood");
                          });
+
+// Undo moves the file back, which changes its status-change time but not
+// its contents: it is still the picture the user checked.
+TEST_F(RemovalFaults, APicturePutBackByUndoCanBeRemovedAgain)
+{
+    auto unchecked = record("keep.png", 1), checked = record("again.png", 2);
+    auto group = groupOf(unchecked, checked);
+    std::vector<EngRemoval> removals = group->removeFlagSelected(true);
+    ASSERT_EQ(removals.size(), 1u);
+    ASSERT_TRUE(removals[0].removed() && removals[0].trashEntry);
+    ASSERT_EQ(platform::Trash::restore(*removals[0].trashEntry), platform::Trash::Restored::Done);
+    group->restoreImageSignatures({checked});
+    removals = group->removeFlagSelected(true);
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].outcome, EngRemoval::Outcome::Removed);
+    EXPECT_FALSE(platform::FileSystem::nameExists(checked->pathfile()));
+    ASSERT_TRUE(removals[0].trashEntry);
+    EXPECT_EQ(platform::Trash::restore(*removals[0].trashEntry), platform::Trash::Restored::Done);
+}
 
 class RemovalMode : public RemovalFaults, public ::testing::WithParamInterface<bool> {};
 
