@@ -2,6 +2,7 @@
 // over special files, broken links, odd names and paths too long to open, and
 // a removal touches only the files the user checked, as they were scanned.
 
+#include "engine/EngBestCopy.h"
 #include "engine/EngSimilarContext.h"
 #include "engine/EngSimilarImages.h"
 #include "platform/FileSystem.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -328,6 +331,48 @@ TEST_F(RemovalFaults, APicturePutBackByUndoCanBeRemovedAgain)
     EXPECT_FALSE(platform::FileSystem::nameExists(checked->pathfile()));
     ASSERT_TRUE(removals[0].trashEntry);
     EXPECT_EQ(platform::Trash::restore(*removals[0].trashEntry), platform::Trash::Restored::Done);
+}
+
+// The home Trash inside the folder scanned, as ~/.local/share/Trash is in a
+// scan of the home folder: once a copy is trashed, a rescan must not find it
+// and offer the picture still in the library as its duplicate.
+TEST_F(RemovalFaults, ARescanPassesTheTrashByAndKeepsWhatIsLeft)
+{
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("library/.local/share")));
+    const std::string kept = dir.file("library/Pictures/p4.png");
+    writePicture(kept, 40, 30, ts::blocks(4, 3));
+    std::filesystem::copy_file(kept, dir.file("library/Pictures/p4-copy.png"));
+    // A device's trash at the top of the folder scanned, as on a card.
+    writePicture(dir.file("library/.Trash-1000/files/p4.png"), 40, 30, ts::blocks(4, 3));
+    for (const auto grouping : {EngSimilarContext::Grouping::AsFound, EngSimilarContext::Grouping::WholePhotos}) {
+        auto scanner = std::make_shared<EngSimilarContext>();
+        scanner->setGrouping(grouping);
+        if (grouping == EngSimilarContext::Grouping::AsFound) {
+            ScanRun before = scan(scanner, {qpath(dir.file("library"))}, true);
+            const auto groups = before.result->arrayOfSimilarImages();
+            ASSERT_EQ(groups.size(), 1u);
+            EngBestCopy().markAfterScan(groups, EngBestCopy::Kept::BestCopy,
+                                        [&](const auto &a, const auto &b) { return scanner->picturesAlike(a, b); });
+            const std::vector<EngRemoval> removals = groups.front()->removeFlagSelected(true);
+            ASSERT_EQ(removals.size(), 1u);
+            ASSERT_TRUE(removals[0].removed());
+        }
+        const ScanRun after = scan(scanner, {qpath(dir.file("library"))}, true);
+        EXPECT_EQ(after.result->numberOfTotalImages(), 1u) << "only the picture left in the library";
+        const auto entries = after.result->scanReport().entries();
+        std::set<QString> trashes;
+        for (const auto &entry : entries)
+            if (entry.reason == EngScanReport::kTrashFolder)
+                trashes.insert(entry.path);
+        EXPECT_EQ(trashes, (std::set<QString>{qpath(dir.file("library/.Trash-1000")),
+                                             qpath(dir.file("library/.local/share/Trash"))}));
+        // A folder given inside a Trash is passed over too.
+        const ScanRun inside = scan(scanner, {qpath(dir.file("library/.local/share/Trash/files"))}, true);
+        EXPECT_EQ(inside.result->numberOfTotalImages(), 0u);
+    }
+    EXPECT_TRUE(platform::FileSystem::nameExists(qpath(kept)) || platform::FileSystem::nameExists(qpath(dir.file("library/Pictures/p4-copy.png"))));
+    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 class RemovalMode : public RemovalFaults, public ::testing::WithParamInterface<bool> {};
