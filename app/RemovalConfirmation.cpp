@@ -12,6 +12,9 @@
 
 namespace {
 
+// Wide enough for the first lines to read as lines, not as a column.
+constexpr int kMinimumWidth = 460;
+
 QLabel *wrappedLabel(QWidget *parent, const char *name)
 {
     auto *label = new QLabel(parent);
@@ -58,6 +61,7 @@ RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &eve
     setObjectName(QStringLiteral("RemovalConfirmation"));
     setWindowTitle(QStringLiteral("Remove Checked Pictures"));
     setWindowModality(Qt::WindowModal);
+    setMinimumWidth(kMinimumWidth);
 
     _sweeping = wrappedLabel(this, "sweeping");
     _heading = wrappedLabel(this, "heading");
