@@ -18,12 +18,12 @@ class DupScrollView;
 class EngImageSignature;
 
 // The pictures of the current group, in one of two modes: a detail list (a
-// 20-unit row per picture with check box, path, resolution and size under a
-// header of sortable columns and a check-all box) or an icon list (a square
-// tile per picture, in one row). Two buttons in the lower right corner of
-// the visible area switch the mode. It keeps no data: counts, pictures,
-// selection and sort order come from the delegate on every use, and check
-// marks are the pictures' own.
+// 20-unit row per picture with check box, path, the reason of its check
+// mark, resolution and size under a header of sortable columns and a
+// check-all box) or an icon list (a square tile per picture, in one row).
+// Two buttons in the lower right corner of the visible area switch the mode.
+// It keeps no data: counts, pictures, reasons, selection and sort order come
+// from the delegate on every use, and check marks are the pictures' own.
 //
 // It sizes itself to its content in a clipping viewport and floats a
 // knob-only scroller along the visible edge the content outgrows.
