@@ -92,8 +92,8 @@ RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &eve
     connect(_onlyShownGroups, &QCheckBox::toggled, this, &RemovalConfirmation::showPlan);
 
     auto *layout = new QVBoxLayout(this);
-    for (QWidget *widget : std::initializer_list<QWidget *>{_sweeping, _heading, _destination, _hidden, _onlyShownGroups,
-                                                            _emptied, _keepBest, _dontAskAgain})
+    for (QWidget *widget : std::initializer_list<QWidget *>{_sweeping, _heading, _destination, _hidden,
+                                                            _onlyShownGroups, _emptied, _keepBest, _dontAskAgain})
         layout->addWidget(widget);
     layout->addWidget(buttons);
     showPlan();
@@ -109,8 +109,9 @@ void RemovalConfirmation::showPlan()
 {
     const RemovalPlan &plan = currentPlan();
     const QString size = DupSimilarImagesListView::formatSize(plan.size);
-    _heading->setText(plan.count == 1 ? QStringLiteral("Remove 1 checked picture (%1)?").arg(size)
-                                      : QStringLiteral("Remove %1 checked pictures (%2)?").arg(countText(plan.count), size));
+    _heading->setText(plan.count == 1
+                          ? QStringLiteral("Remove 1 checked picture (%1)?").arg(size)
+                          : QStringLiteral("Remove %1 checked pictures (%2)?").arg(countText(plan.count), size));
     // The hidden pictures are those of the whole removal: the choice is about them.
     const bool someHidden = _everywhere.hiddenCount != 0;
     _hidden->setVisible(someHidden);
