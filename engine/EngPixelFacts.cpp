@@ -105,13 +105,12 @@ void EngPixelFacts::hashRow(const std::uint8_t *bytes, std::size_t length)
         c = round(c, wordAt(bytes + at + 2 * kWordBytes));
         d = round(d, wordAt(bytes + at + 3 * kWordBytes));
     }
+    _lanes = {a, b, c, d};
     // The rest of the row, fewer than one word per lane, goes to the first lanes.
-    std::uint64_t *rest[kLanes] = {&a, &b, &c, &d};
     for (int lane = 0; at < length; ++lane, at += kWordBytes) {
         const std::size_t count = std::min(kWordBytes, length - at);
-        *rest[lane] = round(*rest[lane], count == kWordBytes ? wordAt(bytes + at) : partialWordAt(bytes + at, count));
+        _lanes[lane] = round(_lanes[lane], count == kWordBytes ? wordAt(bytes + at) : partialWordAt(bytes + at, count));
     }
-    _lanes = {a, b, c, d};
 }
 
 std::uint64_t EngPixelFacts::pixelHash() const
@@ -129,16 +128,63 @@ std::uint64_t EngPixelFacts::pixelHash() const
 void EngPixelFacts::countColours(const std::uint8_t *rgb)
 {
     const std::uint8_t *end = rgb + std::size_t{_width} * kChannels;
+    if (_grey) {
+        if (isGrey(rgb, end)) {
+            for (const std::uint8_t *pixel = rgb; pixel != end; pixel += kChannels)
+                _greyLevels[*pixel] = true;
+            return;
+        }
+        _grey = false;
+        addGreyLevels();
+    }
     for (const std::uint8_t *pixel = rgb; pixel != end; pixel += kChannels) {
         const std::uint32_t colour = std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
         if (colour == _lastColour)
             continue;
         _lastColour = colour;
-        _grey = _grey && pixel[0] == pixel[1] && pixel[1] == pixel[2];
-        if (_distinct <= kPaletteColours)
-            addColour(colour);
+        addColour(colour);
         if (countingDone())
             return;
+    }
+}
+
+// Whether every pixel of the row is grey: a word at a time, each byte
+// compared with the one after it where both are of the same pixel.
+bool EngPixelFacts::isGrey(const std::uint8_t *rgb, const std::uint8_t *end)
+{
+    // Eight pixels are three words; in word w, byte b is a pixel's blue, which
+    // has no next byte of its pixel, when (8w + b) % 3 == 2.
+    constexpr std::size_t kPixelWords = kChannels;
+    constexpr auto sameMask = [](std::size_t word) {
+        std::uint64_t mask = 0;
+        for (std::size_t byte = 0; byte < kWordBytes; ++byte) {
+            if ((kWordBytes * word + byte) % kChannels != kChannels - 1)
+                mask |= std::uint64_t{0xFF} << (8 * byte);
+        }
+        return mask;
+    };
+    constexpr std::uint64_t kMasks[kPixelWords] = {sameMask(0), sameMask(1), sameMask(2)};
+    constexpr std::size_t kBlockBytes = kPixelWords * kWordBytes;
+    const auto length = static_cast<std::size_t>(end - rgb);
+    std::uint64_t differences = 0;
+    std::size_t at = 0;
+    // Each block reads one byte past itself.
+    for (; at + kBlockBytes + 1 <= length; at += kBlockBytes) {
+        for (std::size_t word = 0; word < kPixelWords; ++word) {
+            const std::uint8_t *bytes = rgb + at + word * kWordBytes;
+            differences |= (wordAt(bytes) ^ wordAt(bytes + 1)) & kMasks[word];
+        }
+    }
+    for (; at < length; at += kChannels)
+        differences |= (rgb[at] ^ rgb[at + 1]) | (rgb[at + 1] ^ rgb[at + 2]);
+    return differences == 0;
+}
+
+void EngPixelFacts::addGreyLevels()
+{
+    for (std::uint32_t level = 0; level < _greyLevels.size(); ++level) {
+        if (_greyLevels[level])
+            addColour(level << 16 | level << 8 | level);
     }
 }
 

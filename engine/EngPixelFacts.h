@@ -46,6 +46,8 @@ private:
     void countColours(const std::uint8_t *rgb);
     bool countingDone() const { return !_grey && _distinct > kPaletteColours; }
     void addColour(std::uint32_t colour);
+    void addGreyLevels();
+    static bool isGrey(const std::uint8_t *rgb, const std::uint8_t *end);
 
     // Twice the colours it must tell apart, a power of two: probes stay short.
     static constexpr int kColourSlots = 2 * kPaletteColours;
@@ -55,11 +57,15 @@ private:
     std::uint32_t _height = 0;
     bool _begun = false;
     std::array<std::uint64_t, kLanes> _lanes{};
+    // While every row so far is grey, the grey levels seen: at most 256, so
+    // a grey picture needs no count, and these are the colours the count
+    // starts from once a row is not grey.
+    std::array<bool, 256> _greyLevels{};
+    bool _grey = true;
     // Distinct colours, each kept as colour + 1 so that 0 marks an empty
     // slot; counting stops once there are more than a palette holds.
     std::array<std::uint32_t, kColourSlots> _colourSet{};
     int _distinct = 0;
     // The colour of the pixel before: runs of one colour are looked up once.
     std::uint32_t _lastColour = ~std::uint32_t{0};
-    bool _grey = true;
 };

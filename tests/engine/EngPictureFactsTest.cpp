@@ -11,6 +11,7 @@
 
 #include <gd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -108,14 +109,25 @@ void truecolour(const std::string &path, ts::Format format, const ts::PixelFunct
     ts::writePicture(path, 64, 48, format, pixel);
 }
 
+// Grey levels, but for one blue pixel in column `x` of row 20.
+ts::PixelFunction tintedGrey(int tintedX)
+{
+    return [tintedX](int x, int y) {
+        const int level = x + y;
+        return ts::Rgb{level, level, x == tintedX && y == 20 ? level + 1 : level};
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, PictureColours,
     ::testing::Values(
-        ColourCase{"grey.png",
-                   [](const std::string &p) {
-                       truecolour(p, ts::Format::Png, [](int x, int y) { return ts::Rgb{x + y, x + y, x + y}; });
-                   },
+        ColourCase{"grey.png", [](const std::string &p) { truecolour(p, ts::Format::Png, tintedGrey(-1)); },
                    Colours::Greyscale},
+        // One pixel off grey, where a row is read a word at a time and in its last bytes.
+        ColourCase{"tinted.png", [](const std::string &p) { truecolour(p, ts::Format::Png, tintedGrey(5)); },
+                   Colours::Palette},
+        ColourCase{"tinted-last.png", [](const std::string &p) { truecolour(p, ts::Format::Png, tintedGrey(63)); },
+                   Colours::Palette},
         ColourCase{"c200.png", [](const std::string &p) { truecolour(p, ts::Format::Png, distinctColours(200, 64)); },
                    Colours::Palette},
         ColourCase{"c256.png", [](const std::string &p) { truecolour(p, ts::Format::Png, distinctColours(256, 64)); },
@@ -134,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Colours::Full}),
     [](const auto &info) {
         std::string name = info.param.name;
-        name.erase(name.find('.'), 1);
+        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '-'; }), name.end());
         return name;
     });
 
