@@ -207,7 +207,9 @@ std::optional<std::int64_t> secondsOfDateTime(const std::string &text)
         if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i])
             return std::nullopt;
     }
-    const auto field = [&text](std::size_t at, std::size_t length) { return std::atoi(text.substr(at, length).c_str()); };
+    const auto field = [&text](std::size_t at, std::size_t length) {
+        return std::atoi(text.substr(at, length).c_str());
+    };
     using namespace std::chrono;
     const year_month_day day{year(field(0, 4)), month(static_cast<unsigned>(field(5, 2))),
                              std::chrono::day(static_cast<unsigned>(field(8, 2)))};
@@ -283,12 +285,22 @@ bool readLuminanceTable(std::span<const std::uint8_t> payload, std::uint16_t (&t
         const std::uint8_t *entries = payload.data() + at + 1;
         if (number == 0) {
             for (int i = 0; i < kTableEntries; ++i)
-                table[i] = static_cast<std::uint16_t>(bigEndian(entries + i * entryBytes, static_cast<int>(entryBytes)));
+                table[i] =
+                    static_cast<std::uint16_t>(bigEndian(entries + i * entryBytes, static_cast<int>(entryBytes)));
             return true;
         }
         at += 1 + kTableEntries * entryBytes;
     }
     return false;
+}
+
+// Whether the APP1 segment whose payload is there holds EXIF: other
+// metadata (XMP) comes in segments of the same marker, often larger.
+bool holdsExif(const FileBytes &file, std::uint64_t payloadAt, std::uint32_t payloadLength)
+{
+    std::uint8_t prefix[kExifPrefixBytes];
+    return payloadLength >= kExifPrefixBytes && file.read(payloadAt, kExifPrefixBytes, prefix)
+        && std::memcmp(prefix, kExifPrefix, kExifPrefixBytes) == 0;
 }
 
 void readJpeg(const FileBytes &file, EngFileFacts *facts)
@@ -315,19 +327,24 @@ void readJpeg(const FileBytes &file, EngFileFacts *facts)
         const std::uint32_t length = bigEndian(head + 2, 2);
         if (length < 2)
             return;
-        const bool wanted = (code == kQuantisationTables && !tableFound) || (code == kApplication1 && !exifFound);
-        if (wanted) {
-            const std::optional<Bytes> payload = file.read(at + 4, length - 2);
+        const std::uint64_t payloadAt = at + 4;
+        const std::uint32_t payloadLength = length - 2;
+        if (code == kQuantisationTables && !tableFound) {
+            const std::optional<Bytes> payload = file.read(payloadAt, payloadLength);
+            std::uint16_t table[kTableEntries];
             if (!payload)
                 return;
-            std::uint16_t table[kTableEntries];
-            if (code == kQuantisationTables && readLuminanceTable(*payload, table)) {
+            if (readLuminanceTable(*payload, table)) {
                 facts->quality = EngFileFacts::estimatedJpegQuality(table);
                 tableFound = true;
-            } else if (code == kApplication1 && startsWith(*payload, kExifPrefix, kExifPrefixBytes)) {
-                readCameraMetadata(TiffBytes(std::span(*payload).subspan(kExifPrefixBytes)), facts);
-                exifFound = true;
             }
+        } else if (code == kApplication1 && !exifFound && holdsExif(file, payloadAt, payloadLength)) {
+            const std::optional<Bytes> block =
+                file.read(payloadAt + kExifPrefixBytes, payloadLength - kExifPrefixBytes);
+            if (!block)
+                return;
+            readCameraMetadata(TiffBytes(std::span(*block)), facts);
+            exifFound = true;
         }
         at += 2 + length;
     }

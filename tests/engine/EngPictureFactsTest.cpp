@@ -242,14 +242,18 @@ constexpr int kMake = 0x010F, kModel = 0x0110;
 constexpr char kTaken[] = "2021:07:04 12:34:56";
 constexpr std::int64_t kTakenSeconds = 1625402096; // that moment in UTC
 
-// The JPEG with an APP1 segment holding the EXIF block, after its start.
-std::string withExif(const std::string &jpeg, const std::string &tiff)
+// The JPEG with an APP1 segment holding the payload, after its start.
+std::string withApp1(const std::string &jpeg, const std::string &payload)
 {
-    const std::string payload = std::string("Exif\0\0", 6) + tiff;
     const std::size_t length = payload.size() + 2;
     const std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8)
         + static_cast<char>(length & 0xFF) + payload;
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+std::string withExif(const std::string &jpeg, const std::string &tiff)
+{
+    return withApp1(jpeg, std::string("Exif\0\0", 6) + tiff);
 }
 
 // The PNG with an eXIf chunk after its header chunk (its checksum not kept:
@@ -281,7 +285,8 @@ TEST_F(PictureFacts, CameraMetadataIsReadFromExif)
         std::int64_t taken;
     };
     for (const Case &c : {
-             Case{"make-and-date.jpg", withExif(jpeg, little.make({{kMake, "Camera Co"}}, kTaken)), true, kTakenSeconds},
+             Case{"make-and-date.jpg", withExif(jpeg, little.make({{kMake, "Camera Co"}}, kTaken)), true,
+                  kTakenSeconds},
              Case{"big-endian.jpg", withExif(jpeg, big.make({{kModel, "Model 7"}}, kTaken)), true, kTakenSeconds},
              Case{"model-only.jpg", withExif(jpeg, big.make({{kModel, "Model 7"}})), true, 0},
              Case{"date-only.jpg", withExif(jpeg, little.make({}, kTaken)), true, kTakenSeconds},
@@ -289,6 +294,10 @@ TEST_F(PictureFacts, CameraMetadataIsReadFromExif)
              Case{"no-such-day.jpg", withExif(jpeg, little.make({}, "2021:02:30 10:00:00")), false, 0},
              Case{"software-only.jpg", withExif(jpeg, little.make({{0x0131, "Editor"}})), false, 0},
              Case{"plain.jpg", jpeg, false, 0},
+             Case{"xmp-first.jpg",
+                  withApp1(withExif(jpeg, little.make({{kMake, "Camera Co"}}, kTaken)),
+                           std::string("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41)),
+                  true, kTakenSeconds},
              Case{"exif.png", withExifChunk(png, big.make({{kMake, "Camera Co"}}, kTaken)), true, kTakenSeconds},
              Case{"camera.tiff", little.make({{kMake, "Scanner Co"}}), true, 0},
          }) {
@@ -339,7 +348,8 @@ TEST_F(PictureFacts, TruncatedAndLyingHeadersAreReadSafely)
              Case{"segment-length-below-two.jpg", replaced(whole, 4, std::string("\0\1", 2)), 0},
              Case{"directory-far-away.jpg", replaced(whole, exifAt + 4, "\xF0\xFF\xFF\xFF"), 0},
              Case{"directory-of-many-entries.jpg", replaced(whole, exifAt + 8, "\xFF\xFF"), 0},
-             Case{"exif-directory-beyond-block.jpg", replaced(whole, firstEntryAt + 12 + 8, std::string("\xF4\xFF\x00\x00", 4)), 0},
+             Case{"exif-directory-beyond-block.jpg",
+                  replaced(whole, firstEntryAt + 12 + 8, std::string("\xF4\xFF\x00\x00", 4)), 0},
              Case{"date-beyond-block.jpg", replaced(whole, takenEntryAt + 8, "\xF6\xFF\xFF\xFF"), 0},
              // Only the date's own bytes are read, however long it says it is.
              Case{"date-of-huge-count.jpg", replaced(whole, takenEntryAt + 4, "\xFF\xFF\xFF\xFF"), kTakenSeconds},

@@ -449,7 +449,8 @@ TEST_F(SignatureStore, RowWhoseValuesNoLongerMatchItsChecksumIsSignedAgain)
         scanWith(makeStore(storePath));
         {
             Connection other(storePath);
-            const std::string sql = std::string("UPDATE pictures SET ") + change + " WHERE name = CAST('a.bmp' AS BLOB)";
+            const std::string sql =
+                std::string("UPDATE pictures SET ") + change + " WHERE name = CAST('a.bmp' AS BLOB)";
             ASSERT_EQ(other.run(sql.c_str()), SQLITE_OK);
         }
         auto store = makeStore(storePath);
