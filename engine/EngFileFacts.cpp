@@ -155,8 +155,10 @@ public:
         if (!_bytes.read(offset, sizeof countBytes, countBytes))
             return {};
         const std::uint32_t count = number(countBytes, 2);
+        if (count > kMostEntries)
+            return {};
         Bytes table(count * kEntryBytes);
-        if (count > kMostEntries || !_bytes.read(std::uint64_t{offset} + 2, table.size(), table.data()))
+        if (!_bytes.read(std::uint64_t{offset} + 2, table.size(), table.data()))
             return {};
         std::vector<DirectoryEntry> entries;
         entries.reserve(count);
