@@ -1,6 +1,7 @@
 // The rule that picks the copy to keep in a group.
 
 #include "engine/EngBestCopy.h"
+#include "tests/support/CameraExif.h"
 #include "tests/support/PictureRecords.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,68 @@ TEST_F(BestCopy, AfterAScanChecksOnlyThePicturesAlikeWithTheKeptCopy)
         EXPECT_FALSE(chain.back()->flagSelected());
     }
     EXPECT_EQ(EngBestCopy().verdictOf(chain).reason, "kept: oldest");
+}
+
+// A camera's JPEG among copies a clean must never keep over it: lossless
+// conversions of its pixels (larger files without the camera's data), a
+// greyscale copy and a palette copy; every file of the same time, and the
+// copies found first, so neither age nor the order found can save it.
+TEST_F(BestCopy, TheCameraOriginalIsKeptOverConversionsAndReducedCopiesWhateverTheTimes)
+{
+    constexpr int kWidth = 96, kHeight = 72;
+    const ts::PixelFunction scene = ts::blended(ts::gradient(kWidth, kHeight), ts::blocks(5, 12), 0.5);
+    const std::string jpeg = ts::asCameraOriginal(ts::encodedPicture(kWidth, kHeight, ts::Format::Jpeg, scene, 92));
+    const ts::PixelFunction decoded = ts::decodedJpegPixels(jpeg);
+    const auto grey = [decoded](int x, int y) {
+        const ts::Rgb c = decoded(x, y);
+        const int level = (c.r * 3 + c.g * 6 + c.b) / 10;
+        return ts::Rgb{level, level, level};
+    };
+    const std::string folder = records.folder();
+    const auto write = [&](const std::string &name, ts::Format format, const ts::PixelFunction &pixel) {
+        EXPECT_TRUE(ts::writePicture(folder + "/" + name, kWidth, kHeight, format, pixel, 95)) << name;
+        return folder + "/" + name;
+    };
+    std::vector<std::string> copies = {write("conversion.png", ts::Format::Png, decoded),
+                                       write("conversion.bmp", ts::Format::Bmp, decoded),
+                                       write("conversion.tiff", ts::Format::Tiff, decoded),
+                                       write("greyscale.png", ts::Format::Png, grey),
+                                       // reduced to a palette as it is written
+                                       write("palette.gif", ts::Format::Gif, decoded)};
+    const std::string original = folder + "/original.jpg";
+    ASSERT_TRUE(ts::writeBytes(original, jpeg));
+    EngSimilarImages::Pictures pictures;
+    for (const std::string &path : copies) {
+        setModified(QString::fromStdString(path), kOld);
+        pictures.push_back(EngImageSignature::initWithPathFile_withContext(QString::fromStdString(path),
+                                                                           engine.context()));
+    }
+    setModified(QString::fromStdString(original), kOld);
+    const auto camera = EngImageSignature::initWithPathFile_withContext(QString::fromStdString(original),
+                                                                        engine.context());
+    ASSERT_TRUE(camera);
+    pictures.push_back(camera);
+    // The conversions are the original's very pixels.
+    for (std::size_t i = 0; i < 3; ++i)
+        ASSERT_EQ(pictures[i]->pictureFacts().pixelHash, camera->pictureFacts().pixelHash) << copies[i];
+
+    const EngBestCopy::Verdict verdict = EngBestCopy().verdictOf(pictures);
+    EXPECT_EQ(verdict.kept, camera) << verdict.kept->filename().toStdString();
+    EXPECT_EQ(verdict.reason, "kept: colour, full colour, camera original");
+    std::reverse(pictures.begin(), pictures.end());
+    EXPECT_EQ(EngBestCopy().bestOf(pictures), camera);
+
+    const auto group = ts::PictureRecords::groupOf(pictures);
+    EngBestCopy().markAfterScan({group}, EngBestCopy::Kept::BestCopy,
+                                [this](const auto &a, const auto &b) { return engine.picturesAlike(a, b); });
+    for (const auto &picture : pictures) {
+        if (picture == camera)
+            continue;
+        EXPECT_TRUE(picture->flagSelected()) << picture->filename().toStdString();
+        if (picture->pictureFacts().pixelHash == camera->pictureFacts().pixelHash)
+            EXPECT_EQ(group->keepReason(*picture), "same pixels as the kept copy");
+    }
+    EXPECT_FALSE(camera->flagSelected());
 }
 
 TEST_F(BestCopy, ChecksEveryPictureButTheOneKept)

@@ -6,6 +6,7 @@
 #include "engine/EngSimilarContext.h"
 #include "platform/OpenFile.h"
 #include "tests/engine/ScanFixture.h"
+#include "tests/support/CameraExif.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,6 @@ protected:
     }
 };
 
-// The pixels of a picture file as libgd decodes them.
-ts::PixelFunction decodedPixels(const std::string &bytes)
-{
-    std::shared_ptr<gdImage> image(
-        gdImageCreateFromJpegPtr(static_cast<int>(bytes.size()), const_cast<char *>(bytes.data())), gdImageDestroy);
-    return [image](int x, int y) {
-        const int c = gdImageGetTrueColorPixel(image.get(), x, y);
-        return ts::Rgb{gdTrueColorGetRed(c), gdTrueColorGetGreen(c), gdTrueColorGetBlue(c)};
-    };
-}
-
 // A JPEG and lossless conversions of its decoded pixels are the same pixels;
 // a change of one pixel, or the same bytes in another shape, is another picture.
 TEST_F(PictureFacts, PixelHashIsThePixelsWhateverTheFormat)
@@ -62,7 +52,7 @@ TEST_F(PictureFacts, PixelHashIsThePixelsWhateverTheFormat)
     ts::writeBytes(dir.file("original.jpg"), jpeg);
     const std::uint64_t original = factsOf(dir.file("original.jpg")).pixelHash;
     EXPECT_NE(original, 0u);
-    const ts::PixelFunction pixels = decodedPixels(jpeg);
+    const ts::PixelFunction pixels = ts::decodedJpegPixels(jpeg);
     for (const auto &[name, format] : {std::pair{"c.png", ts::Format::Png}, std::pair{"c.bmp", ts::Format::Bmp},
                                        std::pair{"c.tiff", ts::Format::Tiff}, std::pair{"c.webp", ts::Format::Webp}}) {
         EXPECT_EQ(factsOf(write(name, kWidth, kHeight, pixels, format, gdWebpLossless)).pixelHash, original) << name;
@@ -184,78 +174,6 @@ TEST_F(PictureFacts, LosslessFormatsAreLosslessAndLossyOnesThatDoNotSayUnknown)
 
 // ------------------------------------------------------------ EXIF
 
-// A TIFF structure, in either byte order, with a first directory of the
-// given text entries and, when `taken` is given, an EXIF directory holding
-// it as DateTimeOriginal.
-class TiffBlock {
-public:
-    explicit TiffBlock(bool bigEndian) : _bigEndian(bigEndian) {}
-
-    std::string make(const std::vector<std::pair<int, std::string>> &texts, const std::string &taken = {}) const
-    {
-        constexpr std::uint32_t kHeader = 8, kEntry = 12, kAscii = 2, kLong = 4;
-        std::string block = _bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4);
-        const std::size_t entries = texts.size() + (taken.empty() ? 0 : 1);
-        const std::uint32_t firstSize = 2 + kEntry * static_cast<std::uint32_t>(entries) + 4;
-        const std::uint32_t exifAt = kHeader + firstSize;
-        const std::uint32_t exifSize = taken.empty() ? 0 : 2 + kEntry + 4;
-        std::uint32_t valuesAt = exifAt + exifSize;
-        std::string values;
-        put(block, kHeader, 4);
-        put(block, static_cast<std::uint32_t>(entries), 2);
-        for (const auto &[tag, text] : texts) {
-            entry(block, tag, kAscii, static_cast<std::uint32_t>(text.size() + 1), valuesAt + values.size());
-            values += text + '\0';
-        }
-        if (!taken.empty())
-            entry(block, 0x8769, kLong, 1, exifAt);
-        put(block, 0, 4);
-        if (!taken.empty()) {
-            put(block, 1, 2);
-            entry(block, 0x9003, kAscii, static_cast<std::uint32_t>(taken.size() + 1), valuesAt + values.size());
-            put(block, 0, 4);
-            values += taken + '\0';
-        }
-        return block + values;
-    }
-
-private:
-    void put(std::string &out, std::uint32_t value, int length) const
-    {
-        for (int i = 0; i < length; ++i) {
-            const int shift = 8 * (_bigEndian ? length - 1 - i : i);
-            out.push_back(static_cast<char>((value >> shift) & 0xFF));
-        }
-    }
-    void entry(std::string &out, int tag, std::uint32_t type, std::uint32_t count, std::size_t value) const
-    {
-        put(out, static_cast<std::uint32_t>(tag), 2);
-        put(out, type, 2);
-        put(out, count, 4);
-        put(out, static_cast<std::uint32_t>(value), 4);
-    }
-
-    bool _bigEndian;
-};
-
-constexpr int kMake = 0x010F, kModel = 0x0110;
-constexpr char kTaken[] = "2021:07:04 12:34:56";
-constexpr std::int64_t kTakenSeconds = 1625402096; // that moment in UTC
-
-// The JPEG with an APP1 segment holding the payload, after its start.
-std::string withApp1(const std::string &jpeg, const std::string &payload)
-{
-    const std::size_t length = payload.size() + 2;
-    const std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8)
-        + static_cast<char>(length & 0xFF) + payload;
-    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
-}
-
-std::string withExif(const std::string &jpeg, const std::string &tiff)
-{
-    return withApp1(jpeg, std::string("Exif\0\0", 6) + tiff);
-}
-
 // The PNG with an eXIf chunk after its header chunk (its checksum not kept:
 // only the facts' reader reads this file).
 std::string withExifChunk(const std::string &png, const std::string &tiff)
@@ -277,7 +195,7 @@ TEST_F(PictureFacts, CameraMetadataIsReadFromExif)
 {
     const std::string jpeg = ts::encodedPicture(32, 24, ts::Format::Jpeg, ts::gradient(32, 24));
     const std::string png = ts::encodedPicture(32, 24, ts::Format::Png, ts::gradient(32, 24));
-    const TiffBlock little(false), big(true);
+    const ts::TiffBlock little(false), big(true);
     struct Case {
         const char *name;
         std::string bytes;
@@ -285,21 +203,21 @@ TEST_F(PictureFacts, CameraMetadataIsReadFromExif)
         std::int64_t taken;
     };
     for (const Case &c : {
-             Case{"make-and-date.jpg", withExif(jpeg, little.make({{kMake, "Camera Co"}}, kTaken)), true,
-                  kTakenSeconds},
-             Case{"big-endian.jpg", withExif(jpeg, big.make({{kModel, "Model 7"}}, kTaken)), true, kTakenSeconds},
-             Case{"model-only.jpg", withExif(jpeg, big.make({{kModel, "Model 7"}})), true, 0},
-             Case{"date-only.jpg", withExif(jpeg, little.make({}, kTaken)), true, kTakenSeconds},
-             Case{"unknown-date.jpg", withExif(jpeg, little.make({}, "0000:00:00 00:00:00")), false, 0},
-             Case{"no-such-day.jpg", withExif(jpeg, little.make({}, "2021:02:30 10:00:00")), false, 0},
-             Case{"software-only.jpg", withExif(jpeg, little.make({{0x0131, "Editor"}})), false, 0},
+             Case{"make-and-date.jpg", ts::withExif(jpeg, little.make({{ts::kExifMake, "Camera Co"}}, ts::kExifTaken)), true,
+                  ts::kExifTakenSeconds},
+             Case{"big-endian.jpg", ts::withExif(jpeg, big.make({{ts::kExifModel, "Model 7"}}, ts::kExifTaken)), true, ts::kExifTakenSeconds},
+             Case{"model-only.jpg", ts::withExif(jpeg, big.make({{ts::kExifModel, "Model 7"}})), true, 0},
+             Case{"date-only.jpg", ts::withExif(jpeg, little.make({}, ts::kExifTaken)), true, ts::kExifTakenSeconds},
+             Case{"unknown-date.jpg", ts::withExif(jpeg, little.make({}, "0000:00:00 00:00:00")), false, 0},
+             Case{"no-such-day.jpg", ts::withExif(jpeg, little.make({}, "2021:02:30 10:00:00")), false, 0},
+             Case{"software-only.jpg", ts::withExif(jpeg, little.make({{0x0131, "Editor"}})), false, 0},
              Case{"plain.jpg", jpeg, false, 0},
              Case{"xmp-first.jpg",
-                  withApp1(withExif(jpeg, little.make({{kMake, "Camera Co"}}, kTaken)),
+                  ts::withApp1(ts::withExif(jpeg, little.make({{ts::kExifMake, "Camera Co"}}, ts::kExifTaken)),
                            std::string("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41)),
-                  true, kTakenSeconds},
-             Case{"exif.png", withExifChunk(png, big.make({{kMake, "Camera Co"}}, kTaken)), true, kTakenSeconds},
-             Case{"camera.tiff", little.make({{kMake, "Scanner Co"}}), true, 0},
+                  true, ts::kExifTakenSeconds},
+             Case{"exif.png", withExifChunk(png, big.make({{ts::kExifMake, "Camera Co"}}, ts::kExifTaken)), true, ts::kExifTakenSeconds},
+             Case{"camera.tiff", little.make({{ts::kExifMake, "Scanner Co"}}), true, 0},
          }) {
         ts::writeBytes(dir.file(c.name), c.bytes);
         const EngFileFacts facts = fileFactsOf(dir.file(c.name));
@@ -307,10 +225,10 @@ TEST_F(PictureFacts, CameraMetadataIsReadFromExif)
         EXPECT_EQ(facts.takenSeconds, c.taken) << c.name;
     }
     // The metadata does not hide the picture's quality, and reaches the record.
-    ts::writeBytes(dir.file("record.jpg"), withExif(jpeg, little.make({{kMake, "Camera Co"}}, kTaken)));
+    ts::writeBytes(dir.file("record.jpg"), ts::withExif(jpeg, little.make({{ts::kExifMake, "Camera Co"}}, ts::kExifTaken)));
     const EngPictureFacts facts = factsOf(dir.file("record.jpg"));
     EXPECT_TRUE(facts.cameraMetadata);
-    EXPECT_EQ(facts.takenSeconds, kTakenSeconds);
+    EXPECT_EQ(facts.takenSeconds, ts::kExifTakenSeconds);
     EXPECT_NEAR(facts.quality, 95, 2);
 }
 
@@ -320,8 +238,8 @@ TEST_F(PictureFacts, CameraMetadataIsReadFromExif)
 TEST_F(PictureFacts, TruncatedAndLyingHeadersAreReadSafely)
 {
     const std::string jpeg = ts::encodedPicture(16, 16, ts::Format::Jpeg, ts::gradient(16, 16));
-    const std::string exif = TiffBlock(false).make({{kMake, "Camera Co"}}, kTaken);
-    const std::string whole = withExif(jpeg, exif);
+    const std::string exif = ts::TiffBlock(false).make({{ts::kExifMake, "Camera Co"}}, ts::kExifTaken);
+    const std::string whole = ts::withExif(jpeg, exif);
     const std::size_t headerEnd = whole.find("\xFF\xDA");
     const std::string path = dir.file("cut.jpg");
     for (std::size_t length = 0; length <= headerEnd; ++length) {
@@ -352,7 +270,7 @@ TEST_F(PictureFacts, TruncatedAndLyingHeadersAreReadSafely)
                   replaced(whole, firstEntryAt + 12 + 8, std::string("\xF4\xFF\x00\x00", 4)), 0},
              Case{"date-beyond-block.jpg", replaced(whole, takenEntryAt + 8, "\xF6\xFF\xFF\xFF"), 0},
              // Only the date's own bytes are read, however long it says it is.
-             Case{"date-of-huge-count.jpg", replaced(whole, takenEntryAt + 4, "\xFF\xFF\xFF\xFF"), kTakenSeconds},
+             Case{"date-of-huge-count.jpg", replaced(whole, takenEntryAt + 4, "\xFF\xFF\xFF\xFF"), ts::kExifTakenSeconds},
              Case{"chunk-longer-than-file.png", replaced(png, 8, "\x7F\xFF\xFF\xFF"), 0},
              Case{"exif-chunk-cut.png", withExifChunk(png, exif).substr(0, 33 + 8 + exif.size() / 2), 0},
              Case{"tiff-directory-beyond-file.tiff", replaced(exif, 4, std::string("\x00\x00\x00\x70", 4)), 0},
