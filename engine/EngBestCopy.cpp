@@ -11,11 +11,10 @@
 
 namespace {
 
-// Estimated JPEG qualities at which a copy is a plain re-encoding (High),
-// visibly softer (Good), or plainly degraded (Fair); below, Low.
-constexpr std::uint8_t kHighQuality = 90;
-constexpr std::uint8_t kGoodQuality = 70;
-constexpr std::uint8_t kFairQuality = 40;
+// Below this estimated JPEG quality a copy is plainly degraded. Above it the
+// estimate tells encoders apart more than copies from originals: tools save
+// at 75 by default, cameras at 85 to 98, so the age decides there.
+constexpr std::uint8_t kPlainlyDegraded = 50;
 
 // What made the kept copy rank above another, in the order they weigh.
 enum class Criterion {
@@ -142,12 +141,8 @@ EngBestCopy::EngBestCopy(const QStringList &preferredFolders)
 
 EngBestCopy::QualityTier EngBestCopy::qualityTierOf(std::uint8_t quality)
 {
-    if (quality == EngPictureFacts::kQualityUnknown || quality >= kHighQuality)
-        return QualityTier::High;
-    if (quality >= kGoodQuality)
-        return QualityTier::Good;
-    if (quality >= kFairQuality)
-        return QualityTier::Fair;
+    if (quality == EngPictureFacts::kQualityUnknown || quality >= kPlainlyDegraded)
+        return QualityTier::Standard;
     return QualityTier::Low;
 }
 

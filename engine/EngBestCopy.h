@@ -21,17 +21,17 @@
 // Between different pictures the rule ranks first a picture outside a Trash
 // (a scan never enters one, but a caller may give it one), then a picture in
 // a preferred folder; then the one with the most pixels; colour before greyscale and full
-// colour before a palette-reduced copy; the higher quality (coarsely, so that
-// the estimate's noise does not decide); the oldest (the date the camera
+// colour before a palette-reduced copy; the higher quality (only a plainly
+// degraded JPEG loses on it); the oldest (the date the camera
 // recorded, then the modification time); the larger file; and last the order
 // in which the scan found them.
 class EngBestCopy {
 public:
     using Groups = std::vector<std::shared_ptr<EngSimilarImages>>;
 
-    // Coarse quality, higher is better: lossless encodings and formats that
-    // do not tell rank with the best JPEGs.
-    enum class QualityTier : std::uint8_t { Low, Fair, Good, High };
+    // Coarse quality, higher is better: only a plainly degraded JPEG ranks
+    // low; lossless encodings and formats that do not tell are standard.
+    enum class QualityTier : std::uint8_t { Low, Standard };
     static QualityTier qualityTierOf(std::uint8_t quality);
 
     // What decides between two different pictures, in order of weight.
@@ -40,7 +40,7 @@ public:
         bool preferred = false;
         std::uint64_t pixels = 0;
         EngPictureFacts::Colours colours = EngPictureFacts::Colours::Full;
-        QualityTier quality = QualityTier::High;
+        QualityTier quality = QualityTier::Standard;
         std::int64_t takenSeconds = 0; // 0: the camera's date is not known
         std::int64_t modifiedNanoseconds = 0;
         std::uint64_t size = 0;

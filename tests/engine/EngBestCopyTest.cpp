@@ -52,27 +52,27 @@ Standing inTheTrash(Standing standing)
 const RankCase kRankCases[] = {
     {"OutsideTheTrashBeforeAPreferredFolder",
      standing(false, 100, Colours::Greyscale, Tier::Low, 0, kNew, 10),
-     inTheTrash(standing(true, 900, Colours::Full, Tier::High, kTakenEarly, kOld, 90)), true, false},
+     inTheTrash(standing(true, 900, Colours::Full, Tier::Standard, kTakenEarly, kOld, 90)), true, false},
     {"PreferredFolderBeforeMorePixels", standing(true, 100, Colours::Greyscale, Tier::Low, 0, kNew, 10),
-     standing(false, 900, Colours::Full, Tier::High, kTakenEarly, kOld, 90), true, false},
+     standing(false, 900, Colours::Full, Tier::Standard, kTakenEarly, kOld, 90), true, false},
     {"MorePixelsBeforeColour", standing(false, 900, Colours::Greyscale, Tier::Low, 0, kNew, 10),
-     standing(false, 100, Colours::Full, Tier::High, kTakenEarly, kOld, 90), true, false},
+     standing(false, 100, Colours::Full, Tier::Standard, kTakenEarly, kOld, 90), true, false},
     {"ColourBeforeQuality", standing(false, 100, Colours::Palette, Tier::Low, 0, kNew, 10),
-     standing(false, 100, Colours::Greyscale, Tier::High, kTakenEarly, kOld, 90), true, false},
+     standing(false, 100, Colours::Greyscale, Tier::Standard, kTakenEarly, kOld, 90), true, false},
     {"FullColourBeforeAPalette", standing(false, 100, Colours::Full, Tier::Low, 0, kNew, 10),
-     standing(false, 100, Colours::Palette, Tier::High, kTakenEarly, kOld, 90), true, false},
-    {"QualityBeforeAge", standing(false, 100, Colours::Full, Tier::Good, 0, kNew, 10),
-     standing(false, 100, Colours::Full, Tier::Fair, kTakenEarly, kOld, 90), true, false},
-    {"ACameraDateBeforeNone", standing(false, 100, Colours::Full, Tier::High, kTakenLate, kNew, 10),
-     standing(false, 100, Colours::Full, Tier::High, 0, kOld, 90), true, false},
-    {"TheEarlierCameraDateBeforeTheOlderFile", standing(false, 100, Colours::Full, Tier::High, kTakenEarly, kNew, 10),
-     standing(false, 100, Colours::Full, Tier::High, kTakenLate, kOld, 90), true, false},
-    {"OlderBeforeLargerFile", standing(false, 100, Colours::Full, Tier::High, 0, kOld, 10),
-     standing(false, 100, Colours::Full, Tier::High, 0, kNew, 90), true, false},
-    {"LargerFileLast", standing(false, 100, Colours::Full, Tier::High, 0, kOld, 90),
-     standing(false, 100, Colours::Full, Tier::High, 0, kOld, 10), true, false},
-    {"EqualLeavesTheOrderFound", standing(false, 100, Colours::Full, Tier::High, 0, kOld, 10),
-     standing(false, 100, Colours::Full, Tier::High, 0, kOld, 10), false, false},
+     standing(false, 100, Colours::Palette, Tier::Standard, kTakenEarly, kOld, 90), true, false},
+    {"QualityBeforeAge", standing(false, 100, Colours::Full, Tier::Standard, 0, kNew, 10),
+     standing(false, 100, Colours::Full, Tier::Low, kTakenEarly, kOld, 90), true, false},
+    {"ACameraDateBeforeNone", standing(false, 100, Colours::Full, Tier::Standard, kTakenLate, kNew, 10),
+     standing(false, 100, Colours::Full, Tier::Standard, 0, kOld, 90), true, false},
+    {"TheEarlierCameraDateBeforeTheOlderFile", standing(false, 100, Colours::Full, Tier::Standard, kTakenEarly, kNew, 10),
+     standing(false, 100, Colours::Full, Tier::Standard, kTakenLate, kOld, 90), true, false},
+    {"OlderBeforeLargerFile", standing(false, 100, Colours::Full, Tier::Standard, 0, kOld, 10),
+     standing(false, 100, Colours::Full, Tier::Standard, 0, kNew, 90), true, false},
+    {"LargerFileLast", standing(false, 100, Colours::Full, Tier::Standard, 0, kOld, 90),
+     standing(false, 100, Colours::Full, Tier::Standard, 0, kOld, 10), true, false},
+    {"EqualLeavesTheOrderFound", standing(false, 100, Colours::Full, Tier::Standard, 0, kOld, 10),
+     standing(false, 100, Colours::Full, Tier::Standard, 0, kOld, 10), false, false},
 };
 
 class BestCopyRank : public ::testing::TestWithParam<RankCase> {};
@@ -85,6 +85,15 @@ TEST_P(BestCopyRank, WeighsTheCriteriaInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BestCopyRank, ::testing::ValuesIn(kRankCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BestCopyQuality, OnlyAPlainlyDegradedJpegRanksLow)
+{
+    for (const std::uint8_t quality : {std::uint8_t(1), std::uint8_t(15), std::uint8_t(49)})
+        EXPECT_EQ(EngBestCopy::qualityTierOf(quality), Tier::Low) << int(quality);
+    for (const std::uint8_t quality : {std::uint8_t(50), std::uint8_t(75), std::uint8_t(92), EngPictureFacts::kLossless,
+                                       EngPictureFacts::kQualityUnknown})
+        EXPECT_EQ(EngBestCopy::qualityTierOf(quality), Tier::Standard) << int(quality);
+}
 
 void setModified(const QString &path, std::int64_t nanoseconds)
 {
