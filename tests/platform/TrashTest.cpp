@@ -320,7 +320,8 @@ TEST_F(TrashTest, TellsWhyAFileDidNotGo)
     EXPECT_FALSE(outcomes[0].entry);
     ASSERT_TRUE(outcomes[1].entry);
     EXPECT_EQ(outcomes[1].failure, Trash::Failure::None);
-    EXPECT_EQ(*outcomes[1].entry, (Trash::Entry{kept, trashedFile("kept.jpg"), infoFile("kept.jpg")}));
+    EXPECT_EQ(*outcomes[1].entry, (Trash::Entry{kept, trashedFile("kept.jpg"), infoFile("kept.jpg"),
+                                                *FileSystem::nameStamp(trashedFile("kept.jpg"))}));
 
     const QString locked = makeFolder(child(files, "locked"));
     const QString unmovable = child(locked, "unmovable.jpg");
