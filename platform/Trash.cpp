@@ -327,6 +327,8 @@ Trash::Recycled moveToTrash(const TrashFolder &trash, const TrashCandidate &file
     const QByteArray info = infoFilePath(trash, *reservation.entry);
     const int error = moveWithoutReplacing(file.path, target);
     if (error == 0) {
+        // A stamp that cannot be taken matches no file: Undo then leaves the
+        // entry where it is.
         const NameStamp stamp = FileSystem::nameStamp(target).value_or(NameStamp{});
         return {Trash::Entry{file.path, target, pathFromBytes(info), stamp}, Trash::Failure::None};
     }

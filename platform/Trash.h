@@ -35,10 +35,10 @@ public:
     enum class Failure {
         None,
         AlreadyGone,  // nothing had that name
-        NoTrash,      // no trash usable on the file's device
+        NoTrash,      // no trash usable on the file's mount
         NoPermission, // the folder or the file refuses the move
         NameTooLong,  // even a shortened name does not fit in the trash
-        Unsupported,  // the file system cannot move it without risk of replacing
+        Unsupported,  // the file system cannot make the move (or, on FUSE, refuses it)
         Other,
     };
 
