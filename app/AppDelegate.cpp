@@ -4,6 +4,7 @@
 #include "FolderContextActions.h"
 #include "DupScanProcessViewCtrl.h"
 #include "FolderArrayController.h"
+#include "GroupingChoice.h"
 #include "KeepChoices.h"
 #include "SimilarImagesBrowsing.h"
 #include "ViewFade.h"
@@ -299,7 +300,9 @@ void AppDelegate::startScan(QObject *)
     overlay.setProcessTips(QStringLiteral("Waiting..."));
     overlay.setProcessCount(0, 0);
     _scanRunning = true;
-    similarContext()->findSimilarImagesAtFolders_withProcess_recursive(
+    const std::shared_ptr<EngSimilarContext> context = similarContext();
+    context->setGrouping(GroupingChoice::grouping());
+    context->findSimilarImagesAtFolders_withProcess_recursive(
         folders(), [this](const std::shared_ptr<EngSimilarResult> &result) { scanProgress(*result); }, _recursive);
 }
 
@@ -338,10 +341,16 @@ void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const s
     const ScanProblems problems(result->scanReport().entries());
     if (found) {
         // The grouping rule checks every picture but the first found, which
-        // would keep a small copy over its larger original: the marks are
-        // set again by the user's choice, by default all but the best copy.
-        KeepChoices::markGroupsAfterScan(groups);
+        // would keep a small copy over its larger original, and a group of
+        // whole photos may hold pictures linked only through others: the
+        // marks are set again by the user's choice of the copy kept, and
+        // check only the pictures alike with it. No scan runs now, and the
+        // context still holds the level the groups were made with.
+        KeepChoices::markGroupsAfterScan(groups, [this](const EngImageSignature &a, const EngImageSignature &b) {
+            return _context->picturesAlike(a, b);
+        });
         _browser.setScanProblems(problems);
+        _browser.setNumberOfScannedImages(result->numberOfTotalImages());
         _browser.browserSimilarImages(groups);
         _window->hide();
         return;

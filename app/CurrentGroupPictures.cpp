@@ -82,6 +82,13 @@ void CurrentGroupPictures::imageListView_setSortType(DupImageListView *, std::in
         group->setSortType(type);
 }
 
+QString CurrentGroupPictures::imageListView_keepReasonAtIndex(const DupImageListView *view, std::uint64_t index)
+{
+    const auto group = currentSimilarImage();
+    const auto picture = imageListView_signatureAtIndex(view, index);
+    return group && picture ? group->keepReason(*picture) : QString();
+}
+
 QList<QAction *> CurrentGroupPictures::imageListView_actionsForItemAtIndex(DupImageListView *view,
                                                                           std::uint64_t index)
 {

@@ -37,6 +37,8 @@ public:
     void imageListView_setSelection(DupImageListView *, const platform::IndexSet &selection) override;
     std::int32_t imageListViewSortType_ascending(const DupImageListView *, bool *ascending) override;
     void imageListView_setSortType(DupImageListView *, std::int32_t type) override;
+    // The reason the marks after the scan noted for the picture.
+    QString imageListView_keepReasonAtIndex(const DupImageListView *view, std::uint64_t index) override;
     // A check from the menu is a check in the list: the list redraws and
     // the owner hears of it as of a click on the box.
     QList<QAction *> imageListView_actionsForItemAtIndex(DupImageListView *view, std::uint64_t index) override;

@@ -5,6 +5,7 @@
 #include "CheckedSummary.h"
 #include "DupComfirmWndCtrl.h"
 #include "DupProgressWndCtrl.h"
+#include "GroupingChoice.h"
 #include "KeepChoices.h"
 #include "RemovalConfirmation.h"
 
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -138,6 +141,9 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     edit->addMenu(QStringLiteral("After a Scan, Leave &Unchecked"))->addActions(checkCommands().keptAfterScanChoices());
     connect(edit, &QMenu::aboutToShow, &checkCommands(), &CheckCommands::validate);
 
+    QMenu *view = _menuBar->addMenu(QStringLiteral("&View"));
+    view->addActions(groupingChoice().actions());
+
     QMenu *help = _menuBar->addMenu(QStringLiteral("&Help"));
     QAction *showHelp = help->addAction(QStringLiteral("DupFinder &Help"), QKeySequence::HelpContents, this,
                                         [this](bool) {
@@ -155,6 +161,26 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
                            QStringLiteral("DupFinder %1\nFinds similar and duplicate pictures.")
                                .arg(QCoreApplication::applicationVersion()));
     })->setObjectName(QStringLiteral("actionAbout"));
+}
+
+GroupingChoice &DupSimilarImagesBrowserWndCtrl::groupingChoice()
+{
+    if (!_groupingChoice) {
+        _groupingChoice = new GroupingChoice(this);
+        connect(_groupingChoice, &GroupingChoice::groupingChosen, this, &DupSimilarImagesBrowserWndCtrl::scanAgain);
+    }
+    return *_groupingChoice;
+}
+
+// The groups shown were made the other way: closing the window brings the
+// main window back with its folders, where the scan runs under its overlay
+// and hands its groups back here. The signature store makes it quick.
+void DupSimilarImagesBrowserWndCtrl::scanAgain()
+{
+    if (_removing || !_appDelegate || !_appDelegate->canStartScan() || !_window || !_window->isVisible())
+        return;
+    _window->close();
+    _appDelegate->startScan(this);
 }
 
 void DupSimilarImagesBrowserWndCtrl::makeReportLine()
@@ -394,14 +420,17 @@ void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
     if (_removing || !_ui->btnRemove->isEnabled())
         return;
     const bool toTrash = _removeToTrash;
-    if (toTrash && !KeepChoices::confirmsTrashRemoval()) {
+    const EngSimilarResult::Groups everywhere = similarImagesItems();
+    const EngSimilarResult::Groups shown = displaySimilarImages();
+    const RemovalPlan plan = RemovalPlan::of(everywhere, shown);
+    const std::uint64_t scanned = numberOfScannedImages();
+    // Not asking is for everyday removals: a sweep is asked about whatever
+    // the user said before.
+    if (toTrash && !KeepChoices::confirmsTrashRemoval() && !plan.sweeps(scanned)) {
         startRemoval(groupsToRemove(RemovalChoice{}), toTrash);
         return;
     }
-    const EngSimilarResult::Groups everywhere = similarImagesItems();
-    const EngSimilarResult::Groups shown = displaySimilarImages();
-    auto *confirmation =
-        new RemovalConfirmation(_window, RemovalPlan::of(everywhere, shown), RemovalPlan::of(shown, shown), toTrash);
+    auto *confirmation = new RemovalConfirmation(_window, plan, RemovalPlan::of(shown, shown), scanned, toTrash);
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
     connect(confirmation, &QDialog::accepted, this, [this, confirmation, toTrash] {
         if (confirmation->dontAskAgain())
@@ -409,6 +438,14 @@ void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
         startRemoval(groupsToRemove(confirmation->choice()), toTrash);
     });
     confirmation->open();
+}
+
+std::uint64_t DupSimilarImagesBrowserWndCtrl::numberOfScannedImages() const
+{
+    std::uint64_t grouped = 0;
+    for (const auto &group : similarImagesItems())
+        grouped += group->numberOfImages();
+    return std::max(_numberOfScannedImages, grouped);
 }
 
 EngSimilarResult::Groups DupSimilarImagesBrowserWndCtrl::groupsToRemove(const RemovalChoice &choice)

@@ -23,6 +23,7 @@ class DupSimilarImagesBrowserWndCtrl;
 }
 class AppDelegate;
 class CheckCommands;
+class GroupingChoice;
 class QAction;
 class QLabel;
 class QMenu;
@@ -64,6 +65,8 @@ public:
     // Shown in a line of the window, with the list on request, until the
     // next result.
     void setScanProblems(const ScanProblems &problems) override;
+    // What a removal is weighed against: more than half of it sweeps.
+    void setNumberOfScannedImages(std::uint64_t count) override { _numberOfScannedImages = count; }
     // The list of what the last scan passed over, window-modal.
     void showScanProblems();
     // The first group of the display list becomes current.
@@ -107,7 +110,9 @@ public:
 
     // The check commands, for the window's menu and any context menu.
     CheckCommands &checkCommands();
-    // The window's menu bar: File, Edit and Help.
+    // The grouping items of the View menu.
+    GroupingChoice &groupingChoice();
+    // The window's menu bar: File, Edit, View and Help.
     QMenuBar *menuBar() const { return _menuBar; }
     // What the last removal or Undo did; empty before.
     QString reportLine() const;
@@ -159,6 +164,12 @@ private:
     // would lose every picture unchecked when the choice asks for it.
     EngSimilarResult::Groups groupsToRemove(const RemovalChoice &choice);
     void startRemoval(const EngSimilarResult::Groups &groups, bool toTrash);
+    // The told count, or the pictures of the groups when none was told or
+    // the groups hold more.
+    std::uint64_t numberOfScannedImages() const;
+    // The folders scanned again with the grouping just chosen, as Scan in
+    // the main window does, unless a removal runs.
+    void scanAgain();
     void awakeFromNib();
     void setRemoveEnabled(bool enabled);
     void scrollGroupListToTop();
@@ -182,6 +193,8 @@ private:
     ScanProblems _scanProblems;
     QAction *_undoAction = nullptr;
     CheckCommands *_checkCommands = nullptr;
+    GroupingChoice *_groupingChoice = nullptr;
+    std::uint64_t _numberOfScannedImages = 0;
     RemovalReport _lastRemoval;
 
     SimilarGroupsDisplayList _displayList;

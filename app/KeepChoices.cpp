@@ -64,10 +64,7 @@ EngBestCopy KeepChoices::bestCopy()
     return EngBestCopy(preferredFolders());
 }
 
-void KeepChoices::markGroupsAfterScan(const EngBestCopy::Groups &groups)
+void KeepChoices::markGroupsAfterScan(const EngBestCopy::Groups &groups, const EngBestCopy::Alike &alike)
 {
-    if (keptAfterScan() == KeptAfterScan::FirstFound)
-        EngBestCopy::checkAllButTheFirstFound(groups);
-    else
-        bestCopy().checkAllButTheBest(groups);
+    bestCopy().markAfterScan(groups, keptAfterScan(), alike);
 }

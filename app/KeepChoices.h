@@ -11,7 +11,7 @@
 // removal to the Trash asks first.
 class KeepChoices {
 public:
-    enum class KeptAfterScan { BestCopy, FirstFound };
+    using KeptAfterScan = EngBestCopy::Kept;
 
     static KeptAfterScan keptAfterScan();
     static void setKeptAfterScan(KeptAfterScan kept);
@@ -27,6 +27,8 @@ public:
 
     // The ranking with the current preferred folders.
     static EngBestCopy bestCopy();
-    // The check marks a scan leaves: all but the kept copy of each group.
-    static void markGroupsAfterScan(const EngBestCopy::Groups &groups);
+    // The check marks a scan leaves: the kept copy of each group unchecked,
+    // and checked only the pictures `alike` finds alike with it, each with
+    // its reason.
+    static void markGroupsAfterScan(const EngBestCopy::Groups &groups, const EngBestCopy::Alike &alike);
 };

@@ -6,10 +6,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// Wide enough for the first lines to read as lines, not as a column.
+constexpr int kMinimumWidth = 460;
 
 QLabel *wrappedLabel(QWidget *parent, const char *name)
 {
@@ -32,20 +36,39 @@ QString groupsText(std::size_t count)
     return count == 1 ? QStringLiteral("1 group") : QStringLiteral("%1 groups").arg(count);
 }
 
+// With the thousands grouped, as the large counts of a sweep are read.
+QString countText(std::uint64_t count)
+{
+    return QLocale(QLocale::English).toString(qulonglong(count));
+}
+
+QString largeGroupsText(const RemovalPlan &plan)
+{
+    if (plan.largeGroups == 1)
+        return QStringLiteral("One group holds %1 pictures: it may join pictures that are not copies.")
+            .arg(countText(plan.largestGroup));
+    return QStringLiteral("%1 groups hold more than %2 pictures, the largest %3: they may join pictures that are "
+                          "not copies.")
+        .arg(countText(plan.largeGroups), countText(RemovalPlan::kLargestPlainGroup), countText(plan.largestGroup));
+}
+
 } // namespace
 
 RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &everywhere, const RemovalPlan &shownOnly,
-                                         bool toTrash)
-    : QDialog(parent), _everywhere(everywhere), _shownOnly(shownOnly), _toTrash(toTrash)
+                                         std::uint64_t scanned, bool toTrash)
+    : QDialog(parent), _everywhere(everywhere), _shownOnly(shownOnly), _scanned(scanned), _toTrash(toTrash)
 {
     setObjectName(QStringLiteral("RemovalConfirmation"));
     setWindowTitle(QStringLiteral("Remove Checked Pictures"));
     setWindowModality(Qt::WindowModal);
+    setMinimumWidth(kMinimumWidth);
 
+    _sweeping = wrappedLabel(this, "sweeping");
     _heading = wrappedLabel(this, "heading");
     QFont bold = _heading->font();
     bold.setBold(true);
     _heading->setFont(bold);
+    _sweeping->setFont(bold);
     _destination = wrappedLabel(this, "destination");
     _destination->setText(toTrash ? QStringLiteral("They will be moved to the Trash; Edit › Undo puts them back.")
                                   : QStringLiteral("They will be deleted for good. This cannot be undone."));
@@ -59,20 +82,22 @@ RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &eve
     _dontAskAgain->setVisible(toTrash);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    QPushButton *remove = buttons->addButton(toTrash ? QStringLiteral("Move to Trash") : QStringLiteral("Delete"),
-                                             QDialogButtonBox::AcceptRole);
-    remove->setObjectName(QStringLiteral("removeButton"));
-    remove->setDefault(true);
+    _cancel = buttons->button(QDialogButtonBox::Cancel);
+    _cancel->setObjectName(QStringLiteral("cancelButton"));
+    _remove = buttons->addButton(toTrash ? QStringLiteral("Move to Trash") : QStringLiteral("Delete"),
+                                 QDialogButtonBox::AcceptRole);
+    _remove->setObjectName(QStringLiteral("removeButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(_onlyShownGroups, &QCheckBox::toggled, this, &RemovalConfirmation::showPlan);
 
     auto *layout = new QVBoxLayout(this);
-    for (QWidget *widget : std::initializer_list<QWidget *>{_heading, _destination, _hidden, _onlyShownGroups,
-                                                            _emptied, _keepBest, _dontAskAgain})
+    for (QWidget *widget : std::initializer_list<QWidget *>{_sweeping, _heading, _destination, _hidden,
+                                                            _onlyShownGroups, _emptied, _keepBest, _dontAskAgain})
         layout->addWidget(widget);
     layout->addWidget(buttons);
     showPlan();
+    (_cancel->isDefault() ? _cancel : _remove)->setFocus();
 }
 
 const RemovalPlan &RemovalConfirmation::currentPlan() const
@@ -84,8 +109,9 @@ void RemovalConfirmation::showPlan()
 {
     const RemovalPlan &plan = currentPlan();
     const QString size = DupSimilarImagesListView::formatSize(plan.size);
-    _heading->setText(plan.count == 1 ? QStringLiteral("Remove 1 checked picture (%1)?").arg(size)
-                                      : QStringLiteral("Remove %1 checked pictures (%2)?").arg(plan.count).arg(size));
+    _heading->setText(plan.count == 1
+                          ? QStringLiteral("Remove 1 checked picture (%1)?").arg(size)
+                          : QStringLiteral("Remove %1 checked pictures (%2)?").arg(countText(plan.count), size));
     // The hidden pictures are those of the whole removal: the choice is about them.
     const bool someHidden = _everywhere.hiddenCount != 0;
     _hidden->setVisible(someHidden);
@@ -96,7 +122,27 @@ void RemovalConfirmation::showPlan()
     _emptied->setVisible(someEmptied);
     _keepBest->setVisible(someEmptied);
     _emptied->setText(QStringLiteral("%1 would lose every picture.").arg(groupsText(plan.emptiedGroups)));
+    showSweep(plan);
     adjustSize();
+}
+
+// Enter must not take a sweep, nor anything for good: it goes to the default
+// button only, whichever button has the focus.
+void RemovalConfirmation::showSweep(const RemovalPlan &plan)
+{
+    QStringList lines;
+    if (plan.takesMostOf(_scanned))
+        lines.append(QStringLiteral("This removes %1 of the %2 pictures scanned.")
+                         .arg(countText(plan.count), countText(_scanned)));
+    if (plan.largeGroups != 0)
+        lines.append(largeGroupsText(plan));
+    _sweeping->setText(lines.join(QLatin1Char(' ')));
+    _sweeping->setVisible(!lines.isEmpty());
+    QPushButton *byDefault = !lines.isEmpty() || !_toTrash ? _cancel : _remove;
+    for (QPushButton *button : {_cancel, _remove}) {
+        button->setAutoDefault(false);
+        button->setDefault(button == byDefault);
+    }
 }
 
 RemovalChoice RemovalConfirmation::choice() const

@@ -4,31 +4,41 @@
 
 #include <QDialog>
 
+#include <cstdint>
+
 class QCheckBox;
 class QLabel;
+class QPushButton;
 
 // The question Remove Checked asks first, window-modal on the results
 // window: how many pictures, their size, where they go, how many the search
 // hides (with the choice to remove from the shown groups only), and how many
 // groups would lose every picture (with the guard that keeps the best of
-// each, on by default). A removal to the Trash may be told not to ask again;
-// a removal for good always asks.
+// each, on by default). A sweeping removal (see RemovalPlan::sweeps) says so
+// first. A removal to the Trash may be told not to ask again; a removal for
+// good always asks. Enter removes only a plain removal to the Trash: for a
+// sweeping one, or one for good, Cancel is the default button.
 class RemovalConfirmation : public QDialog {
     Q_OBJECT
 public:
-    // `everywhere` covers every group, `shownOnly` the groups the search shows.
-    RemovalConfirmation(QWidget *parent, const RemovalPlan &everywhere, const RemovalPlan &shownOnly, bool toTrash);
+    // `everywhere` covers every group, `shownOnly` the groups the search
+    // shows; `scanned` is how many pictures the scan looked at.
+    RemovalConfirmation(QWidget *parent, const RemovalPlan &everywhere, const RemovalPlan &shownOnly,
+                        std::uint64_t scanned, bool toTrash);
 
     RemovalChoice choice() const;
     bool dontAskAgain() const;
 
 private:
     void showPlan();
+    void showSweep(const RemovalPlan &plan);
     const RemovalPlan &currentPlan() const;
 
     RemovalPlan _everywhere;
     RemovalPlan _shownOnly;
+    std::uint64_t _scanned;
     bool _toTrash;
+    QLabel *_sweeping;
     QLabel *_heading;
     QLabel *_destination;
     QLabel *_hidden;
@@ -36,4 +46,6 @@ private:
     QLabel *_emptied;
     QCheckBox *_keepBest;
     QCheckBox *_dontAskAgain;
+    QPushButton *_remove;
+    QPushButton *_cancel;
 };

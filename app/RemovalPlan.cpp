@@ -19,6 +19,22 @@ RemovalPlan RemovalPlan::of(const EngSimilarResult::Groups &groups, const EngSim
             plan.hiddenCount += checked;
         if (losesEveryPicture(*group))
             ++plan.emptiedGroups;
+        if (checked != 0) {
+            const std::uint64_t pictures = group->picturesSnapshot().size();
+            plan.largestGroup = std::max(plan.largestGroup, pictures);
+            if (pictures > kLargestPlainGroup)
+                ++plan.largeGroups;
+        }
     }
     return plan;
+}
+
+bool RemovalPlan::takesMostOf(std::uint64_t scanned) const
+{
+    return double(count) > kSweepingShareOfScanned * double(scanned);
+}
+
+bool RemovalPlan::sweeps(std::uint64_t scanned) const
+{
+    return takesMostOf(scanned) || largeGroups != 0;
 }

@@ -6,18 +6,34 @@
 #include <cstdint>
 
 // What Remove Checked is about to do, as the confirmation tells it: how many
-// pictures and bytes, how many of them the search hides, and how many groups
-// would lose every picture.
+// pictures and bytes, how many of them the search hides, how many groups
+// would lose every picture, and how many of the groups it removes from are
+// so large that they may join pictures that are not copies.
 struct RemovalPlan {
+    // A removal sweeps when it takes more than this share of the pictures
+    // scanned, or reaches into a group of more than this many pictures: a
+    // low similarity level can make one group of a whole library, and then
+    // the default marks check nearly all of it.
+    static constexpr double kSweepingShareOfScanned = 0.5;
+    static constexpr std::uint64_t kLargestPlainGroup = 100;
+
     std::uint64_t count = 0;
     std::uint64_t size = 0;
     std::uint64_t hiddenCount = 0;
     std::size_t emptiedGroups = 0;
+    // Among the groups with a checked picture.
+    std::size_t largeGroups = 0;
+    std::uint64_t largestGroup = 0;
 
     // The checked pictures of `groups`; those in groups not in `shown` count
     // as hidden.
     static RemovalPlan of(const EngSimilarResult::Groups &groups, const EngSimilarResult::Groups &shown);
     static bool losesEveryPicture(EngSimilarImages &group);
+
+    // Whether the removal takes more than the share of `scanned` pictures,
+    // or some group it removes from is large.
+    bool sweeps(std::uint64_t scanned) const;
+    bool takesMostOf(std::uint64_t scanned) const;
 
     friend bool operator==(const RemovalPlan &, const RemovalPlan &) = default;
 };

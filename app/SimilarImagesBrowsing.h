@@ -4,6 +4,8 @@
 
 #include "engine/EngSimilarResult.h"
 
+#include <cstdint>
+
 class AppDelegate;
 
 // The window that takes over a scan's groups when some group holds two
@@ -19,6 +21,9 @@ public:
     // What the scan of the groups handed next passed over; told just before
     // they are handed over, and none when it passed over nothing.
     virtual void setScanProblems(const ScanProblems &) {}
+    // How many pictures the scan of the groups handed next looked at, told
+    // just before they are handed over.
+    virtual void setNumberOfScannedImages(std::uint64_t) {}
 
     // The controller whose window comes back when the browser closes. Not
     // owned: the browser may outlive it.

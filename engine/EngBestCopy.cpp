@@ -1,6 +1,7 @@
 #include "engine/EngBestCopy.h"
 
 #include "platform/FileSystem.h"
+#include "platform/TrashLocations.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,7 @@ constexpr std::uint8_t kFairQuality = 40;
 
 // What made the kept copy rank above another, in the order they weigh.
 enum class Criterion {
+    OutsideTheTrash,
     Preferred,
     MorePixels,
     Colour,
@@ -33,6 +35,7 @@ enum class Criterion {
 QString wordsFor(Criterion criterion)
 {
     switch (criterion) {
+    case Criterion::OutsideTheTrash: return QStringLiteral("not in the Trash");
     case Criterion::Preferred: return QStringLiteral("in a preferred folder");
     case Criterion::MorePixels: return QStringLiteral("most pixels");
     case Criterion::Colour: return QStringLiteral("colour");
@@ -68,12 +71,14 @@ auto ageKey(const EngBestCopy::Standing &standing)
 // Each criterion between two different pictures, as a key where higher is better.
 auto keyOf(const EngBestCopy::Standing &s)
 {
-    return std::tuple(s.preferred, s.pixels, colourRank(s.colours), s.quality, ageKey(s), s.size);
+    return std::tuple(!s.inTrash, s.preferred, s.pixels, colourRank(s.colours), s.quality, ageKey(s), s.size);
 }
 
 // The first criterion on which a ranks above b, if any.
 std::optional<Criterion> firstDifference(const EngBestCopy::Standing &a, const EngBestCopy::Standing &b)
 {
+    if (a.inTrash != b.inTrash)
+        return b.inTrash ? std::optional(Criterion::OutsideTheTrash) : std::nullopt;
     if (a.preferred != b.preferred)
         return a.preferred ? std::optional(Criterion::Preferred) : std::nullopt;
     if (a.pixels != b.pixels)
@@ -96,12 +101,15 @@ std::optional<Criterion> firstDifference(const EngBestCopy::Standing &a, const E
 // then the camera's metadata, then the smaller file, then the older.
 auto encodingKey(const EngImageSignature &image, const EngBestCopy::Standing &s)
 {
-    return std::tuple(s.preferred, image.pictureFacts().cameraMetadata, -static_cast<double>(s.size), ageKey(s));
+    return std::tuple(!s.inTrash, s.preferred, image.pictureFacts().cameraMetadata, -static_cast<double>(s.size),
+                      ageKey(s));
 }
 
 std::optional<Criterion> encodingDifference(const EngImageSignature &a, const EngBestCopy::Standing &sa,
                                             const EngImageSignature &b, const EngBestCopy::Standing &sb)
 {
+    if (sa.inTrash != sb.inTrash)
+        return sb.inTrash ? std::optional(Criterion::OutsideTheTrash) : std::nullopt;
     if (sa.preferred != sb.preferred)
         return sa.preferred ? std::optional(Criterion::Preferred) : std::nullopt;
     const bool aCamera = a.pictureFacts().cameraMetadata, bCamera = b.pictureFacts().cameraMetadata;
@@ -161,7 +169,8 @@ EngBestCopy::Standing EngBestCopy::standingOf(const EngImageSignature &image) co
 {
     const platform::Size resolution = image.resolution();
     const EngPictureFacts &facts = image.pictureFacts();
-    return Standing{isInPreferredFolder(image.pathfile()),
+    return Standing{platform::TrashLocations::isInsideTrash(platform::FileSystem::cleanAbsolutePath(image.pathfile())),
+                    isInPreferredFolder(image.pathfile()),
                     std::uint64_t(resolution.width) * std::uint64_t(resolution.height),
                     facts.colours,
                     qualityTierOf(facts.quality),

@@ -18,8 +18,9 @@
 // Pictures with exactly the same decoded pixels are one picture in several
 // encodings (a PNG, TIFF or BMP conversion of a JPEG): of those the camera
 // original is kept, the file with the camera's metadata, else the smallest.
-// Between different pictures the rule ranks first a picture in a preferred
-// folder; then the one with the most pixels; colour before greyscale and full
+// Between different pictures the rule ranks first a picture outside a Trash
+// (a scan never enters one, but a caller may give it one), then a picture in
+// a preferred folder; then the one with the most pixels; colour before greyscale and full
 // colour before a palette-reduced copy; the higher quality (coarsely, so that
 // the estimate's noise does not decide); the oldest (the date the camera
 // recorded, then the modification time); the larger file; and last the order
@@ -35,6 +36,7 @@ public:
 
     // What decides between two different pictures, in order of weight.
     struct Standing {
+        bool inTrash = false; // never kept over a picture still in the library
         bool preferred = false;
         std::uint64_t pixels = 0;
         EngPictureFacts::Colours colours = EngPictureFacts::Colours::Full;

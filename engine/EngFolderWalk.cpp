@@ -2,6 +2,7 @@
 
 #include "engine/EngSimilarContext.h"
 #include "platform/Path.h"
+#include "platform/TrashLocations.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ EngFolderWalk::EngFolderWalk(const QStringList &folders, bool recursive, StopReq
                              EngScanReport *report)
     : _folders(folders), _recursive(recursive), _stopRequested(std::move(stopRequested)), _report(report)
 {
+    if (const std::optional<QString> trash = platform::TrashLocations::homeTrash()) {
+        const platform::Folder folder = platform::Folder::open(*trash);
+        if (folder.isOpen())
+            _homeTrash = folder.identity();
+    }
 }
 
 EngFolderWalk::EngFolderWalk(const QString &folder, bool recursive, StopRequested stopRequested, EngScanReport *report)
@@ -181,11 +187,27 @@ void EngFolderWalk::enterRoot(qsizetype index)
     enter(std::move(folder), path, QByteArray());
 }
 
+// A folder given to the walk (no name) is also a Trash when it lies in one.
+bool EngFolderWalk::isTrash(const platform::Folder &folder, const QString &path, const QByteArray &name) const
+{
+    if (_homeTrash && folder.identity() == *_homeTrash)
+        return true;
+    if (!name.isEmpty())
+        return platform::TrashLocations::isTrashFolderName(name);
+    return platform::TrashLocations::isInsideTrash(
+        platform::FileSystem::realPath(path).value_or(platform::FileSystem::cleanAbsolutePath(path)));
+}
+
 void EngFolderWalk::enter(platform::Folder folder, const QString &path, const QByteArray &name)
 {
     const platform::FileIdentity identity = folder.identity();
-    if (!_foldersEntered.insert(identity).second)
+    if (_foldersEntered.contains(identity))
         return;
+    if (isTrash(folder, path, name)) {
+        skip(path, EngScanReport::kTrashFolder);
+        return;
+    }
+    _foldersEntered.insert(identity);
     std::optional<QList<QByteArray>> entries = folder.entries();
     if (!entries) {
         skip(path, EngScanReport::kFolderUnreadable);

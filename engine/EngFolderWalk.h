@@ -29,7 +29,11 @@
 // the folders they lead to.
 //
 // The walk opens each folder relative to its parent, so depth is no limit;
-// what it cannot walk or open goes to the scan report.
+// what it cannot walk or open goes to the scan report. It never enters a
+// Trash (see platform::TrashLocations), whatever the folders given: a
+// picture thrown away is not one of the library's, and its copy still in the
+// library must not be taken for its duplicate. Each Trash passed over goes to
+// the report too.
 class EngFolderWalk {
 public:
     using StopRequested = std::function<bool()>;
@@ -78,6 +82,7 @@ private:
     std::optional<platform::OpenFile> openCandidate(int folder, const QByteArray &name, const QString &path);
     void enterRoot(qsizetype index);
     void enter(platform::Folder folder, const QString &path, const QByteArray &name);
+    bool isTrash(const platform::Folder &folder, const QString &path, const QByteArray &name) const;
     Route routeTo(const QByteArray &name) const;
     bool reopenTop();
     void keepFewFoldersOpen();
@@ -95,4 +100,5 @@ private:
     std::deque<Detour> _detours;
     std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> _foldersEntered;
     std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> _filesYielded;
+    std::optional<platform::FileIdentity> _homeTrash; // when it exists
 };

@@ -217,9 +217,29 @@ EngImageSignature::~EngImageSignature()
     sig_signature_release(_context, &_feature);
 }
 
+std::int64_t EngImageSignature::modifiedNanoseconds() const
+{
+    std::lock_guard guard(_heldLock);
+    return _nameStamp ? _nameStamp->modifiedNanoseconds : 0;
+}
+
 bool EngImageSignature::fileUnchanged() const
 {
-    return _nameStamp && platform::FileSystem::nameStamp(_pathfile) == _nameStamp;
+    const std::optional<platform::NameStamp> now = platform::FileSystem::nameStamp(_pathfile);
+    std::lock_guard guard(_heldLock);
+    return _nameStamp && now == _nameStamp;
+}
+
+void EngImageSignature::noteMovedBack()
+{
+    const std::optional<platform::NameStamp> now = platform::FileSystem::nameStamp(_pathfile);
+    std::lock_guard guard(_heldLock);
+    if (!_nameStamp || !now)
+        return;
+    platform::NameStamp contents = *now;
+    contents.changedNanoseconds = _nameStamp->changedNanoseconds;
+    if (contents == *_nameStamp)
+        _nameStamp = now;
 }
 
 QImage EngImageSignature::contents() const

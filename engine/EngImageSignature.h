@@ -92,7 +92,7 @@ public:
     QString resolutionText() const;
     // When the file's contents last changed, as it was when signed (0 when
     // that could not be read).
-    std::int64_t modifiedNanoseconds() const { return _nameStamp ? _nameStamp->modifiedNanoseconds : 0; }
+    std::int64_t modifiedNanoseconds() const;
     // What the file told of the picture while it was signed (see EngPictureFacts).
     const EngPictureFacts &pictureFacts() const { return _facts; }
     bool flagSelected() const { return _flagSelected.load(std::memory_order_relaxed); }
@@ -102,6 +102,10 @@ public:
     // (a symbolic link counting as itself): only such a file is the one the
     // user saw and may check for removal.
     bool fileUnchanged() const;
+    // The program itself put the file back (Undo of a move to the Trash):
+    // the move changed its status-change time, not its contents. Takes the
+    // file's stamp as it is now if nothing else changed.
+    void noteMovedBack();
 
     const SigSignature_ *feature() const { return &_feature; }
     // The colour counts, made full from the compact form the record keeps, or
@@ -153,7 +157,7 @@ private:
     platform::Size _resolution;
     platform::FileIcon _icon;
     std::uint64_t _size = 0;
-    std::optional<platform::NameStamp> _nameStamp;
+    std::optional<platform::NameStamp> _nameStamp; // under _heldLock: Undo takes it anew
     EngPictureFacts _facts;
     std::atomic<bool> _flagSelected{false};
     double _featureNorm = 0;

@@ -21,6 +21,7 @@ public:
     static const QString kNotAFolder;
     static const QString kFolderUnreadable;
     static const QString kFolderChanged;
+    static const QString kTrashFolder;
     static const QString kNotARegularFile;
     static const QString kFileUnreadable;
     static const QString kPictureUnreadable;

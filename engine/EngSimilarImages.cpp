@@ -418,6 +418,8 @@ std::vector<EngRemoval> EngSimilarImages::removeFlagSelected(bool toTrash)
 
 void EngSimilarImages::restoreImageSignatures(const Pictures &images)
 {
+    for (const auto &image : images)
+        image->noteMovedBack();
     std::lock_guard guard(_lock);
     _imageSignatures.insert(_imageSignatures.end(), images.begin(), images.end());
     _sortedImageSignatures.reset();

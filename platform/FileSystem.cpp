@@ -110,7 +110,8 @@ std::optional<NameStamp> FileSystem::nameStamp(const QString &path)
 
 NameStamp FileSystem::stampOf(const struct stat &status)
 {
-    return NameStamp{identityOf(status), std::uint64_t(status.st_size), nanoseconds(status.st_mtim)};
+    return NameStamp{identityOf(status), std::uint64_t(status.st_size), nanoseconds(status.st_mtim),
+                     nanoseconds(status.st_ctim)};
 }
 
 FileStamp FileSystem::fileStampOf(const struct stat &status)

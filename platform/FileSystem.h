@@ -36,6 +36,9 @@ struct NameStamp {
     FileIdentity identity;
     std::uint64_t size = 0;
     std::int64_t modifiedNanoseconds = 0;
+    // Moves with every write, and no program can set it back: a file
+    // rewritten in place with its modification time restored still shows.
+    std::int64_t changedNanoseconds = 0;
     friend bool operator==(const NameStamp &, const NameStamp &) = default;
 };
 

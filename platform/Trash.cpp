@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "platform/TrashLocations.h"
 
 #include <QDateTime>
 
@@ -141,17 +142,10 @@ std::optional<TrashFolder> prepared(const QString &root, const QString &topFolde
 
 std::optional<TrashFolder> homeTrash(const MountTable &mounts)
 {
-    QString dataHome = pathFromBytes(qgetenv("XDG_DATA_HOME"));
-    // A relative setting is invalid and must be ignored.
-    if (!dataHome.startsWith(u'/')) {
-        const QString home = pathFromBytes(qgetenv("HOME"));
-        if (home.isEmpty())
-            return std::nullopt;
-        dataHome = FileSystem::appendingPathComponent(home, u".local/share"_s);
-    }
-    if (!ensureFolderPath(dataHome))
+    const std::optional<QString> root = TrashLocations::homeTrash();
+    if (!root || !ensureFolderPath(FileSystem::deletingLastPathComponent(*root)))
         return std::nullopt;
-    return prepared(FileSystem::appendingPathComponent(dataHome, u"Trash"_s), QString(), mounts);
+    return prepared(*root, QString(), mounts);
 }
 
 // A trash folder shared by all users, made by the administrator, is used only
@@ -337,6 +331,14 @@ Trash::Recycled moveToTrash(const TrashFolder &trash, const TrashCandidate &file
     return {std::nullopt, Trash::failureOfMove(error, onFuse)};
 }
 
+// The file trashed, in its contents: its status-change time is left out, as
+// a change of its attributes in the trash leaves it the same entry.
+bool isSameEntry(const NameStamp &now, const NameStamp &trashed)
+{
+    return now.identity == trashed.identity && now.size == trashed.size
+        && now.modifiedNanoseconds == trashed.modifiedNanoseconds;
+}
+
 } // namespace
 
 Trash::Failure Trash::failureOfMove(int error, bool onFuse)
@@ -385,7 +387,7 @@ Trash::Restored Trash::restore(const Entry &entry)
     // Whatever has the entry's name now, if it is not the file trashed, is
     // someone else's: it stays.
     const auto stamp = FileSystem::nameStamp(entry.filePath);
-    if (!stamp || *stamp != entry.stamp)
+    if (!stamp || !isSameEntry(*stamp, entry.stamp))
         return Restored::EntryMissing;
     bool isDirectory = false;
     if (!FileSystem::exists(FileSystem::deletingLastPathComponent(entry.originalPath), &isDirectory) || !isDirectory)

@@ -5,8 +5,10 @@
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
-// "similar N total M". In paths a tab is written \t, a newline \n and a
-// backslash \\, so every line can be split back. What the scan skipped, with
+// "similar N total M". In paths a tab is written \t, a newline \n, a
+// backslash \\ and a leading "*" \*, so every line can be split back.
+// Numbers are written with a dot whatever the locale; a level outside 0 to 1
+// is an error. What the scan skipped, with
 // why, timing and progress go to standard error. "--" ends the options. A
 // FOLDER that is not a readable folder is an error (status 2).
 // --grouping families makes whole photos the groups (pictures linked by a
@@ -20,6 +22,7 @@
 // in the application's signature store, or in FILE; --no-store signs every
 // picture afresh and keeps nothing.
 
+#include "CommandLineNumbers.h"
 #include "engine/EngBestCopy.h"
 #include "engine/EngSimilarContext.h"
 #include "platform/Folder.h"
@@ -32,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -64,11 +68,15 @@ int usage()
     return kUsageError;
 }
 
-// A path as one field of a tab-separated line.
+// A path as one field of a tab-separated line. A leading "*" is escaped too:
+// unescaped, it would read as a check mark.
 QByteArray escaped(const QString &path)
 {
     QByteArray field;
-    for (const char byte : platform::pathToBytes(path)) {
+    const QByteArray bytes = platform::pathToBytes(path);
+    if (bytes.startsWith('*'))
+        field += '\\';
+    for (const char byte : bytes) {
         switch (byte) {
         case '\t':
             field += "\\t";
@@ -100,6 +108,28 @@ bool foldersReadable(const QStringList &folders)
     return readable;
 }
 
+bool parseLevel(const char *text, Options *options)
+{
+    const std::optional<double> level = commandline::levelFrom(text);
+    if (!level) {
+        std::fprintf(stderr, "dupscan: --level %s: not a number from 0 to 1 (written with a dot)\n", text);
+        return false;
+    }
+    options->level = *level;
+    return true;
+}
+
+bool parseLookAhead(const char *text, Options *options)
+{
+    const std::optional<int> depth = commandline::numberFrom<int>(text);
+    if (!depth || *depth < 0) {
+        std::fprintf(stderr, "dupscan: --look-ahead %s: not a whole number of files, 0 or more\n", text);
+        return false;
+    }
+    options->lookAhead = *depth;
+    return true;
+}
+
 bool parse(int argc, char **argv, Options *options)
 {
     bool optionsEnded = false;
@@ -110,10 +140,13 @@ bool parse(int argc, char **argv, Options *options)
             options->folders.append(platform::pathFromBytes(argument));
         else if (std::strcmp(argument, "--") == 0)
             optionsEnded = true;
-        else if (std::strcmp(argument, "--level") == 0 && hasValue)
-            options->level = std::strtod(argv[++i], nullptr);
-        else if (std::strcmp(argument, "--look-ahead") == 0 && hasValue)
-            options->lookAhead = std::atoi(argv[++i]);
+        else if (std::strcmp(argument, "--level") == 0 && hasValue) {
+            if (!parseLevel(argv[++i], options))
+                return false;
+        } else if (std::strcmp(argument, "--look-ahead") == 0 && hasValue) {
+            if (!parseLookAhead(argv[++i], options))
+                return false;
+        }
         else if (std::strcmp(argument, "--keep") == 0 && hasValue) {
             const char *kept = argv[++i];
             if (std::strcmp(kept, "best") == 0)

@@ -2,6 +2,7 @@
 //   sigtool sig FILE            decoded size and signature
 //   sigtool pair A B [LEVEL]    histogram and distance figures and the decision
 
+#include "CommandLineNumbers.h"
 #include "engine/EngSimilarContext.h"
 #include "src/distance.h"
 
@@ -107,8 +108,13 @@ int main(int argc, char **argv)
     if (command == "sig" && argc == 3)
         return printSignature(context, argv[2]);
     if (command == "pair" && (argc == 4 || argc == 5)) {
-        const double level = argc == 5 ? std::strtod(argv[4], nullptr) : EngSimilarContext::kDefaultSimilarLevel;
-        return printPair(context, argv[2], argv[3], level);
+        const std::optional<double> level =
+            argc == 5 ? commandline::levelFrom(argv[4]) : EngSimilarContext::kDefaultSimilarLevel;
+        if (!level) {
+            std::fprintf(stderr, "sigtool: %s: not a level from 0 to 1 (written with a dot)\n", argv[4]);
+            return 2;
+        }
+        return printPair(context, argv[2], argv[3], *level);
     }
     return usage();
 }

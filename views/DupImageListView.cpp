@@ -52,6 +52,13 @@ constexpr double kModeBarHeight = kModeButtonBottom + kModeButtonSide + 2;
 constexpr double kGlyphInset = 4;
 constexpr double kGlyphGap = 4;
 constexpr double kFontSize = 13;
+// A picture's keep reason ends its row's caption in a smaller grey type, as
+// wide as its text up to a share of the caption, the path keeping the rest;
+// its box is lowered so the two texts share their baseline.
+constexpr double kReasonFontSize = 11;
+constexpr double kReasonShare = 0.4;
+constexpr double kReasonGap = 8;
+constexpr double kReasonDrop = kFontSize - kReasonFontSize;
 constexpr double kHighlightAlpha = 0.2;
 constexpr double kCornerRadius = 2;
 // Tiles in sight are drawn from pictures read at their size: a few viewports
@@ -106,6 +113,29 @@ Rect revealBoxIn(const Rect &caption, double pathWidth)
     const double x = pathFitsBeforeReveal(pathWidth, caption) ? caption.minX() + pathWidth
                                                                : caption.maxX() - caption.height();
     return Rect{{x, caption.minY()}, {caption.height(), caption.height()}}.insetBy(kBoxInset);
+}
+
+platform::TextAttributes reasonAttributes()
+{
+    return {kReasonFontSize, platform::colors::lightGray(), Qt::AlignRight,
+            platform::TextAttributes::LineBreak::TruncateTail};
+}
+
+// None for no reason.
+Rect reasonBoxIn(const Rect &caption, const QString &reason)
+{
+    if (reason.isEmpty())
+        return {};
+    const double width = std::min(reasonAttributes().widthOfText(reason), kReasonShare * caption.width());
+    return {{caption.maxX() - width, caption.minY()}, {width, caption.height() - kReasonDrop}};
+}
+
+// What the caption leaves the path and its reveal button.
+Rect pathAreaIn(Rect caption, const Rect &reasonBox)
+{
+    if (!reasonBox.isEmpty())
+        caption.size.width -= reasonBox.width() + kReasonGap;
+    return caption;
 }
 
 void drawNamedImage(platform::Canvas &canvas, const QString &name, const Rect &box, bool centerWhenSmall)
@@ -167,6 +197,11 @@ void DupImageListView::setSortType(std::int32_t type)
 void DupImageListView::notifyCheckedStateChanged()
 {
     delegateOrDefault().imageListViewCheckedStateChanged(this);
+}
+
+QString DupImageListView::keepReasonAtIndex(std::uint64_t index) const
+{
+    return delegateOrDefault().imageListView_keepReasonAtIndex(this, index);
 }
 
 DupImageListViewDelegate &DupImageListView::delegateOrDefault() const
@@ -338,6 +373,16 @@ Rect DupImageListView::rectForItemCaptionAtIndex(std::uint64_t index) const
     return Rect{{tile.minX() + kTileStrip, tile.minY()}, {tile.width() - kTileStrip, kTileStrip}}.insetBy(kBoxInset);
 }
 
+Rect DupImageListView::rectForItemReasonAtIndex(std::uint64_t index) const
+{
+    return isDetailMode() ? reasonBoxIn(rectForItemCaptionAtIndex(index), keepReasonAtIndex(index)) : Rect{};
+}
+
+Rect DupImageListView::rectForItemPathAtIndex(std::uint64_t index) const
+{
+    return pathAreaIn(rectForItemCaptionAtIndex(index), rectForItemReasonAtIndex(index));
+}
+
 Rect DupImageListView::rectForItemResolutionAtIndex(std::uint64_t index) const
 {
     return isDetailMode() ? resolutionColumnIn(rectForDetailItemAtIndex(index)) : Rect{};
@@ -360,7 +405,7 @@ Rect DupImageListView::rectForItemCaption_finderAtIndex(const QString &path, std
         return Rect{{thumbnail.minX(), thumbnail.maxY() - kTileRevealSide}, {kTileRevealSide, kTileRevealSide}}
             .insetBy(kBoxInset);
     }
-    return revealBoxIn(rectForItemCaptionAtIndex(index), widthOfPath(path));
+    return revealBoxIn(rectForItemPathAtIndex(index), widthOfPath(path));
 }
 
 Rect DupImageListView::rectForIconListMode() const
@@ -522,8 +567,12 @@ void DupImageListView::drawDetailItemAtIndex_selected(platform::Canvas &canvas, 
         return;
     drawNamedImage(canvas, checkImageFor(*picture), rectForItemCheckAtIndex(index), true);
 
+    const QString reason = keepReasonAtIndex(index);
+    const Rect reasonBox = reasonBoxIn(rectForItemCaptionAtIndex(index), reason);
+    if (!reason.isEmpty())
+        canvas.drawText(reason, reasonBox, reasonAttributes());
     const QString &path = picture->pathfile();
-    Rect caption = rectForItemCaptionAtIndex(index);
+    Rect caption = pathAreaIn(rectForItemCaptionAtIndex(index), reasonBox);
     if (!platform::NamedImage::named(kRevealImage).isNull()) {
         const double pathWidth = widthOfPath(path);
         drawNamedImage(canvas, kRevealImage, revealBoxIn(caption, pathWidth), false);
@@ -709,10 +758,17 @@ QString DupImageListView::stringForToolTip(platform::Point location)
     const std::int64_t item = pointAtItem(location);
     if (item < 0)
         return {};
-    const auto picture = imageSignatureAtIndex(std::uint64_t(item));
-    if (picture && rectForItemCaption_finderAtIndex(picture->pathfile(), std::uint64_t(item)).contains(location))
+    const auto index = std::uint64_t(item);
+    const auto picture = imageSignatureAtIndex(index);
+    if (!picture)
+        return {};
+    if (rectForItemCaption_finderAtIndex(picture->pathfile(), index).contains(location))
         return platform::DesktopServices::kRevealTitle;
-    return {};
+    if (isDetailMode())
+        return rectForItemReasonAtIndex(index).contains(location) ? keepReasonAtIndex(index) : QString();
+    // A tile shows a file name that may be cut short, and no reason.
+    const QString reason = keepReasonAtIndex(index);
+    return reason.isEmpty() ? picture->pathfile() : picture->pathfile() + QLatin1Char('\n') + reason;
 }
 
 QList<QAction *> DupImageListView::actionsForContextMenu(platform::Point location)

@@ -18,12 +18,12 @@ class DupScrollView;
 class EngImageSignature;
 
 // The pictures of the current group, in one of two modes: a detail list (a
-// 20-unit row per picture with check box, path, resolution and size under a
-// header of sortable columns and a check-all box) or an icon list (a square
-// tile per picture, in one row). Two buttons in the lower right corner of
-// the visible area switch the mode. It keeps no data: counts, pictures,
-// selection and sort order come from the delegate on every use, and check
-// marks are the pictures' own.
+// 20-unit row per picture with check box, path, the reason of its check
+// mark, resolution and size under a header of sortable columns and a
+// check-all box) or an icon list (a square tile per picture, in one row).
+// Two buttons in the lower right corner of the visible area switch the mode.
+// It keeps no data: counts, pictures, reasons, selection and sort order come
+// from the delegate on every use, and check marks are the pictures' own.
 //
 // It sizes itself to its content in a clipping viewport and floats a
 // knob-only scroller along the visible edge the content outgrows.
@@ -51,6 +51,7 @@ public:
     std::int32_t sortTypeAscending(bool *ascending) const;
     void setSortType(std::int32_t type);
     void notifyCheckedStateChanged();
+    QString keepReasonAtIndex(std::uint64_t index) const;
 
     // Sizes the view to the delegate's pictures and redraws it; the owner
     // calls it whenever the current group changes.
@@ -96,12 +97,16 @@ public:
     platform::Rect rectForItemAtIndex(std::uint64_t index) const;
     platform::Rect rectForItemCheckAtIndex(std::uint64_t index) const;
     platform::Rect rectForItemCaptionAtIndex(std::uint64_t index) const;
+    // A row's keep reason, at the caption's right end (none without one),
+    // and the rest of the caption, for the path and its reveal button.
+    platform::Rect rectForItemReasonAtIndex(std::uint64_t index) const;
+    platform::Rect rectForItemPathAtIndex(std::uint64_t index) const;
     platform::Rect rectForItemResolutionAtIndex(std::uint64_t index) const;
     platform::Rect rectForItemSizeAtIndex(std::uint64_t index) const;
     platform::Rect rectForItemIconAtIndex(std::uint64_t index) const;
     // The reveal ("eye") button. In a row it follows the end of the path
-    // text, or sits at the right end of the caption when the path does not
-    // fit there; in a tile it is the thumbnail's upper left corner.
+    // text, or sits at the right end of the path's part of the caption when
+    // the path does not fit there; in a tile it is the thumbnail's upper left corner.
     platform::Rect rectForItemCaption_finderAtIndex(const QString &path, std::uint64_t index) const;
 
     // The mode buttons, side by side near the lower right corner of the
@@ -152,7 +157,8 @@ protected:
     // Space checks the selected pictures, or unchecks them when all are checked.
     void keyPressEvent(QKeyEvent *event) override;
     void toggleCheckOfSelection();
-    // The reveal buttons name what they do.
+    // The reveal buttons name what they do; a row's reason tells itself in
+    // full, and a tile tells its path and its reason.
     QString stringForToolTip(platform::Point location) override;
     QList<QAction *> actionsForContextMenu(platform::Point location) override;
 

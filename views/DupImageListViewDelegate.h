@@ -3,6 +3,7 @@
 #include "platform/IndexSet.h"
 
 #include <QList>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,11 @@ public:
     // A click on a column header: the owner flips the direction when the
     // column is already the sort column, and otherwise sorts by it.
     virtual void imageListView_setSortType(DupImageListView *, std::int32_t /*type*/) {}
+
+    // Why the picture at the position is kept or checked, in a few words,
+    // shown in its row and in its tile's tool tip; empty (the default) shows
+    // none.
+    virtual QString imageListView_keepReasonAtIndex(const DupImageListView *, std::uint64_t /*index*/) { return {}; }
 
     // Sent after the view changed check marks.
     virtual void imageListViewCheckedStateChanged(DupImageListView *) {}

@@ -32,8 +32,11 @@ struct RecordingBrowser : SimilarImagesBrowsing {
     std::vector<EngSimilarResult::Groups> calls;
     // What the scan passed over, told with each call.
     std::vector<ScanProblems> problems;
+    // How many pictures the scan looked at, told with each call.
+    std::vector<std::uint64_t> scanned;
     void browserSimilarImages(const EngSimilarResult::Groups &groups) override { calls.push_back(groups); }
     void setScanProblems(const ScanProblems &told) override { problems.push_back(told); }
+    void setNumberOfScannedImages(std::uint64_t count) override { scanned.push_back(count); }
 };
 
 struct Alert {

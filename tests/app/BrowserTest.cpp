@@ -9,6 +9,7 @@
 #include "app/DupComfirmWndCtrl.h"
 #include "app/DupProgressWndCtrl.h"
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
+#include "app/GroupingChoice.h"
 #include "app/KeepChoices.h"
 
 #include "platform/Trash.h"
@@ -20,10 +21,12 @@
 
 #include "tests/support/RecordingDesktop.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -60,6 +63,7 @@ protected:
         browser.setSortType(SimilarGroupsDisplayList::SortNone);
         browser.setSortAscend(true);
         browser.setRemoveToTrash(true);
+        browser.setNumberOfScannedImages(0);
         DupComfirmWndCtrl::shareComfirmWndCtrl().window()->hide();
     }
 
@@ -534,6 +538,144 @@ TEST_F(Browser, UndoLeavesAnotherFileOfTheSameNameInTheTrash)
     EXPECT_EQ(kept.readAll(), "someone else's");
     EXPECT_TRUE(QFile::exists(other[0].entry->infoPath));
 }
+
+// The View menu's two grouping items: one checked at a time, as the
+// settings say, and the one picked is stored for the next scan.
+TEST_F(Browser, TheViewMenuChoosesTheGroupingOfScansAndKeepsIt)
+{
+    QSettings().remove(QStringLiteral("scan/grouping"));
+    EXPECT_EQ(GroupingChoice::grouping(), GroupingChoice::Grouping::WholePhotos);
+    show({maker.group({"a.png", "b.png"})});
+    const QList<QAction *> choices = browser.groupingChoice().actions();
+    ASSERT_EQ(choices.size(), 2);
+    QAction *wholePhotos = choices[0];
+    QAction *asFound = choices[1];
+    EXPECT_EQ(wholePhotos->text(), QStringLiteral("Group: &Whole Photos"));
+    EXPECT_EQ(asFound->text(), QStringLiteral("Group: &As Found"));
+    QMenu *view = browser.menuBar()->actions().value(2)->menu();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->actions(), (QList<QAction *>{wholePhotos, asFound}));
+    EXPECT_EQ(view->title(), QStringLiteral("&View"));
+
+    asFound->trigger();
+    EXPECT_EQ(GroupingChoice::grouping(), GroupingChoice::Grouping::AsFound);
+    EXPECT_EQ(QSettings().value(QStringLiteral("scan/grouping")).toString(), QStringLiteral("asFound"));
+    EXPECT_TRUE(asFound->isChecked());
+    EXPECT_FALSE(wholePhotos->isChecked());
+    wholePhotos->trigger();
+    EXPECT_EQ(GroupingChoice::grouping(), GroupingChoice::Grouping::WholePhotos);
+    EXPECT_FALSE(asFound->isChecked());
+    // No controller to scan with here: the groups stay.
+    EXPECT_TRUE(browser.window()->isVisible());
+}
+
+struct EnterCase {
+    const char *name;
+    std::vector<int> groupSizes; // the first picture of each unchecked
+    std::uint64_t scanned;       // as the scan tells it; 0 for none told
+    bool toTrash;
+    bool confirmsTrash;          // "Don't ask again" not checked before
+    QString warning;             // the first line; empty for none
+    bool enterRemoves;
+};
+
+class EnterInTheConfirmation : public Browser, public ::testing::WithParamInterface<EnterCase> {};
+
+// Through the real dialog: Enter takes an everyday removal to the Trash, and
+// cancels a removal for good or a sweeping one, whose files stay.
+TEST_P(EnterInTheConfirmation, RemovesOnlyAnEverydayRemovalToTheTrash)
+{
+    const EnterCase &c = GetParam();
+    Groups groups;
+    for (int size : c.groupSizes) {
+        std::vector<std::string> names;
+        for (int i = 0; i < size; ++i)
+            names.push_back("p" + std::to_string(i) + ".png");
+        groups.push_back(maker.group(names));
+    }
+    QStringList checked;
+    for (const auto &group : groups)
+        checked += checkedPaths(*group);
+    KeepChoices::setConfirmsTrashRemoval(c.confirmsTrash);
+    browser.setNumberOfScannedImages(c.scanned);
+    show(groups);
+    browser.setRemoveToTrash(c.toTrash);
+    QSignalSpy finished(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
+
+    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    RemovalConfirmation *dialog = waitForConfirmation(browser.window());
+    ASSERT_NE(dialog, nullptr);
+    auto *warning = dialog->findChild<QLabel *>(QStringLiteral("sweeping"));
+    EXPECT_EQ(warning->isVisibleTo(dialog) ? warning->text() : QString(), c.warning);
+    // As the desktop gives a new dialog the keyboard.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }));
+    // Whichever button has the focus.
+    auto *remove = dialog->findChild<QPushButton *>(QStringLiteral("removeButton"));
+    remove->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), remove);
+    pressKey(Qt::Key_Return);
+
+    if (c.enterRemoves) {
+        ASSERT_TRUE(finished.wait(kRemovalTimeoutMs));
+    } else {
+        QTRY_VERIFY(!dialog->isVisible());
+        QTest::qWait(50);
+        EXPECT_EQ(finished.count(), 0);
+    }
+    for (const QString &path : checked)
+        EXPECT_EQ(QFile::exists(path), !c.enterRemoves) << path.toStdString();
+    KeepChoices::setConfirmsTrashRemoval(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnterInTheConfirmation,
+    ::testing::Values(EnterCase{"EverydayToTheTrash", {2, 2}, 10, true, true, QString(), true},
+                      EnterCase{"ForGood", {2, 2}, 10, false, true, QString(), false},
+                      EnterCase{"MostOfTheScanned", {2, 3}, 5, true, true,
+                                QStringLiteral("This removes 3 of the 5 pictures scanned."), false},
+                      // The pictures of the groups count when the scan told fewer, or nothing.
+                      EnterCase{"MostOfTheGroupedWhenNoneTold", {3}, 0, true, true,
+                                QStringLiteral("This removes 2 of the 3 pictures scanned."), false},
+                      EnterCase{"ALargeGroup", {101}, 1000, true, true,
+                                QStringLiteral("One group holds 101 pictures: it may join pictures that are not "
+                                               "copies."),
+                                false},
+                      EnterCase{"SweepAskedAlthoughTheTrashNeedNot", {3}, 3, true, false,
+                                QStringLiteral("This removes 2 of the 3 pictures scanned."), false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct WarningTextCase {
+    const char *name;
+    RemovalPlan plan;
+    std::uint64_t scanned;
+    QString warning;
+};
+
+class SweepingWarning : public ::testing::TestWithParam<WarningTextCase> {};
+
+// What the first line says of a library-sized removal, with its thousands
+// grouped.
+TEST_P(SweepingWarning, TellsTheShareAndTheLargeGroups)
+{
+    const WarningTextCase &c = GetParam();
+    RemovalConfirmation dialog(nullptr, c.plan, c.plan, c.scanned, true);
+    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("sweeping"))->text(), c.warning);
+    EXPECT_TRUE(dialog.findChild<QPushButton *>(QStringLiteral("cancelButton"))->isDefault());
+    EXPECT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("heading"))->text().startsWith(
+        QStringLiteral("Remove %1 checked").arg(QLocale(QLocale::English).toString(qulonglong(c.plan.count)))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, SweepingWarning,
+    ::testing::Values(
+        WarningTextCase{"OneGroupOfTheWholeLibrary", {1540, 1 << 20, 0, 0, 1, 1541}, 1541,
+                        QStringLiteral("This removes 1,540 of the 1,541 pictures scanned. One group holds 1,541 "
+                                       "pictures: it may join pictures that are not copies.")},
+        WarningTextCase{"SeveralLargeGroups", {300, 1 << 20, 0, 0, 2, 250}, 5000,
+                        QStringLiteral("2 groups hold more than 100 pictures, the largest 250: they may join "
+                                       "pictures that are not copies.")}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Browser, CtrlWClosesTheWindow)
 {

@@ -7,11 +7,13 @@
 
 #include "app/DupScanProcessViewCtrl.h"
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
+#include "app/GroupingChoice.h"
 #include "app/KeepChoices.h"
 
 #include "platform/FileSystem.h"
 #include "tests/support/ReadOnlyFolder.h"
 
+#include "views/DupImageListView.h"
 #include "views/DupSimilarImagesListView.h"
 
 #include <QAction>
@@ -325,6 +327,55 @@ TEST(EndToEnd, KeepTheBestCopyRemoveWithConfirmationReportAndUndo)
     pressKey(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(undone.count(), 1);
     EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), sorted({firstFound, secondSmall}));
+    browser.window()->close();
+}
+
+// Each picture's row tells why it is kept or checked; choosing the other
+// grouping while the groups are shown scans the same folders again with it.
+TEST(EndToEnd, ReasonsInTheRowsAndTheOtherGroupingScansAgain)
+{
+    Identity identity;
+    resetKeepChoices();
+    GroupingChoice::setGrouping(GroupingChoice::Grouping::WholePhotos);
+    ts::TempDir dir(homeFolder("HOME").toStdString());
+    const QString folder = fixtureFolder(dir);
+    DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    RecordingAlerts alerts;
+    MainWindowLayout layout(browser, alerts);
+    QMainWindow &window = layout.window();
+    ts::showAndWait(window);
+    AppDelegate &app = layout.appDelegate();
+    app.dragFolders({folder});
+    QTest::mouseClick(layout.ui().startButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(browser.window()->isVisible(), kScanTimeoutMs);
+    EXPECT_EQ(app.similarContext()->grouping(), GroupingChoice::Grouping::WholePhotos);
+
+    auto *rows = browser.window()->findChild<DupImageListView *>("detailImageListView");
+    ASSERT_EQ(rows->numberOfImages(), 4u);
+    for (std::uint64_t i = 0; i < rows->numberOfImages(); ++i) {
+        const QString reason = rows->keepReasonAtIndex(i);
+        EXPECT_FALSE(reason.isEmpty()) << i;
+        EXPECT_EQ(reason.startsWith(QLatin1String("kept")), !rows->imageSignatureAtIndex(i)->flagSelected())
+            << reason.toStdString();
+    }
+
+    QSignalSpy scanning(&app, &AppDelegate::isScaningChanged);
+    QAction *asFound = browser.groupingChoice().actions().at(1);
+    asFound->trigger();
+    EXPECT_TRUE(asFound->isChecked());
+    EXPECT_FALSE(browser.window()->isVisible()) << "the main window shows the scan";
+    EXPECT_TRUE(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(scanning.count() == 2, kScanTimeoutMs);
+    EXPECT_EQ(app.similarContext()->grouping(), GroupingChoice::Grouping::AsFound);
+    QTRY_VERIFY(browser.window()->isVisible());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(rows->numberOfImages(), 4u);
+    EXPECT_TRUE(alerts.shown.empty());
+
+    browser.groupingChoice().actions().at(0)->trigger(); // and back, scanning again
+    QTRY_VERIFY_WITH_TIMEOUT(scanning.count() == 4, kScanTimeoutMs);
+    EXPECT_EQ(GroupingChoice::grouping(), GroupingChoice::Grouping::WholePhotos);
+    QTRY_VERIFY(browser.window()->isVisible());
     browser.window()->close();
 }
 

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "app/DupScanProcessViewCtrl.h"
+#include "app/GroupingChoice.h"
 #include "engine/EngSimilarContext.h"
 
 #include <QLineEdit>
@@ -90,6 +91,7 @@ TEST_F(Scan, FindingAGroupHandsEveryGroupToTheBrowserAndHidesTheWindow)
     ASSERT_EQ(browser.calls.size(), 1u);
     ASSERT_EQ(browser.problems.size(), 1u);
     EXPECT_TRUE(browser.problems[0].isEmpty()) << "nothing passed over";
+    EXPECT_EQ(browser.scanned, std::vector<std::uint64_t>{4});
     const EngSimilarResult::Groups &groups = browser.calls[0];
     EXPECT_EQ(groups.size(), 2u); // the three copies, and the picture alone
     EXPECT_EQ(picturesIn(groups), 4u);
@@ -126,6 +128,21 @@ TEST_F(Scan, RememberedSignaturesServeTheNextScanUntilForgottenOrSwitchedOff)
                                  alerts.shown[2].informativeText})
                   .size(),
               1u);
+}
+
+// Read from the settings when a scan starts, and only then.
+TEST_F(Scan, EveryScanGroupsAsTheSettingsSayWhenItStarts)
+{
+    dropFolders({pictureFolder(dir, "distinct", 0, 2)});
+    for (const auto grouping : {GroupingChoice::Grouping::AsFound, GroupingChoice::Grouping::WholePhotos}) {
+        GroupingChoice::setGrouping(grouping);
+        startAndWait();
+        EXPECT_EQ(app().similarContext()->grouping(), grouping);
+    }
+    GroupingChoice::setGrouping(GroupingChoice::Grouping::AsFound);
+    EXPECT_EQ(app().similarContext()->grouping(), GroupingChoice::Grouping::WholePhotos);
+    EXPECT_EQ(alerts.shown.size(), 2u);
+    GroupingChoice::setGrouping(GroupingChoice::Grouping::WholePhotos);
 }
 
 TEST_F(Scan, FindingNothingAlertsWithTheCountAndKeepsTheWindow)

@@ -36,13 +36,22 @@ using Tier = EngBestCopy::QualityTier;
 Standing standing(bool preferred, std::uint64_t pixels, Colours colours, Tier quality, std::int64_t taken,
                   std::int64_t modified, std::uint64_t size)
 {
-    return Standing{preferred, pixels, colours, quality, taken, modified, size};
+    return Standing{false, preferred, pixels, colours, quality, taken, modified, size};
 }
 
 // Each row differs in the one criterion it tests, with every lighter
 // criterion pulling the other way, so a rule that weighs them in the wrong
 // order fails.
+Standing inTheTrash(Standing standing)
+{
+    standing.inTrash = true;
+    return standing;
+}
+
 const RankCase kRankCases[] = {
+    {"OutsideTheTrashBeforeAPreferredFolder",
+     standing(false, 100, Colours::Greyscale, Tier::Low, 0, kNew, 10),
+     inTheTrash(standing(true, 900, Colours::Full, Tier::High, kTakenEarly, kOld, 90)), true, false},
     {"PreferredFolderBeforeMorePixels", standing(true, 100, Colours::Greyscale, Tier::Low, 0, kNew, 10),
      standing(false, 900, Colours::Full, Tier::High, kTakenEarly, kOld, 90), true, false},
     {"MorePixelsBeforeColour", standing(false, 900, Colours::Greyscale, Tier::Low, 0, kNew, 10),

@@ -2,17 +2,21 @@
 // over special files, broken links, odd names and paths too long to open, and
 // a removal touches only the files the user checked, as they were scanned.
 
+#include "engine/EngBestCopy.h"
 #include "engine/EngSimilarContext.h"
 #include "engine/EngSimilarImages.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
+#include "platform/Trash.h"
 #include "tests/engine/ScanFixture.h"
 #include "tests/support/ReadOnlyFolder.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -255,6 +259,16 @@ const ChangeCase kChanges[] = {
          ASSERT_EQ(::rename((checked + ".new").c_str(), checked.c_str()), 0);
      }},
     {"RewrittenInPlace", [](const std::string &checked, const std::string &) { writeOtherPicture(checked); }},
+    {"RewrittenInPlaceToTheSameSizeAndTime",
+     [](const std::string &checked, const std::string &) {
+         struct stat before {};
+         ASSERT_EQ(::stat(checked.c_str(), &before), 0);
+         std::string bytes = ts::readBytes(checked);
+         bytes[bytes.size() / 2] = static_cast<char>(~bytes[bytes.size() / 2]);
+         ASSERT_TRUE(ts::writeBytes(checked, bytes));
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, checked.c_str(), times, 0), 0);
+     }},
     {"ReplacedByAFolder",
      [](const std::string &checked, const std::string &) {
          ASSERT_EQ(::unlink(checked.c_str()), 0);
@@ -299,6 +313,67 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedBeforeRemoval, ::testing::Combine(::tes
                              return std::string(std::get<0>(info.param).name)
                                  + (std::get<1>(info.param) ? "ToTrash" : "ForGood");
                          });
+
+// Undo moves the file back, which changes its status-change time but not
+// its contents: it is still the picture the user checked.
+TEST_F(RemovalFaults, APicturePutBackByUndoCanBeRemovedAgain)
+{
+    auto unchecked = record("keep.png", 1), checked = record("again.png", 2);
+    auto group = groupOf(unchecked, checked);
+    std::vector<EngRemoval> removals = group->removeFlagSelected(true);
+    ASSERT_EQ(removals.size(), 1u);
+    ASSERT_TRUE(removals[0].removed() && removals[0].trashEntry);
+    ASSERT_EQ(platform::Trash::restore(*removals[0].trashEntry), platform::Trash::Restored::Done);
+    group->restoreImageSignatures({checked});
+    removals = group->removeFlagSelected(true);
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].outcome, EngRemoval::Outcome::Removed);
+    EXPECT_FALSE(platform::FileSystem::nameExists(checked->pathfile()));
+    ASSERT_TRUE(removals[0].trashEntry);
+    EXPECT_EQ(platform::Trash::restore(*removals[0].trashEntry), platform::Trash::Restored::Done);
+}
+
+// The home Trash inside the folder scanned, as ~/.local/share/Trash is in a
+// scan of the home folder: once a copy is trashed, a rescan must not find it
+// and offer the picture still in the library as its duplicate.
+TEST_F(RemovalFaults, ARescanPassesTheTrashByAndKeepsWhatIsLeft)
+{
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("library/.local/share")));
+    const std::string kept = dir.file("library/Pictures/p4.png");
+    writePicture(kept, 40, 30, ts::blocks(4, 3));
+    std::filesystem::copy_file(kept, dir.file("library/Pictures/p4-copy.png"));
+    // A device's trash at the top of the folder scanned, as on a card.
+    writePicture(dir.file("library/.Trash-1000/files/p4.png"), 40, 30, ts::blocks(4, 3));
+    for (const auto grouping : {EngSimilarContext::Grouping::AsFound, EngSimilarContext::Grouping::WholePhotos}) {
+        auto scanner = std::make_shared<EngSimilarContext>();
+        scanner->setGrouping(grouping);
+        if (grouping == EngSimilarContext::Grouping::AsFound) {
+            ScanRun before = scan(scanner, {qpath(dir.file("library"))}, true);
+            const auto groups = before.result->arrayOfSimilarImages();
+            ASSERT_EQ(groups.size(), 1u);
+            EngBestCopy().markAfterScan(groups, EngBestCopy::Kept::BestCopy,
+                                        [&](const auto &a, const auto &b) { return scanner->picturesAlike(a, b); });
+            const std::vector<EngRemoval> removals = groups.front()->removeFlagSelected(true);
+            ASSERT_EQ(removals.size(), 1u);
+            ASSERT_TRUE(removals[0].removed());
+        }
+        const ScanRun after = scan(scanner, {qpath(dir.file("library"))}, true);
+        EXPECT_EQ(after.result->numberOfTotalImages(), 1u) << "only the picture left in the library";
+        const auto entries = after.result->scanReport().entries();
+        std::set<QString> trashes;
+        for (const auto &entry : entries)
+            if (entry.reason == EngScanReport::kTrashFolder)
+                trashes.insert(entry.path);
+        EXPECT_EQ(trashes, (std::set<QString>{qpath(dir.file("library/.Trash-1000")),
+                                             qpath(dir.file("library/.local/share/Trash"))}));
+        // A folder given inside a Trash is passed over too.
+        const ScanRun inside = scan(scanner, {qpath(dir.file("library/.local/share/Trash/files"))}, true);
+        EXPECT_EQ(inside.result->numberOfTotalImages(), 0u);
+    }
+    EXPECT_TRUE(platform::FileSystem::nameExists(qpath(kept)) || platform::FileSystem::nameExists(qpath(dir.file("library/Pictures/p4-copy.png"))));
+    qputenv("XDG_DATA_HOME", dataHome);
+}
 
 class RemovalMode : public RemovalFaults, public ::testing::WithParamInterface<bool> {};
 

@@ -45,7 +45,8 @@ std::vector<std::string> linesOf(const std::string &text)
 }
 
 // Runs dupscan with the arguments, its output into files in outputFolder.
-ScanOutcome runDupscan(std::vector<std::string> arguments, const std::string &outputFolder)
+ScanOutcome runDupscan(std::vector<std::string> arguments, const std::string &outputFolder,
+                       const std::string &workingFolder = {})
 {
     const std::string output = outputFolder + "/groups.txt";
     const std::string errors = outputFolder + "/log.txt";
@@ -53,6 +54,8 @@ ScanOutcome runDupscan(std::vector<std::string> arguments, const std::string &ou
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     std::string program = DUPSCAN_PROGRAM;
     std::vector<char *> argv{program.data()};
     for (std::string &argument : arguments)
@@ -96,6 +99,8 @@ struct CommandCase {
     std::vector<std::string> lines;
     // Found in standard error.
     std::string message;
+    // Run from inside the folder, so that relative paths are the folder's.
+    bool fromTheFolder = false;
 };
 
 class Command : public ::testing::TestWithParam<CommandCase> {};
@@ -109,7 +114,8 @@ void writeSmallPicture(const std::string &path)
 TEST_P(Command, ArgumentsAndOutputFormat)
 {
     ts::TempDir folder, output;
-    const ScanOutcome outcome = runDupscan(GetParam().arguments(folder), output.path());
+    const ScanOutcome outcome =
+        runDupscan(GetParam().arguments(folder), output.path(), GetParam().fromTheFolder ? folder.path() : "");
     std::vector<std::string> expected;
     for (std::string line : GetParam().lines) {
         if (const auto at = line.find("FOLDER"); at != std::string::npos)
@@ -136,6 +142,24 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{folder.path()};
                     },
                     0, {"FOLDER/a\\tb\\nc\\\\d.png", "similar 0 total 1"}, ""},
+        CommandCase{"LeadingStarIsEscaped",
+                    [](const ts::TempDir &folder) {
+                        writeSmallPicture(folder.file("*/p.png"));
+                        return std::vector<std::string>{"--", "*"};
+                    },
+                    0, {"\\*/p.png", "similar 0 total 1"}, "", true},
+        CommandCase{"LevelWithACommaIsRefused",
+                    [](const ts::TempDir &folder) { return std::vector<std::string>{"--level", "0,9", folder.path()}; },
+                    2, {}, "--level 0,9: not a number from 0 to 1"},
+        CommandCase{"LevelThatIsNotANumberIsRefused",
+                    [](const ts::TempDir &folder) { return std::vector<std::string>{"--level", "nan", folder.path()}; },
+                    2, {}, "--level nan: not a number from 0 to 1"},
+        CommandCase{"LevelAboveOneIsRefused",
+                    [](const ts::TempDir &folder) { return std::vector<std::string>{"--level", "1.5", folder.path()}; },
+                    2, {}, "--level 1.5: not a number from 0 to 1"},
+        CommandCase{"LevelWithTrailingJunkIsRefused",
+                    [](const ts::TempDir &folder) { return std::vector<std::string>{"--level", "0.9x", folder.path()}; },
+                    2, {}, "--level 0.9x: not a number from 0 to 1"},
         CommandCase{"MissingFolder",
                     [](const ts::TempDir &folder) { return std::vector<std::string>{folder.file("missing")}; }, 2, {},
                     "missing: not a readable folder"},

@@ -478,8 +478,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A folder of the home's device shown elsewhere by a bind mount: the kernel
 // refuses a move between two mounts, so its files go to the trash at the top of
 // their own mount, and come back from it.
-void expectTrashedAtTheTopOf(const QString &mounted, const QString &original, const std::vector<Trash::Recycled> &outcomes,
-                             const QString &homeTrash)
+void expectTrashedAtTheTopOf(const QString &mounted, const QString &original,
+                             const std::vector<Trash::Recycled> &outcomes, const QString &homeTrash)
 {
     ASSERT_EQ(outcomes.size(), 1u);
     ASSERT_TRUE(outcomes[0].entry) << int(outcomes[0].failure);
@@ -563,7 +563,8 @@ TEST(TrashFailure, NamesTheCauseOfAFailedMove)
         {EIO, false, Trash::Failure::Other},
     };
     for (const MoveErrorCase &move : cases)
-        EXPECT_EQ(Trash::failureOfMove(move.error, move.onFuse), move.failure) << std::strerror(move.error) << " " << move.onFuse;
+        EXPECT_EQ(Trash::failureOfMove(move.error, move.onFuse), move.failure)
+            << std::strerror(move.error) << (move.onFuse ? " on FUSE" : "");
 }
 
 } // namespace

@@ -58,6 +58,12 @@ public:
     void imageListView_setSortType(DupImageListView *, std::int32_t type) override { sortTypes.push_back(type); }
     void imageListViewCheckedStateChanged(DupImageListView *) override { ++checkedChanges; }
 
+    std::vector<QString> reasons;
+    QString imageListView_keepReasonAtIndex(const DupImageListView *, std::uint64_t index) override
+    {
+        return index < reasons.size() ? reasons[index] : QString();
+    }
+
     QList<QAction *> actions;
     std::vector<std::uint64_t> menuItems;
     QList<QAction *> imageListView_actionsForItemAtIndex(DupImageListView *, std::uint64_t index) override
@@ -192,6 +198,51 @@ TEST_F(DupImageListViewTest, EyeFollowsAShortPathAndEndsTheCaptionOfALongOne)
 
     const QString longPath = delegate.pictures[1]->pathfile();
     EXPECT_EQ(view->rectForItemCaption_finderAtIndex(longPath, 1), (Rect{{32 + 370 - 20 + 2, 242}, {16, 16}}));
+}
+
+// A long reason takes its share of the caption and no more; the path, and the
+// eye after it, keep what is left; a row without one keeps all of it.
+TEST_F(DupImageListViewTest, AKeepReasonEndsTheCaptionAndThePathKeepsTheRest)
+{
+    delegate.pictures = {records.make(std::string(80, 'x') + "/long.png"), records.make("short.png"),
+                         records.make("none.png")};
+    delegate.reasons = {QString(60, QLatin1Char('r')), QStringLiteral("kept"), QString()};
+    view->reloadData();
+    const Rect caption = view->rectForItemCaptionAtIndex(0);
+    const Rect longReason = view->rectForItemReasonAtIndex(0);
+    EXPECT_EQ(longReason.maxX(), caption.maxX());
+    EXPECT_DOUBLE_EQ(longReason.width(), 0.4 * caption.width());
+    const Rect path = view->rectForItemPathAtIndex(0);
+    EXPECT_EQ(path.minX(), caption.minX());
+    EXPECT_LT(path.maxX(), longReason.minX());
+    const Rect eye = view->rectForItemCaption_finderAtIndex(delegate.pictures[0]->pathfile(), 0);
+    EXPECT_EQ(eye.maxX(), path.maxX() - 2);
+
+    const Rect shortReason = view->rectForItemReasonAtIndex(1);
+    EXPECT_EQ(shortReason.maxX(), view->rectForItemCaptionAtIndex(1).maxX());
+    EXPECT_LT(shortReason.width(), 40);
+    EXPECT_TRUE(view->rectForItemReasonAtIndex(2).isEmpty());
+    EXPECT_EQ(view->rectForItemPathAtIndex(2), view->rectForItemCaptionAtIndex(2));
+}
+
+// Grey on the dark grey row, never the white of the path.
+TEST_F(DupImageListViewTest, TheReasonIsDrawnInGreyInItsRow)
+{
+    load(2);
+    delegate.reasons = {QStringLiteral("similar to the kept copy")};
+    const QImage image = ts::render(*view, Qt::black);
+    const QRect reason = ts::pixelsOf(*view, view->rectForItemReasonAtIndex(0));
+    ASSERT_FALSE(reason.isEmpty());
+    EXPECT_GT(ts::pixelsDifferingFrom(image, reason, QColor(85, 85, 85)), 20);
+    int brightest = 0;
+    for (int y = reason.top(); y <= reason.bottom(); ++y)
+        for (int x = reason.left(); x <= reason.right(); ++x)
+            brightest = std::max(brightest, qGray(image.pixel(x, y)));
+    EXPECT_LE(brightest, 171);
+    // The row without a reason draws nothing there.
+    const Rect caption = view->rectForItemCaptionAtIndex(1);
+    const QRect end = ts::pixelsOf(*view, Rect{{caption.maxX() - 100, caption.minY()}, {100, caption.height()}});
+    EXPECT_EQ(ts::pixelsDifferingFrom(image, end, QColor(85, 85, 85)), 0);
 }
 
 // ------------------------------------------------------------ size and scrollers
@@ -575,15 +626,23 @@ TEST_F(DupImageListViewTest, WithoutCommandsNoMenuOpens)
     EXPECT_EQ(ts::popUpMenu(), nullptr);
 }
 
-TEST_F(DupImageListViewTest, RevealButtonsNameTheFileManager)
+// The reveal buttons name the file manager; a row's reason tells itself in
+// full, and a tile, whose name may be cut short, its path and its reason.
+TEST_F(DupImageListViewTest, ToolTipsNameTheFileManagerAndTellThePathAndReason)
 {
     load(2);
+    delegate.reasons = {QString(), QStringLiteral("similar to the kept copy")};
+    const QString path = delegate.pictures[1]->pathfile();
     for (const Mode mode : {Mode::Detail, Mode::Icon}) {
         showIn(mode);
-        const QString path = delegate.pictures[1]->pathfile();
-        for (const auto &[spot, expected] : {std::pair{centreOf(view->rectForItemCaption_finderAtIndex(path, 1)),
-                                                       QStringLiteral("Show in File Manager")},
-                                             std::pair{plainSpotOf(1), QString()}}) {
+        const bool detail = mode == Mode::Detail;
+        std::vector<std::pair<Point, QString>> cases{
+            {centreOf(view->rectForItemCaption_finderAtIndex(path, 1)), QStringLiteral("Show in File Manager")},
+            {plainSpotOf(1), detail ? QString() : path + QStringLiteral("\nsimilar to the kept copy")},
+            {plainSpotOf(0), detail ? QString() : delegate.pictures[0]->pathfile()}};
+        if (detail)
+            cases.emplace_back(centreOf(view->rectForItemReasonAtIndex(1)), QStringLiteral("similar to the kept copy"));
+        for (const auto &[spot, expected] : cases) {
             const QPoint at = ts::pixelAt(*view, spot);
             QHelpEvent event(QEvent::ToolTip, at, view->mapToGlobal(at));
             QApplication::sendEvent(view, &event);

@@ -1,16 +1,18 @@
 // Pictures of the program in its states, for the documentation: the main
 // window empty, with folders and with the scan overlay over it, and the
 // results browser after a scan, a group selected and two of its pictures
-// compared, with a picture's context menu open, and with the pictures as
-// icon tiles, what a scan passed over, and a phone's picture stored on its
-// side shown upright.
+// compared, with a picture's context menu open, with the reasons of its
+// check marks, and with the pictures as icon tiles, what a scan passed over,
+// the question a removal of nearly everything asks, and a phone's picture
+// stored on its side shown upright.
 //
 //   appshots OUTPUT_FOLDER
 //
 // Drives the real windows and controllers on fixture folders; writes
 // main-window-empty.png, main-window-folders.png, main-window-scan.png,
-// results-browser.png, results-edit-menu.png, results-menu.png, results-icons.png,
-// removal-confirmation.png, removal-report.png, results-scan-problems.png and
+// results-browser.png, results-reasons.png, results-edit-menu.png,
+// results-menu.png, results-icons.png, removal-confirmation.png,
+// removal-report.png, results-scan-problems.png, removal-sweeping.png and
 // results-phone-upright.png. Removed pictures go to a
 // Trash of its own. Menus are windows of their own, so their pictures are
 // taken from the screen: run it under a virtual display (xvfb-run) rather
@@ -26,6 +28,7 @@
 #include "app/MainWindowLayout.h"
 #include "app/RemovalConfirmation.h"
 
+#include "engine/EngSimilarContext.h"
 #include "engine/EngSimilarImages.h"
 #include "views/DupImageListView.h"
 #include "views/DupSimilarImagesListView.h"
@@ -58,6 +61,8 @@ constexpr int kBrowsedFolders = 5;
 // The screen around a menu or a dialog that its picture includes.
 constexpr int kMenuShotMargin = 16;
 constexpr int kDialogShotMargin = 24;
+// The groups whose checked pictures the everyday removal takes.
+constexpr std::size_t kEverydayRemovalGroups = 3;
 
 void writeScanPictures(const QString &folder)
 {
@@ -109,19 +114,37 @@ bool shootMenu(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
     return saved;
 }
 
+// The confirmation on the window, once it is up and drawn.
+RemovalConfirmation *waitForConfirmation(QWidget *window)
+{
+    RemovalConfirmation *dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = window->findChild<RemovalConfirmation *>()) && dialog->isVisible(); })
+        || !QTest::qWaitForWindowExposed(dialog))
+        return nullptr;
+    QTest::qWait(200);
+    return dialog;
+}
+
+bool saveDialog(QWidget &dialog, const QString &output, const char *name)
+{
+    const QRect area = dialog.frameGeometry().adjusted(-kDialogShotMargin, -kDialogShotMargin, kDialogShotMargin,
+                                                       kDialogShotMargin);
+    return saveScreenArea(area, output, name);
+}
+
 // Remove Checked: the question, then the report line once it is done.
 bool shootRemoval(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
 {
     QWidget *window = browser.window();
+    // An everyday removal, from the first groups: the checks of every group
+    // would take most of the demo pictures, which are nearly all copies.
+    const EngSimilarResult::Groups groups = browser.displaySimilarImages();
+    for (std::size_t i = kEverydayRemovalGroups; i < groups.size(); ++i)
+        groups[i]->uncheckAll();
+    browser.updateTipsInfo();
     browser.removeSimilarImages(nullptr);
-    RemovalConfirmation *dialog = nullptr;
-    if (!QTest::qWaitFor([&] { return (dialog = window->findChild<RemovalConfirmation *>()) && dialog->isVisible(); })
-        || !QTest::qWaitForWindowExposed(dialog))
-        return false;
-    QTest::qWait(200);
-    const QRect area = dialog->frameGeometry().adjusted(-kDialogShotMargin, -kDialogShotMargin, kDialogShotMargin,
-                                                        kDialogShotMargin);
-    if (!saveScreenArea(area, output, "removal-confirmation.png"))
+    RemovalConfirmation *dialog = waitForConfirmation(window);
+    if (!dialog || !saveDialog(*dialog, output, "removal-confirmation.png"))
         return false;
     bool finished = false;
     QObject::connect(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished, window, [&] { finished = true; });
@@ -230,6 +253,35 @@ bool shootScanProblems(AppDelegate &app, const QStringList &folders, const QStri
     return scanAndWait(app);
 }
 
+// The picture list of the group shown, its rows telling why each picture
+// is kept or checked.
+bool shootReasons(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+{
+    auto *list = browser.window()->findChild<QWidget *>(QStringLiteral("detailListViewport"));
+    return list && save(*list, output, "results-reasons.png");
+}
+
+// At similarity 0 every picture is alike: one group of all of them, nearly
+// all checked. Remove Checked warns, Cancel by default; it is cancelled.
+bool shootSweepingRemoval(AppDelegate &app, const QStringList &folders, const QString &output)
+{
+    DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    browser.window()->close();
+    app.cleanFolders(nullptr);
+    app.dragFolders(folders);
+    app.setSimilarLevel(0);
+    const bool scanned = scanAndWait(app);
+    app.setSimilarLevel(EngSimilarContext::kDefaultSimilarLevel);
+    if (!scanned || !QTest::qWaitForWindowExposed(browser.window()))
+        return false;
+    browser.removeSimilarImages(nullptr);
+    RemovalConfirmation *dialog = waitForConfirmation(browser.window());
+    if (!dialog || !saveDialog(*dialog, output, "removal-sweeping.png"))
+        return false;
+    dialog->reject();
+    return true;
+}
+
 bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &folders, const QString &output)
 {
     DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
@@ -241,7 +293,8 @@ bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &fold
         return false;
     return QTest::qWaitForWindowExposed(browser.window())
         && selectGroupNaming(browser, QStringLiteral("beach edited.png"))
-        && save(*browser.window(), output, "results-browser.png") && shootMenu(browser, output)
+        && save(*browser.window(), output, "results-browser.png") && shootReasons(browser, output)
+        && shootMenu(browser, output)
         && shootMenuAndTiles(browser, output) && shootScanProblems(app, folders, output)
         && shootRemoval(browser, output);
 }
@@ -316,6 +369,7 @@ int main(int argc, char **argv)
     if (!scanAndWait(app) || !saved)
         return 1;
     return shootBrowser(app, window, pictures.folders.mid(0, kBrowsedFolders), output)
+            && shootSweepingRemoval(app, pictures.folders.mid(0, 6), output)
             && shootPhonePictures(app, fixtures.filePath(QStringLiteral("Phone")), output)
         ? 0
         : 1;
