@@ -1,5 +1,7 @@
 #include "engine/EngImageSignature.h"
 
+#include "engine/EngFileFacts.h"
+#include "engine/EngPixelFacts.h"
 #include "engine/EngThumbnail.h"
 #include "engine/EngThumbnailCache.h"
 #include "platform/ByteSizeText.h"
@@ -79,6 +81,12 @@ bool hidesItsSize(const platform::OpenFile &file, const std::optional<QSize> &de
     return !declared && sig_modern_format_from(file.descriptor()) != SIG_FORMAT_OTHER;
 }
 
+EngPictureFacts factsOf(const EngPixelFacts &pixels, const EngFileFacts &file)
+{
+    return EngPictureFacts{pixels.pixelHash(), pixels.colours(file.paletteFormat), file.quality, file.cameraMetadata,
+                           file.takenSeconds};
+}
+
 } // namespace
 
 std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withContext(const QString &path,
@@ -119,11 +127,12 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
         thumbnailSize = platform::orientedSize(thumbnailSizeFor(*resolution), header->orientation);
     EngThumbnail thumbnail(thumbnailSize);
     const SigRowVisitor_ thumbnailRows = thumbnail.rowVisitor();
+    EngPixelFacts pixelFacts(&thumbnailRows);
+    const SigRowVisitor_ rows = pixelFacts.rowVisitor();
 
     SigHistogram_ histogram;
     sig_histogram_clear(context, &histogram);
-    if (!fillSignature(picture.file, picture.path, declared, context, &record->_feature, &histogram,
-                       &thumbnailRows)) {
+    if (!fillSignature(picture.file, picture.path, declared, context, &record->_feature, &histogram, &rows)) {
         platform::log(QStringLiteral("Unable to read [%1], please check image").arg(picture.path));
         if (report)
             report->add(picture.path, EngScanReport::kPictureUnreadable);
@@ -136,6 +145,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     record->_thumbnail = EngThumbnailCache::compress(platform::oriented(thumbnailImage, header->orientation));
     record->_resolution = *resolution;
     record->_size = picture.file.size();
+    record->_facts = factsOf(pixelFacts, EngFileFacts::read(picture.file));
     record->finish(context, platform::FileIcon::forOpenFile(picture.path, picture.file));
     return record;
 }
@@ -161,6 +171,7 @@ EngImageSignature::initWithPictureFile_storedPicture(const EngPictureFile &pictu
         record->_thumbnail = stored.thumbnail;
     record->_resolution = stored.resolution;
     record->_size = stored.size;
+    record->_facts = stored.facts;
     // The file is the one signed, unchanged: its contents tell the same type.
     record->finish(context, stored.icon);
     return record;
@@ -170,7 +181,7 @@ EngStoredPicture EngImageSignature::storedPicture() const
 {
     return EngStoredPicture{
         QByteArray(reinterpret_cast<const char *>(_feature.vec), static_cast<qsizetype>(_feature.sizeof_vec)),
-        histogram(), compressedThumbnail(), _resolution, _size, _icon};
+        histogram(), compressedThumbnail(), _resolution, _size, _icon, _facts};
 }
 
 std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPictureFile &picture,

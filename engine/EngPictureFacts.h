@@ -30,7 +30,9 @@ struct EngPictureFacts {
     std::uint8_t quality = kQualityUnknown;
     // The file carries the camera's metadata (an EXIF block naming the camera
     // or the moment it was taken): the mark of an original, which
-    // conversions and edited copies mostly lose.
+    // conversions and edited copies mostly lose. Read from a JPEG's EXIF, a
+    // PNG's eXIf chunk ahead of its pixels and a TIFF's own first directory;
+    // other formats say false.
     bool cameraMetadata = false;
     // When the camera recorded the picture (EXIF DateTimeOriginal, read as
     // UTC), in seconds since 1970; 0 when the file does not say.

@@ -29,6 +29,11 @@ constexpr char kCreateTable[] = R"sql(
         histogram BLOB NOT NULL,
         thumbnail BLOB NOT NULL,
         type BLOB NOT NULL,
+        pixel_hash INTEGER NOT NULL,
+        colours INTEGER NOT NULL,
+        quality INTEGER NOT NULL,
+        camera_metadata INTEGER NOT NULL,
+        taken INTEGER NOT NULL,
         checksum INTEGER NOT NULL,
         UNIQUE (parent, name)
     );
@@ -38,14 +43,16 @@ constexpr char kCreateTable[] = R"sql(
 // What a row's reading selects, in the order rowAt() takes it.
 #define DUP_ROW_COLUMNS                                                                                              \
     "name, device, inode, size, modified, changed, fingerprint, width, height, signature, histogram, thumbnail, "   \
-    "type, checksum "
+    "type, pixel_hash, colours, quality, camera_metadata, taken, checksum "
 constexpr char kSelectFolder[] =
     "SELECT " DUP_ROW_COLUMNS "FROM pictures INDEXED BY pictures_in_order WHERE parent = ?1 ORDER BY rowid";
 constexpr char kSelectPicture[] = "SELECT " DUP_ROW_COLUMNS "FROM pictures WHERE parent = ?1 AND name = ?2";
 #undef DUP_ROW_COLUMNS
 constexpr char kInsert[] = "INSERT OR REPLACE INTO pictures (parent, name, device, inode, size, modified, changed, "
-                           "fingerprint, width, height, signature, histogram, thumbnail, type, checksum) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
+                           "fingerprint, width, height, signature, histogram, thumbnail, type, pixel_hash, colours, "
+                           "quality, camera_metadata, taken, checksum) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
+                           "?18, ?19, ?20)";
 constexpr char kDelete[] = "DELETE FROM pictures WHERE parent = ?1 AND name = ?2";
 // ?2 says whether the folders below count; they are the parents from
 // "folder/" up to, not including, "folder0" ('0' follows '/' in bytes).
@@ -110,7 +117,9 @@ EngStoreRow rowAt(const Statement &select, const QByteArray &parent)
     row.histogram = select.bytes(10);
     row.thumbnail = select.bytes(11);
     row.type = select.bytes(12);
-    row.checksum = select.unsignedInteger(13);
+    row.facts = EngStoreRow::Facts{select.unsignedInteger(13), select.integer(14), select.integer(15),
+                                   select.integer(16), select.integer(17)};
+    row.checksum = select.unsignedInteger(18);
     return row;
 }
 
@@ -167,6 +176,24 @@ bool decodeHistogram(const QByteArray &bytes, SigHistogram_ *histogram)
     return cursor == end;
 }
 
+// ------------------------------------------------------- facts
+
+// False for values no facts are written as.
+bool decodeFacts(const EngStoreRow::Facts &stored, EngPictureFacts *facts)
+{
+    using Colours = EngPictureFacts::Colours;
+    constexpr std::int64_t kHighestQuality = 100;
+    const bool known = stored.colours >= static_cast<std::int64_t>(Colours::Full)
+        && stored.colours <= static_cast<std::int64_t>(Colours::Greyscale) && stored.quality >= 0
+        && stored.quality <= kHighestQuality && (stored.cameraMetadata == 0 || stored.cameraMetadata == 1);
+    if (!known)
+        return false;
+    *facts = EngPictureFacts{stored.pixelHash, static_cast<Colours>(stored.colours),
+                             static_cast<std::uint8_t>(stored.quality), stored.cameraMetadata != 0,
+                             stored.takenSeconds};
+    return true;
+}
+
 // SQLite finds damage to its own structures, not to the values it holds: a
 // row whose values do not match their checksum is as good as absent.
 std::uint64_t checksum(const EngStoreRow &row)
@@ -184,6 +211,11 @@ std::uint64_t checksum(const EngStoreRow &row)
     hash.add(row.histogram);
     hash.add(row.thumbnail);
     hash.add(row.type);
+    hash.add(row.facts.pixelHash);
+    hash.add(row.facts.colours);
+    hash.add(row.facts.quality);
+    hash.add(row.facts.cameraMetadata);
+    hash.add(row.facts.takenSeconds);
     return hash.value();
 }
 
@@ -355,7 +387,12 @@ bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::ve
         insert.bind(12, row->histogram);
         insert.bind(13, row->thumbnail);
         insert.bind(14, row->type);
-        insert.bind(15, checksum(*row));
+        insert.bind(15, row->facts.pixelHash);
+        insert.bind(16, row->facts.colours);
+        insert.bind(17, row->facts.quality);
+        insert.bind(18, row->facts.cameraMetadata);
+        insert.bind(19, row->facts.takenSeconds);
+        insert.bind(20, checksum(*row));
         code = insert.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(_handle);
         insert.reset();
     }
@@ -424,12 +461,16 @@ void EngStoreDatabase::setRowParts(EngStoreRow *row, const EngStoredPicture &pic
     row->histogram = encodeHistogram(picture.histogram);
     row->thumbnail = picture.thumbnail;
     row->type = picture.icon.typeName().toUtf8();
+    row->facts = EngStoreRow::Facts{picture.facts.pixelHash, static_cast<std::int64_t>(picture.facts.colours),
+                                    picture.facts.quality, std::int64_t{picture.facts.cameraMetadata},
+                                    picture.facts.takenSeconds};
 }
 
 std::optional<EngStoredPicture> EngStoreDatabase::storedPicture(const EngStoreRow &row)
 {
     EngStoredPicture picture;
-    if (row.checksum != checksum(row) || !decodeHistogram(row.histogram, &picture.histogram))
+    if (row.checksum != checksum(row) || !decodeHistogram(row.histogram, &picture.histogram)
+        || !decodeFacts(row.facts, &picture.facts))
         return std::nullopt;
     picture.signature = row.signature;
     picture.thumbnail = row.thumbnail;

@@ -31,6 +31,15 @@ struct EngStoreRow {
     QByteArray histogram; // encoded, see rowParts()
     QByteArray thumbnail;
     QByteArray type; // the file's type name, in UTF-8
+    // The picture's facts (see EngPictureFacts) as their columns hold them,
+    // checked when used like the rest.
+    struct Facts {
+        std::uint64_t pixelHash = 0;
+        std::int64_t colours = 0;
+        std::int64_t quality = 0;
+        std::int64_t cameraMetadata = 0;
+        std::int64_t takenSeconds = 0;
+    } facts;
     std::uint64_t checksum = 0; // as read; rows are checked when used, on the workers
 };
 
@@ -40,8 +49,8 @@ struct EngStoreRow {
 class EngStoreDatabase {
 public:
     // Bump when the table changes; a file of a newer format is left alone.
-    // 2: the file's type is kept.
-    static constexpr int kFormatVersion = 2;
+    // 2: the file's type is kept. 3: the picture's facts are kept.
+    static constexpr int kFormatVersion = 3;
     // Another connection's lock is waited for this long, then the work is given up.
     static constexpr int kBusyTimeoutMilliseconds = 200;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngPictureFacts.h"
 #include "platform/FileIcon.h"
 #include "platform/FileSystem.h"
 #include "platform/Geometry.h"
@@ -24,6 +25,7 @@ struct EngStoredPicture {
     platform::Size resolution;
     std::uint64_t size = 0;
     platform::FileIcon icon; // the file's type, found from its contents when it was signed
+    EngPictureFacts facts;
 };
 
 // The rows of the records a signature store gave back, read from its file

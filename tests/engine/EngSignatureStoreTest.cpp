@@ -5,6 +5,7 @@
 
 #include "engine/EngPictureFile.h"
 #include "engine/EngSignatureStore.h"
+#include "engine/EngStoreDatabase.h"
 #include "engine/EngSimilarContext.h"
 #include "engine/EngThumbnailCache.h"
 #include "platform/Log.h"
@@ -440,22 +441,85 @@ TEST_F(SignatureStore, DamageInsideTheFileNeverChangesResults)
 TEST_F(SignatureStore, RowWhoseValuesNoLongerMatchItsChecksumIsSignedAgain)
 {
     const Outcome fresh = scanWith(nullptr);
-    scanWith(makeStore(storePath));
-    // One row's signature becomes another picture's: SQLite sees nothing wrong.
-    {
-        Connection other(storePath);
-        ASSERT_EQ(other.run("UPDATE pictures SET signature = "
-                            "(SELECT signature FROM pictures WHERE name = CAST('b.bmp' AS BLOB)) "
-                            "WHERE name = CAST('a.bmp' AS BLOB)"),
-                  SQLITE_OK);
+    // One row's signature becomes another picture's, or its facts change:
+    // SQLite sees nothing wrong.
+    for (const char *change : {"signature = (SELECT signature FROM pictures WHERE name = CAST('b.bmp' AS BLOB))",
+                               "quality = 42", "pixel_hash = pixel_hash + 1"}) {
+        SCOPED_TRACE(change);
+        scanWith(makeStore(storePath));
+        {
+            Connection other(storePath);
+            const std::string sql =
+                std::string("UPDATE pictures SET ") + change + " WHERE name = CAST('a.bmp' AS BLOB)";
+            ASSERT_EQ(other.run(sql.c_str()), SQLITE_OK);
+        }
+        auto store = makeStore(storePath);
+        EXPECT_EQ(scanWith(store), fresh);
+        EXPECT_EQ(store->reusedRecords(), fresh.total - 1);
+        // The row was made again.
+        auto nextRun = makeStore(storePath);
+        EXPECT_EQ(scanWith(nextRun), fresh);
+        EXPECT_EQ(nextRun->reusedRecords(), fresh.total);
     }
-    auto store = makeStore(storePath);
-    EXPECT_EQ(scanWith(store), fresh);
-    EXPECT_EQ(store->reusedRecords(), fresh.total - 1);
-    // The row was made again.
-    auto nextRun = makeStore(storePath);
-    EXPECT_EQ(scanWith(nextRun), fresh);
-    EXPECT_EQ(nextRun->reusedRecords(), fresh.total);
+}
+
+// Every picture's facts after a scan with the store (none for a scan without).
+std::map<QString, EngPictureFacts> factsOfScan(const std::shared_ptr<EngSignatureStore> &store, const QString &folder)
+{
+    auto context = std::make_shared<EngSimilarContext>();
+    context->setSignatureStore(store);
+    std::map<QString, EngPictureFacts> facts;
+    for (const auto &[path, record] : recordsOf(scan(context, {folder}, true)))
+        facts[path] = record->pictureFacts();
+    context->setSignatureStore(nullptr);
+    if (store)
+        store->waitForWrites();
+    return facts;
+}
+
+// A warm scan serves the facts the pictures were signed with; a store from
+// before facts were kept has its pictures signed again, once.
+TEST_F(SignatureStore, FactsAreServedAndAStoreFromBeforeThemIsSignedAgainOnce)
+{
+    const auto signed_ = factsOfScan(nullptr, folder());
+    ASSERT_EQ(signed_.size(), 6u);
+    for (const auto &[path, facts] : signed_)
+        EXPECT_NE(facts.pixelHash, 0u) << qUtf8Printable(path);
+    EXPECT_EQ(factsOfScan(makeStore(storePath), folder()), signed_);
+    const auto reusedFrom = [&](const std::shared_ptr<EngSignatureStore> &store) {
+        EXPECT_EQ(factsOfScan(store, folder()), signed_);
+        return store->reusedRecords();
+    };
+    EXPECT_EQ(reusedFrom(makeStore(storePath)), signed_.size());
+    const std::string older = "PRAGMA user_version = " + std::to_string(EngStoreDatabase::kFormatVersion - 1);
+    ASSERT_EQ(Connection(storePath).run(older.c_str()), SQLITE_OK);
+    EXPECT_EQ(reusedFrom(makeStore(storePath)), 0u);
+    EXPECT_EQ(reusedFrom(makeStore(storePath)), signed_.size());
+}
+
+// Every fact's column is written and read back, values far from the defaults
+// included.
+TEST_F(SignatureStore, RowKeepsEveryFact)
+{
+    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+    const EngStoreDatabase::Opened opened = EngStoreDatabase::open(qpath(storePath));
+    ASSERT_TRUE(opened.database);
+    EngStoredPicture picture;
+    picture.signature = QByteArray(840, '\1');
+    for (const EngPictureFacts &facts :
+         {EngPictureFacts{}, EngPictureFacts{~std::uint64_t{0}, EngPictureFacts::Colours::Greyscale, 42, true,
+                                             -86400},
+          EngPictureFacts{1, EngPictureFacts::Colours::Palette, EngPictureFacts::kLossless, false, 1625402096}}) {
+        picture.facts = facts;
+        EngStoreRow row = EngStoreDatabase::rowFor(qpath(dir.file("p/a.bmp")));
+        EngStoreDatabase::setRowParts(&row, picture);
+        ASSERT_TRUE(opened.database->write({row}, {}));
+        const std::optional<EngStoreRow> kept = opened.database->readPicture(row.parent, row.name);
+        ASSERT_TRUE(kept);
+        const std::optional<EngStoredPicture> stored = EngStoreDatabase::storedPicture(*kept);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->facts, facts);
+    }
 }
 
 TEST_F(SignatureStore, StoreLockedByAnotherProgramIsIgnored)
