@@ -71,6 +71,8 @@ QString RemovalReport::reasonText(EngRemoval::Outcome outcome)
     case EngRemoval::Outcome::AlreadyGone: return QStringLiteral("already gone");
     case EngRemoval::Outcome::NoPermission: return QStringLiteral("no permission");
     case EngRemoval::Outcome::NoTrash: return QStringLiteral("no Trash on that device");
+    case EngRemoval::Outcome::NameTooLong: return QStringLiteral("its name is too long for the Trash");
+    case EngRemoval::Outcome::MoveUnsupported: return QStringLiteral("its file system cannot move it to the Trash");
     case EngRemoval::Outcome::Failed: break;
     }
     return QStringLiteral("could not be removed");

@@ -18,6 +18,8 @@ struct EngRemoval {
         AlreadyGone,      // nothing had its name any more
         NoPermission,
         NoTrash,          // no Trash usable on the file's device
+        NameTooLong,      // too long a name for the Trash
+        MoveUnsupported,  // its file system cannot move it to the Trash
         Failed,
     };
 

@@ -339,6 +339,8 @@ EngRemoval::Outcome outcomeOfTrashFailure(platform::Trash::Failure failure)
     case platform::Trash::Failure::AlreadyGone: return EngRemoval::Outcome::AlreadyGone;
     case platform::Trash::Failure::NoTrash: return EngRemoval::Outcome::NoTrash;
     case platform::Trash::Failure::NoPermission: return EngRemoval::Outcome::NoPermission;
+    case platform::Trash::Failure::NameTooLong: return EngRemoval::Outcome::NameTooLong;
+    case platform::Trash::Failure::Unsupported: return EngRemoval::Outcome::MoveUnsupported;
     case platform::Trash::Failure::Other: break;
     }
     return EngRemoval::Outcome::Failed;

@@ -4,16 +4,20 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "platform/TrashLocations.h"
 
 #include <QDateTime>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -26,6 +30,9 @@ namespace {
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kInfoFileMode = 0600;
 constexpr auto kInfoSuffix = QLatin1StringView(".trashinfo");
+// The longest UTF-8 sequence after its first byte: how far a cut steps back
+// so as not to split a character.
+constexpr int kMaxContinuationBytes = 3;
 
 // A trash folder with its files/ and info/ folders, ready for use.
 struct TrashFolder {
@@ -33,6 +40,9 @@ struct TrashFolder {
     // For a device's own trash, the mount point that original paths are written
     // relative to; empty for the home trash, which records absolute paths.
     QString topFolder;
+    // The top of the mount the trash is on: only files of that mount go here,
+    // as a move between mounts fails even on one device.
+    QString mountFolder;
     dev_t device = 0;
 
     QString filesFolder() const { return FileSystem::appendingPathComponent(root, u"files"_s); }
@@ -45,6 +55,7 @@ struct TrashCandidate {
     QString path;
     QString name;
     dev_t device = 0;
+    QString mountFolder; // the top of its mount
 };
 
 std::optional<struct stat> statOf(const QString &path, bool followLinks)
@@ -66,7 +77,22 @@ std::optional<QString> realFolderPath(const QString &folder)
     return pathFromBytes(resolved.get());
 }
 
-std::optional<TrashCandidate> locate(const QString &path)
+// The top of the mount the folder is on: the highest folder still on its
+// device without crossing a mount point.
+QString mountPointOf(const QString &realFolder, dev_t device, const MountTable &mounts)
+{
+    QString top = realFolder;
+    while (top != u"/" && !mounts.isMountPoint(top)) {
+        const QString parent = FileSystem::deletingLastPathComponent(top);
+        const auto status = statOf(parent, true);
+        if (!status || status->st_dev != device)
+            break;
+        top = parent;
+    }
+    return top;
+}
+
+std::optional<TrashCandidate> locate(const QString &path, const MountTable &mounts)
 {
     const QString absolute = FileSystem::cleanAbsolutePath(path);
     const QString name = FileSystem::lastPathComponent(absolute);
@@ -74,7 +100,8 @@ std::optional<TrashCandidate> locate(const QString &path)
     const auto status = statOf(absolute, false);
     if (!folder || !status || name == u"/")
         return std::nullopt;
-    return TrashCandidate{FileSystem::appendingPathComponent(*folder, name), name, status->st_dev};
+    return TrashCandidate{FileSystem::appendingPathComponent(*folder, name), name, status->st_dev,
+                          mountPointOf(*folder, status->st_dev, mounts)};
 }
 
 // A folder only this user can use: made when missing, never a link.
@@ -99,43 +126,26 @@ bool ensureFolderPath(const QString &path)
     return FileSystem::exists(path, &isDirectory) && isDirectory;
 }
 
-std::optional<TrashFolder> prepared(const QString &root, const QString &topFolder)
+std::optional<TrashFolder> prepared(const QString &root, const QString &topFolder, const MountTable &mounts)
 {
-    TrashFolder trash{root, topFolder};
+    TrashFolder trash{root, topFolder, QString()};
     if (!ensurePrivateFolder(trash.root) || !ensurePrivateFolder(trash.filesFolder())
         || !ensurePrivateFolder(trash.infoFolder()))
         return std::nullopt;
+    const auto realRoot = realFolderPath(root);
+    if (!realRoot)
+        return std::nullopt;
     trash.device = statOf(root, false)->st_dev;
+    trash.mountFolder = mountPointOf(*realRoot, trash.device, mounts);
     return trash;
 }
 
-std::optional<TrashFolder> homeTrash()
+std::optional<TrashFolder> homeTrash(const MountTable &mounts)
 {
-    QString dataHome = pathFromBytes(qgetenv("XDG_DATA_HOME"));
-    // A relative setting is invalid and must be ignored.
-    if (!dataHome.startsWith(u'/')) {
-        const QString home = pathFromBytes(qgetenv("HOME"));
-        if (home.isEmpty())
-            return std::nullopt;
-        dataHome = FileSystem::appendingPathComponent(home, u".local/share"_s);
-    }
-    if (!ensureFolderPath(dataHome))
+    const std::optional<QString> root = TrashLocations::homeTrash();
+    if (!root || !ensureFolderPath(FileSystem::deletingLastPathComponent(*root)))
         return std::nullopt;
-    return prepared(FileSystem::appendingPathComponent(dataHome, u"Trash"_s), QString());
-}
-
-// The mount point above the folder: the highest folder still on its device.
-QString mountPointOf(const QString &realFolder, dev_t device)
-{
-    QString top = realFolder;
-    while (top != u"/") {
-        const QString parent = FileSystem::deletingLastPathComponent(top);
-        const auto status = statOf(parent, true);
-        if (!status || status->st_dev != device)
-            break;
-        top = parent;
-    }
-    return top;
+    return prepared(*root, QString(), mounts);
 }
 
 // A trash folder shared by all users, made by the administrator, is used only
@@ -147,16 +157,16 @@ bool isSharedTrash(const QString &path)
     return status && S_ISDIR(status->st_mode) && (status->st_mode & S_ISVTX);
 }
 
-std::optional<TrashFolder> deviceTrash(const TrashCandidate &file)
+std::optional<TrashFolder> deviceTrash(const TrashCandidate &file, const MountTable &mounts)
 {
-    const QString top = mountPointOf(FileSystem::deletingLastPathComponent(file.path), file.device);
+    const QString &top = file.mountFolder;
     const QString user = QString::number(::geteuid());
     const QString shared = FileSystem::appendingPathComponent(top, u".Trash"_s);
     if (isSharedTrash(shared)) {
-        if (auto trash = prepared(FileSystem::appendingPathComponent(shared, user), top))
+        if (auto trash = prepared(FileSystem::appendingPathComponent(shared, user), top, mounts))
             return trash;
     }
-    return prepared(FileSystem::appendingPathComponent(top, u".Trash-"_s + user), top);
+    return prepared(FileSystem::appendingPathComponent(top, u".Trash-"_s + user), top, mounts);
 }
 
 // The original location as the info file records it: absolute in the home
@@ -175,15 +185,47 @@ QByteArray infoFileContents(const TrashFolder &trash, const QString &path)
         + "\nDeletionDate=" + deletionDate.toLatin1() + '\n';
 }
 
-// The name for the attempt: "a.jpg", then "a.2.jpg", "a.3.jpg" and so on, so
-// that the entry keeps its extension.
-QString entryName(const QString &name, int attempt)
+bool isContinuationByte(char byte)
 {
-    if (attempt == 1)
-        return name;
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The first bytes of the name, at most `limit`, never ending inside a UTF-8
+// character.
+QByteArray cutToBytes(const QByteArray &bytes, qsizetype limit)
+{
+    if (bytes.size() <= limit)
+        return bytes;
+    qsizetype cut = limit;
+    for (int step = 0; step < kMaxContinuationBytes && cut > 0 && isContinuationByte(bytes[cut]); ++step)
+        --cut;
+    return bytes.left(cut);
+}
+
+// The name for the attempt: "a.jpg", then "a.2.jpg", "a.3.jpg" and so on, so
+// that the entry keeps its extension. A name longer than the trash takes (its
+// info file adds ".trashinfo" to it) loses the end of its stem: any name unique
+// in files/ will do, as the info file records the original path.
+QString entryName(const QString &name, int attempt, qsizetype limit)
+{
+    const QByteArray counter = attempt == 1 ? QByteArray() : '.' + QByteArray::number(attempt);
     const QString extension = FileSystem::pathExtension(name);
-    const QString stem = extension.isEmpty() ? name : name.chopped(extension.size() + 1);
-    return stem + u'.' + QString::number(attempt) + (extension.isEmpty() ? QString() : u'.' + extension);
+    QByteArray stem = pathToBytes(extension.isEmpty() ? name : name.chopped(extension.size() + 1));
+    QByteArray tail = counter + (extension.isEmpty() ? QByteArray() : '.' + pathToBytes(extension));
+    // An extension that leaves no room for a stem is cut like the rest.
+    if (tail.size() >= limit) {
+        stem = pathToBytes(name);
+        tail = counter;
+    }
+    return pathFromBytes(cutToBytes(stem, limit - tail.size()) + tail);
+}
+
+// The longest entry name the trash takes: the info file's name, which is one
+// longer by its suffix, must fit the file system's limit.
+qsizetype entryNameLimit(const TrashFolder &trash)
+{
+    const long nameMax = ::pathconf(pathToBytes(trash.infoFolder()).constData(), _PC_NAME_MAX);
+    return (nameMax > 0 ? qsizetype(nameMax) : qsizetype(NAME_MAX)) - kInfoSuffix.size();
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -209,19 +251,26 @@ QByteArray infoFilePath(const TrashFolder &trash, const QString &entry)
     return pathToBytes(FileSystem::appendingPathComponent(trash.infoFolder(), entry + kInfoSuffix));
 }
 
+// An entry name held by its info file, or why none could be.
+struct Reservation {
+    std::optional<QString> entry;
+    Trash::Failure failure = Trash::Failure::None;
+};
+
 // Writes an info file under a name no other entry has; the exclusive create
 // reserves the name against other programs trashing at the same time.
-std::optional<QString> reserveEntry(const TrashFolder &trash, const TrashCandidate &file)
+Reservation reserveEntry(const TrashFolder &trash, const TrashCandidate &file)
 {
     const QByteArray contents = infoFileContents(trash, file.path);
+    const qsizetype limit = entryNameLimit(trash);
     for (int attempt = 1;; ++attempt) {
-        const QString entry = entryName(file.name, attempt);
+        const QString entry = entryName(file.name, attempt, limit);
         const QByteArray info = infoFilePath(trash, entry);
         const int fd = ::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kInfoFileMode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
-            return std::nullopt;
+            return {std::nullopt, errno == ENAMETOOLONG ? Trash::Failure::NameTooLong : Trash::Failure::NoTrash};
         // An entry left without its info file keeps its name too.
         if (entryExists(trash, entry)) {
             ::close(fd);
@@ -230,72 +279,104 @@ std::optional<QString> reserveEntry(const TrashFolder &trash, const TrashCandida
         }
         const bool written = writeAll(fd, contents);
         if (::close(fd) == 0 && written)
-            return entry;
+            return {entry};
         ::unlink(info.constData());
-        return std::nullopt;
+        return {std::nullopt, Trash::Failure::NoTrash};
     }
 }
 
 // Never replaces an entry that appeared meanwhile; file systems without
 // renameat2's guarantee get a hard link and an unlink, which cannot replace
-// either. Sets errno on failure.
-bool moveWithoutReplacing(const QString &from, const QString &to)
+// either. Answers 0, or the error number: ENOTSUP when the file system offers
+// neither way.
+int moveWithoutReplacing(const QString &from, const QString &to)
 {
     const QByteArray source = pathToBytes(from);
     const QByteArray target = pathToBytes(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL)
-        return false;
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without hard links refuses them with EPERM.
     if (::link(source.constData(), target.constData()) != 0)
-        return false;
+        return errno == EPERM || errno == ENOTSUP || errno == ENOSYS ? ENOTSUP : errno;
     ::unlink(source.constData());
-    return true;
+    return 0;
 }
 
-Trash::Failure failureOfErrno(int error)
+bool isOnFuse(const QString &path)
 {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EBUSY: return Trash::Failure::NoPermission;
-    case EXDEV: return Trash::Failure::NoTrash;
-    case ENOENT: return Trash::Failure::AlreadyGone;
-    default: return Trash::Failure::Other;
-    }
+    struct statfs status {};
+    return ::statfs(pathToBytes(path).constData(), &status) == 0 && status.f_type == FUSE_SUPER_MAGIC;
 }
 
 Trash::Recycled moveToTrash(const TrashFolder &trash, const TrashCandidate &file)
 {
-    if (trash.device != file.device)
+    if (trash.device != file.device || trash.mountFolder != file.mountFolder)
         return {std::nullopt, Trash::Failure::NoTrash};
-    const auto entry = reserveEntry(trash, file);
-    if (!entry)
-        return {std::nullopt, Trash::Failure::NoTrash};
-    const QString target = FileSystem::appendingPathComponent(trash.filesFolder(), *entry);
-    const QByteArray info = infoFilePath(trash, *entry);
-    if (moveWithoutReplacing(file.path, target))
-        return {Trash::Entry{file.path, target, pathFromBytes(info)}, Trash::Failure::None};
-    const Trash::Failure failure = failureOfErrno(errno);
+    const Reservation reservation = reserveEntry(trash, file);
+    if (!reservation.entry)
+        return {std::nullopt, reservation.failure};
+    const QString target = FileSystem::appendingPathComponent(trash.filesFolder(), *reservation.entry);
+    const QByteArray info = infoFilePath(trash, *reservation.entry);
+    const int error = moveWithoutReplacing(file.path, target);
+    if (error == 0) {
+        // A stamp that cannot be taken matches no file: Undo then leaves the
+        // entry where it is.
+        const NameStamp stamp = FileSystem::nameStamp(target).value_or(NameStamp{});
+        return {Trash::Entry{file.path, target, pathFromBytes(info), stamp}, Trash::Failure::None};
+    }
     ::unlink(info.constData());
-    return {std::nullopt, failure};
+    const bool onFuse = error == EPERM && isOnFuse(FileSystem::deletingLastPathComponent(file.path));
+    return {std::nullopt, Trash::failureOfMove(error, onFuse)};
+}
+
+// The file trashed, in its contents: its status-change time is left out, as
+// a change of its attributes in the trash leaves it the same entry.
+bool isSameEntry(const NameStamp &now, const NameStamp &trashed)
+{
+    return now.identity == trashed.identity && now.size == trashed.size
+        && now.modifiedNanoseconds == trashed.modifiedNanoseconds;
 }
 
 } // namespace
 
+Trash::Failure Trash::failureOfMove(int error, bool onFuse)
+{
+    switch (error) {
+    case EPERM: return onFuse ? Failure::Unsupported : Failure::NoPermission;
+    case EACCES:
+    case EROFS:
+    case EBUSY: return Failure::NoPermission;
+    // Both names are on one device, so a refusal to move across devices is
+    // the file system's own (an overlay's lower layer, for one).
+    case EXDEV:
+    case ENOTSUP:
+    case ENOSYS: return Failure::Unsupported;
+    case ENAMETOOLONG: return Failure::NameTooLong;
+    case ENOENT: return Failure::AlreadyGone;
+    default: return Failure::Other;
+    }
+}
+
 std::vector<Trash::Recycled> Trash::recycle(const QStringList &paths)
+{
+    return recycle(paths, MountTable::current());
+}
+
+std::vector<Trash::Recycled> Trash::recycle(const QStringList &paths, const MountTable &mounts)
 {
     std::vector<Recycled> outcomes;
     outcomes.reserve(paths.size());
-    const std::optional<TrashFolder> home = homeTrash();
+    const std::optional<TrashFolder> home = homeTrash(mounts);
     for (const QString &path : paths) {
-        const auto file = locate(path);
+        const auto file = locate(path, mounts);
         if (!file) {
             outcomes.push_back({std::nullopt, FileSystem::nameExists(path) ? Failure::Other : Failure::AlreadyGone});
             continue;
         }
-        const auto trash = home && home->device == file->device ? home : deviceTrash(*file);
+        const bool onHomeMount = home && home->device == file->device && home->mountFolder == file->mountFolder;
+        const auto trash = onHomeMount ? home : deviceTrash(*file, mounts);
         outcomes.push_back(trash ? moveToTrash(*trash, *file) : Recycled{std::nullopt, Failure::NoTrash});
     }
     return outcomes;
@@ -303,13 +384,17 @@ std::vector<Trash::Recycled> Trash::recycle(const QStringList &paths)
 
 Trash::Restored Trash::restore(const Entry &entry)
 {
-    if (!statOf(entry.filePath, false))
+    // Whatever has the entry's name now, if it is not the file trashed, is
+    // someone else's: it stays.
+    const auto stamp = FileSystem::nameStamp(entry.filePath);
+    if (!stamp || !isSameEntry(*stamp, entry.stamp))
         return Restored::EntryMissing;
     bool isDirectory = false;
     if (!FileSystem::exists(FileSystem::deletingLastPathComponent(entry.originalPath), &isDirectory) || !isDirectory)
         return Restored::FolderGone;
-    if (!moveWithoutReplacing(entry.filePath, entry.originalPath))
-        return errno == EEXIST ? Restored::OriginalTaken : Restored::Failed;
+    const int error = moveWithoutReplacing(entry.filePath, entry.originalPath);
+    if (error != 0)
+        return error == EEXIST ? Restored::OriginalTaken : Restored::Failed;
     ::unlink(pathToBytes(entry.infoPath).constData());
     return Restored::Done;
 }

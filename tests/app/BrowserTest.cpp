@@ -12,6 +12,8 @@
 #include "app/GroupingChoice.h"
 #include "app/KeepChoices.h"
 
+#include "platform/Trash.h"
+
 #include "views/DupBookmarkView.h"
 #include "views/DupCompareView.h"
 #include "views/DupImageListView.h"
@@ -35,6 +37,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace apptest {
 namespace {
@@ -498,6 +501,42 @@ TEST_F(Browser, CancelOnTheSheetStopsBeforeTheNextGroup)
     EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), CheckedSummary::ofGroups(groups).text());
     EXPECT_EQ(CheckedSummary::ofGroups(groups).count, 2u);
     EXPECT_FALSE(progress.window()->isVisible());
+}
+
+// The Trash was emptied after the removal and another file of the same name
+// was trashed since: Undo says the picture is no longer in the Trash and
+// leaves the other file there, with its info file.
+TEST_F(Browser, UndoLeavesAnotherFileOfTheSameNameInTheTrash)
+{
+    const Groups groups{maker.group({"keep.bmp", "a.bmp"})};
+    const QString removed = checkedPaths(*groups[0]).value(0);
+    show(groups);
+    removeAndWait([&] { QTest::mouseClick(&removeButton(), Qt::LeftButton); });
+    ASSERT_TRUE(QFile::exists(trashFolder() + "/files/a.bmp"));
+    for (const char *folder : {"/files", "/info"})
+        ASSERT_TRUE(QDir(trashFolder() + folder).removeRecursively());
+    const std::filesystem::path elsewhere = std::filesystem::path(maker.folder()) / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_TRUE(ts::writeBytes((elsewhere / "a.bmp").string(), "someone else's"));
+    const auto other = platform::Trash::recycle({QString::fromStdString((elsewhere / "a.bmp").string())});
+    ASSERT_TRUE(other.at(0).entry);
+    ASSERT_EQ(other[0].entry->filePath, trashFolder() + "/files/a.bmp");
+
+    QSignalSpy undone(&browser, &DupSimilarImagesBrowserWndCtrl::undoFinished);
+    groupList().setFocus();
+    pressKey(Qt::Key_Z, Qt::ControlModifier);
+
+    ASSERT_EQ(undone.count(), 1);
+    QMessageBox *failures = waitForFailureList(browser.window());
+    ASSERT_NE(failures, nullptr);
+    EXPECT_EQ(failures->informativeText(), QStringLiteral("%1 — it is no longer in the Trash").arg(removed));
+    QTest::mouseClick(failures->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(removed));
+    EXPECT_EQ(groups[0]->numberOfImages(), 1u);
+    QFile kept(other[0].entry->filePath);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "someone else's");
+    EXPECT_TRUE(QFile::exists(other[0].entry->infoPath));
 }
 
 // The View menu's two grouping items: one checked at a time, as the

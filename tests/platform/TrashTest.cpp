@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/MountTable.h"
 #include "platform/Path.h"
 #include "platform/Trash.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -8,13 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using platform::FileSystem;
+using platform::MountTable;
 using platform::pathFromBytes;
 using platform::pathToBytes;
 using platform::Trash;
@@ -320,7 +327,8 @@ TEST_F(TrashTest, TellsWhyAFileDidNotGo)
     EXPECT_FALSE(outcomes[0].entry);
     ASSERT_TRUE(outcomes[1].entry);
     EXPECT_EQ(outcomes[1].failure, Trash::Failure::None);
-    EXPECT_EQ(*outcomes[1].entry, (Trash::Entry{kept, trashedFile("kept.jpg"), infoFile("kept.jpg")}));
+    EXPECT_EQ(*outcomes[1].entry, (Trash::Entry{kept, trashedFile("kept.jpg"), infoFile("kept.jpg"),
+                                                *FileSystem::nameStamp(trashedFile("kept.jpg"))}));
 
     const QString locked = makeFolder(child(files, "locked"));
     const QString unmovable = child(locked, "unmovable.jpg");
@@ -389,5 +397,174 @@ TEST_P(TrashRestore, PutsTheFileBackOnlyWhereNothingIsInTheWay)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrashRestore, ::testing::ValuesIn(kRestoreCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+void emptyTrash(const QString &trash)
+{
+    for (const char *folder : {"files", "info"})
+        for (const QString &name : FileSystem::directoryEntries(child(trash, folder)))
+            ::unlink(pathToBytes(child(child(trash, folder), pathToBytes(name))).constData());
+}
+
+// The Trash was emptied after a removal, and another file of the same name
+// trashed since has the entry's name: Undo of the first leaves it alone.
+TEST_F(TrashTest, PutsBackOnlyTheFileItTrashed)
+{
+    const QString first = child(makeFolder(child(files, "rm3")), "a.bmp");
+    const QString second = child(makeFolder(child(files, "elsewhere")), "a.bmp");
+    writeFile(first, "first");
+    const auto trashed = Trash::recycle({first});
+    ASSERT_TRUE(trashed.at(0).entry);
+    emptyTrash(trash);
+    writeFile(second, "the second");
+    const auto again = Trash::recycle({second});
+    ASSERT_TRUE(again.at(0).entry);
+    ASSERT_EQ(again[0].entry->filePath, trashed[0].entry->filePath) << "the name is free again";
+
+    EXPECT_EQ(Trash::restore(*trashed[0].entry), Trash::Restored::EntryMissing);
+
+    EXPECT_FALSE(nameExists(first));
+    EXPECT_EQ(readFile(again[0].entry->filePath), "the second");
+    EXPECT_EQ(recordedPath(again[0].entry->infoPath), pathToBytes(second));
+    EXPECT_EQ(Trash::restore(*again[0].entry), Trash::Restored::Done);
+    EXPECT_EQ(readFile(second), "the second");
+}
+
+struct LongNameCase {
+    const char *name;
+    QByteArray fileName;
+    QByteArray extension; // what every entry of it ends with
+};
+
+// The info file's name is the entry's and ".trashinfo": a name of more than
+// 245 bytes gets a shorter entry, whose info file records the whole name.
+class TrashLongNames : public TrashTest, public ::testing::WithParamInterface<LongNameCase> {};
+
+TEST_P(TrashLongNames, GoUnderAShortenedNameAndComeBackWhole)
+{
+    QStringList originals;
+    for (const QByteArray folder : {"one", "two"}) {
+        originals << child(makeFolder(child(files, folder)), GetParam().fileName);
+        writeFile(originals.last(), folder);
+    }
+
+    const auto outcomes = Trash::recycle(originals);
+
+    ASSERT_EQ(movedFlags(outcomes), std::vector<bool>(2, true));
+    EXPECT_NE(outcomes[0].entry->filePath, outcomes[1].entry->filePath);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const Trash::Entry &entry = *outcomes[i].entry;
+        const QByteArray infoName = pathToBytes(FileSystem::lastPathComponent(entry.infoPath));
+        EXPECT_LE(infoName.size(), NAME_MAX);
+        EXPECT_TRUE(infoName.endsWith(GetParam().extension + ".trashinfo")) << infoName.constData();
+        EXPECT_TRUE(FileSystem::lastPathComponent(entry.filePath).isValidUtf16()) << "no character is cut in two";
+        EXPECT_EQ(QByteArray::fromPercentEncoding(recordedPath(entry.infoPath)), pathToBytes(originals[int(i)]));
+        EXPECT_EQ(Trash::restore(entry), Trash::Restored::Done);
+    }
+    EXPECT_EQ(readFile(originals[0]), "one");
+    EXPECT_EQ(readFile(originals[1]), "two");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TrashLongNames,
+    ::testing::Values(LongNameCase{"Ascii", QByteArray("x").repeated(246) + ".bmp", ".bmp"},
+                      LongNameCase{"TwoByteCharacters", QByteArray("\xc3\xa9").repeated(123) + ".jpg", ".jpg"},
+                      LongNameCase{"ExtensionTooLongToKeep", "a." + QByteArray("x").repeated(253), ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A folder of the home's device shown elsewhere by a bind mount: the kernel
+// refuses a move between two mounts, so its files go to the trash at the top of
+// their own mount, and come back from it.
+void expectTrashedAtTheTopOf(const QString &mounted, const QString &original,
+                             const std::vector<Trash::Recycled> &outcomes, const QString &homeTrash)
+{
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].entry) << int(outcomes[0].failure);
+    const QString root = mounted + u"/.Trash-"_s + QString::number(::geteuid());
+    EXPECT_EQ(outcomes[0].entry->filePath, root + u"/files/a.jpg"_s);
+    EXPECT_EQ(recordedPath(outcomes[0].entry->infoPath), "album/a.jpg");
+    EXPECT_TRUE(FileSystem::directoryEntries(child(homeTrash, "files")).isEmpty());
+    EXPECT_EQ(Trash::restore(*outcomes[0].entry), Trash::Restored::Done);
+    EXPECT_EQ(readFile(original), "picture");
+}
+
+TEST_F(TrashTest, AMountTellsWhereItsTrashIs)
+{
+    const QString mounted = *FileSystem::realPath(makeFolder(child(files, "mounted")));
+    const QString original = child(makeFolder(child(mounted, "album")), "a.jpg");
+    writeFile(original, "picture");
+    const MountTable mounts = MountTable::fromMountInfo("32 2 254:0 / / rw - ext4 /dev/vda rw\n"
+                                                        "72 32 254:0 /photos " + pathToBytes(mounted)
+                                                        + " rw - ext4 /dev/vda rw\n");
+
+    expectTrashedAtTheTopOf(mounted, original, Trash::recycle({original}, mounts), trash);
+}
+
+// Mounts made in a mount namespace of the test's own vanish with it; making
+// one needs the administrator's rights.
+bool inPrivateMountNamespace()
+{
+    static const bool entered = ::unshare(CLONE_NEWNS) == 0
+        && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return entered;
+}
+
+class BindMount {
+public:
+    BindMount(const QString &shown, const QString &at) : _at(pathToBytes(at))
+    {
+        _mounted = ::mount(pathToBytes(shown).constData(), _at.constData(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (_mounted)
+            ::umount2(_at.constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+    bool mounted() const { return _mounted; }
+
+private:
+    QByteArray _at;
+    bool _mounted = false;
+};
+
+TEST_F(TrashTest, ABindMountKeepsItsFilesOnItsOwnMount)
+{
+    if (!inPrivateMountNamespace())
+        GTEST_SKIP() << "no rights to make a mount";
+    const QString shown = makeFolder(child(files, "shown"));
+    const QString mounted = *FileSystem::realPath(makeFolder(child(files, "mounted")));
+    const BindMount bind(shown, mounted);
+    ASSERT_TRUE(bind.mounted());
+    const QString original = child(makeFolder(child(mounted, "album")), "a.jpg");
+    writeFile(original, "picture");
+
+    expectTrashedAtTheTopOf(mounted, original, Trash::recycle({original}), trash);
+}
+
+struct MoveErrorCase {
+    int error;
+    bool onFuse;
+    Trash::Failure failure;
+};
+
+// A file system's own limits are told as such, not as a lack of permission.
+TEST(TrashFailure, NamesTheCauseOfAFailedMove)
+{
+    const MoveErrorCase cases[] = {
+        {EXDEV, false, Trash::Failure::Unsupported},      {ENOTSUP, false, Trash::Failure::Unsupported},
+        {EPERM, true, Trash::Failure::Unsupported},       {EPERM, false, Trash::Failure::NoPermission},
+        {EACCES, true, Trash::Failure::NoPermission},     {EROFS, false, Trash::Failure::NoPermission},
+        {ENAMETOOLONG, false, Trash::Failure::NameTooLong}, {ENOENT, false, Trash::Failure::AlreadyGone},
+        {EIO, false, Trash::Failure::Other},
+    };
+    for (const MoveErrorCase &move : cases)
+        EXPECT_EQ(Trash::failureOfMove(move.error, move.onFuse), move.failure)
+            << std::strerror(move.error) << (move.onFuse ? " on FUSE" : "");
+}
 
 } // namespace
