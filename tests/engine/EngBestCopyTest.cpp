@@ -239,8 +239,9 @@ TEST_F(BestCopy, TheCameraOriginalIsKeptOverConversionsAndReducedCopiesWhateverT
         if (picture == camera)
             continue;
         EXPECT_TRUE(picture->flagSelected()) << picture->filename().toStdString();
-        if (picture->pictureFacts().pixelHash == camera->pictureFacts().pixelHash)
+        if (picture->pictureFacts().pixelHash == camera->pictureFacts().pixelHash) {
             EXPECT_EQ(group->keepReason(*picture), "same pixels as the kept copy");
+        }
     }
     EXPECT_FALSE(camera->flagSelected());
 }
