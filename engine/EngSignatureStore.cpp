@@ -160,12 +160,32 @@ EngSignatureStore::Folder *EngSignatureStore::folderFor(const QByteArray &parent
     return &_folders.front();
 }
 
-// The folder's row of that name, reading on as far as it; none when the
-// folder has none. The caller holds _lock.
+// The folder's row of that name; none when the folder has none. The next
+// unread row is the one asked for when the walk goes in the order the rows
+// were written; otherwise that row waits, and the one asked for is looked up
+// alone. The caller holds _lock.
 std::optional<EngStoreRow> EngSignatureStore::takeRow(Folder *folder, const QByteArray &name)
 {
     if (folder->rows.contains(name))
         return folder->rows.take(name);
+    if (std::optional<EngStoreRow> next = nextUnread(folder)) {
+        if (next->name == name)
+            return next;
+        folder->rows.insert(next->name, std::move(*next));
+    }
+    // Every row read: the file has none.
+    if (!folder->unread || !_reader)
+        return std::nullopt;
+    std::optional<EngStoreRow> row = _reader->readPicture(folder->parent, name);
+    if (row)
+        folder->lookedUp.insert(name);
+    return row;
+}
+
+// The folder's next row not handed out yet; none after the last. The caller
+// holds _lock.
+std::optional<EngStoreRow> EngSignatureStore::nextUnread(Folder *folder)
+{
     while (folder->unread) {
         std::optional<EngStoreRow> row = folder->unread->next();
         if (!row) {
@@ -173,11 +193,10 @@ std::optional<EngStoreRow> EngSignatureStore::takeRow(Folder *folder, const QByt
             folder->unread.reset();
             if (failed)
                 readingFailed();
-            break;
+            return std::nullopt;
         }
-        if (row->name == name)
+        if (!folder->lookedUp.remove(row->name))
             return row;
-        folder->rows.insert(row->name, std::move(*row));
     }
     return std::nullopt;
 }

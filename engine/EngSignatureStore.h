@@ -29,10 +29,12 @@
 // and the fingerprint of the tunables it was signed with still match.
 //
 // The scan asks for a folder's records in one query when it reaches the
-// folder's first file, and reads its rows as far as the file asked for: the
-// walk meets files in about the order their rows were written, so the
-// reading goes along with the scan, and a row is let go soon after it is
-// read. The records it gives back hold no thumbnail, nor, while alone in
+// folder's first file, and reads its rows one at a time as the files are
+// asked for: the walk meets files in about the order their rows were
+// written, so the reading goes along with the scan, and a row is let go soon
+// after it is read. A file whose row is not the next one (a new file, or one
+// met out of order) is looked up alone, so it never makes the rest of the
+// folder's rows wait in memory. The records it gives back hold no thumbnail, nor, while alone in
 // their group, colour counts: they read them from the store's file again when
 // asked (EngStoredPictures). New records go to one writer thread that writes
 // them in batches, so workers never wait on the database. Any fault of the file
@@ -96,6 +98,7 @@ private:
         QByteArray parent;
         QHash<QByteArray, EngStoreRow> rows;                // read, not yet asked for
         std::unique_ptr<EngStoreDatabase::FolderRows> unread; // none once every row is read
+        QSet<QByteArray> lookedUp; // handed out alone, still to come in the folder's rows
     };
     struct Batch {
         std::vector<EngStoreRow> puts;
@@ -119,6 +122,7 @@ private:
     void report(const QString &problem);
     Folder *folderFor(const QByteArray &parent);
     std::optional<EngStoreRow> takeRow(Folder *folder, const QByteArray &name);
+    std::optional<EngStoreRow> nextUnread(Folder *folder);
     void readingFailed();
     void queue(const std::function<void(Batch &)> &change);
     void writeLoop();

@@ -264,8 +264,16 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
     return {std::move(database), Opening::Opened, {}};
 }
 
+struct EngStoreDatabase::PictureQuery {
+    explicit PictureQuery(sqlite3 *handle) : select(handle, kSelectPicture) {}
+    Statement select;
+};
+
+EngStoreDatabase::EngStoreDatabase(sqlite3 *handle) : _handle(handle) {}
+
 EngStoreDatabase::~EngStoreDatabase()
 {
+    _pictureQuery.reset();
     sqlite3_close_v2(_handle);
 }
 
@@ -336,19 +344,25 @@ std::optional<EngStoreRow> EngStoreDatabase::FolderRows::next()
 
 std::optional<EngStoreRow> EngStoreDatabase::readPicture(const QByteArray &parent, const QByteArray &name)
 {
-    Statement select(_handle, kSelectPicture);
+    if (!_pictureQuery)
+        _pictureQuery = std::make_unique<PictureQuery>(_handle);
+    Statement &select = _pictureQuery->select;
     if (select.code() != SQLITE_OK) {
         fail(select.code());
+        _pictureQuery.reset();
         return std::nullopt;
     }
     select.bind(1, parent);
     select.bind(2, name);
     const int code = select.step();
+    std::optional<EngStoreRow> row;
     if (code == SQLITE_ROW)
-        return rowAt(select, parent);
-    if (code != SQLITE_DONE)
+        row = rowAt(select, parent);
+    else if (code != SQLITE_DONE)
         fail(code);
-    return std::nullopt;
+    // Reset at once: a statement left on a row holds a read transaction open.
+    select.reset();
+    return row;
 }
 
 EngStoreRow EngStoreDatabase::rowFor(const QString &path)

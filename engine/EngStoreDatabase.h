@@ -95,7 +95,8 @@ public:
     };
     std::unique_ptr<FolderRows> readFolder(const QByteArray &parent);
     // The row of one file; none when there is none, or when SQLite failed
-    // (then error() says why).
+    // (then error() says why). Its statement is prepared once per connection:
+    // a scan may ask for many single rows.
     std::optional<EngStoreRow> readPicture(const QByteArray &parent, const QByteArray &name);
     // Everything below, in one transaction.
     bool write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals);
@@ -122,12 +123,14 @@ public:
     static QByteArray joinedPath(const QByteArray &parent, const QByteArray &name);
 
 private:
-    explicit EngStoreDatabase(sqlite3 *handle) : _handle(handle) {}
+    explicit EngStoreDatabase(sqlite3 *handle);
     bool run(const char *sql);
     int userVersion(bool *ok);
     bool createTable();
     bool fail(int code);
 
+    struct PictureQuery;
     sqlite3 *_handle;
+    std::unique_ptr<PictureQuery> _pictureQuery; // prepared when first asked; goes before the handle
     int _lastFailure = 0;
 };
