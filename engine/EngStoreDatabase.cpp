@@ -6,7 +6,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -191,6 +194,33 @@ bool decodeFacts(const EngStoreRow::Facts &stored, EngPictureFacts *facts)
     *facts = EngPictureFacts{stored.pixelHash, static_cast<Colours>(stored.colours),
                              static_cast<std::uint8_t>(stored.quality), stored.cameraMetadata != 0,
                              stored.takenSeconds};
+    return true;
+}
+
+// The largest side a picture may have: the largest size limit the tunables accept.
+constexpr double kLargestSide = 65535;
+constexpr int kStrongestEntry = 2;
+
+// Whether a row's values are ones signing can make, whatever its checksum
+// says: a row forged with a recomputed checksum must not reach arithmetic
+// that assumes sound values.
+bool valuesPossible(const EngStoreRow &row, const SigHistogram_ &histogram)
+{
+    const auto sideOk = [](double side) { return std::isfinite(side) && side >= 1 && side <= kLargestSide; };
+    if (!sideOk(row.resolution.width) || !sideOk(row.resolution.height))
+        return false;
+    if (!std::all_of(row.signature.begin(), row.signature.end(), [](char entry) {
+            return std::abs(static_cast<int>(static_cast<signed char>(entry))) <= kStrongestEntry;
+        }))
+        return false;
+    // Every pixel is counted once in each panel.
+    for (int panel = 0; panel < histogram.sizeof_panels; ++panel) {
+        std::uint64_t counted = 0;
+        for (const std::int32_t count : histogram.valueCount[panel])
+            counted += static_cast<std::uint32_t>(count);
+        if (counted != histogram.sizeof_pixels)
+            return false;
+    }
     return true;
 }
 
@@ -484,7 +514,7 @@ std::optional<EngStoredPicture> EngStoreDatabase::storedPicture(const EngStoreRo
 {
     EngStoredPicture picture;
     if (row.checksum != checksum(row) || !decodeHistogram(row.histogram, &picture.histogram)
-        || !decodeFacts(row.facts, &picture.facts))
+        || !decodeFacts(row.facts, &picture.facts) || !valuesPossible(row, picture.histogram))
         return std::nullopt;
     picture.signature = row.signature;
     picture.thumbnail = row.thumbnail;

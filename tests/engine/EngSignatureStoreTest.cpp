@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <functional>
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -506,6 +510,7 @@ TEST_F(SignatureStore, RowKeepsEveryFact)
     ASSERT_TRUE(opened.database);
     EngStoredPicture picture;
     picture.signature = QByteArray(840, '\1');
+    picture.resolution = {4, 3};
     for (const EngPictureFacts &facts :
          {EngPictureFacts{}, EngPictureFacts{~std::uint64_t{0}, EngPictureFacts::Colours::Greyscale, 42, true,
                                              -86400},
@@ -519,6 +524,47 @@ TEST_F(SignatureStore, RowKeepsEveryFact)
         const std::optional<EngStoredPicture> stored = EngStoreDatabase::storedPicture(*kept);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->facts, facts);
+    }
+}
+
+// Rows forged with a checksum made anew (which needs write access to the
+// cache) hold values no signing makes: they are as good as absent.
+TEST_F(SignatureStore, RowWithImpossibleValuesIsAsGoodAsAbsent)
+{
+    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+    const EngStoreDatabase::Opened opened = EngStoreDatabase::open(qpath(storePath));
+    ASSERT_TRUE(opened.database);
+    EngStoredPicture sound;
+    sound.signature = QByteArray(840, '\2');
+    sound.resolution = {4, 3};
+    sound.histogram.sizeof_pixels = 12;
+    sound.histogram.sizeof_panels = 3;
+    for (int panel = 0; panel < 3; ++panel)
+        sound.histogram.valueCount[panel][7] = 12;
+    struct Forgery {
+        const char *name;
+        std::function<void(EngStoredPicture &)> forge;
+    };
+    const Forgery forgeries[] = {
+        {"sound", [](EngStoredPicture &) {}},
+        {"huge negative width", [](EngStoredPicture &p) { p.resolution.width = -1e300; }},
+        {"infinite height", [](EngStoredPicture &p) { p.resolution.height = std::numeric_limits<double>::infinity(); }},
+        {"no width", [](EngStoredPicture &p) { p.resolution.width = 0; }},
+        {"side past every limit", [](EngStoredPicture &p) { p.resolution.height = 70000; }},
+        {"entry of 3", [](EngStoredPicture &p) { p.signature[100] = 3; }},
+        {"entry of -3", [](EngStoredPicture &p) { p.signature[839] = -3; }},
+        {"counts that miss pixels", [](EngStoredPicture &p) { p.histogram.valueCount[1][7] = 11; }},
+    };
+    for (const Forgery &forgery : forgeries) {
+        EngStoredPicture picture = sound;
+        forgery.forge(picture);
+        EngStoreRow row = EngStoreDatabase::rowFor(qpath(dir.file("p/a.bmp")));
+        EngStoreDatabase::setRowParts(&row, picture);
+        ASSERT_TRUE(opened.database->write({row}, {}));
+        const std::optional<EngStoreRow> kept = opened.database->readPicture(row.parent, row.name);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(EngStoreDatabase::storedPicture(*kept).has_value(), forgery.name == std::string("sound"))
+            << forgery.name;
     }
 }
 
