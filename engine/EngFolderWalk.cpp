@@ -102,6 +102,8 @@ std::optional<EngPictureFile> EngFolderWalk::examine(const QByteArray &name)
             std::optional<platform::NameStamp> stamp = status->stamp;
             if (stamp->identity != file->identity())
                 stamp.reset();
+            else
+                stamp->contentHash = file->stamp().contentHash;
             return EngPictureFile{path, std::move(*file), stamp};
         }
         return std::nullopt;
@@ -142,9 +144,12 @@ std::optional<EngPictureFile> EngFolderWalk::followDetour(const Detour &detour)
         if (!file)
             return std::nullopt;
         // The link itself is the name the user sees and may remove.
-        const std::optional<platform::Folder::EntryStatus> link = folder.status(name, false);
-        return EngPictureFile{detour.path, std::move(*file),
-                              link ? std::optional(link->stamp) : std::nullopt};
+        std::optional<platform::NameStamp> stamp;
+        if (const std::optional<platform::Folder::EntryStatus> link = folder.status(name, false)) {
+            stamp = link->stamp;
+            stamp->contentHash = file->stamp().contentHash;
+        }
+        return EngPictureFile{detour.path, std::move(*file), stamp};
     } else if (target->kind == platform::Folder::Kind::Other && isCandidateName(detour.path)) {
         skip(detour.path, EngScanReport::kNotARegularFile);
     }

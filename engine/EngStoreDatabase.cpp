@@ -38,6 +38,7 @@ constexpr char kCreateTable[] = R"sql(
         camera_metadata INTEGER NOT NULL,
         taken INTEGER NOT NULL,
         checksum INTEGER NOT NULL,
+        content_hash INTEGER NOT NULL,
         UNIQUE (parent, name)
     );
     CREATE INDEX pictures_in_order ON pictures (parent);
@@ -46,16 +47,16 @@ constexpr char kCreateTable[] = R"sql(
 // What a row's reading selects, in the order rowAt() takes it.
 #define DUP_ROW_COLUMNS                                                                                              \
     "name, device, inode, size, modified, changed, fingerprint, width, height, signature, histogram, thumbnail, "   \
-    "type, pixel_hash, colours, quality, camera_metadata, taken, checksum "
+    "type, pixel_hash, colours, quality, camera_metadata, taken, checksum, content_hash "
 constexpr char kSelectFolder[] =
     "SELECT " DUP_ROW_COLUMNS "FROM pictures INDEXED BY pictures_in_order WHERE parent = ?1 ORDER BY rowid";
 constexpr char kSelectPicture[] = "SELECT " DUP_ROW_COLUMNS "FROM pictures WHERE parent = ?1 AND name = ?2";
 #undef DUP_ROW_COLUMNS
 constexpr char kInsert[] = "INSERT OR REPLACE INTO pictures (parent, name, device, inode, size, modified, changed, "
                            "fingerprint, width, height, signature, histogram, thumbnail, type, pixel_hash, colours, "
-                           "quality, camera_metadata, taken, checksum) "
+                           "quality, camera_metadata, taken, checksum, content_hash) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
-                           "?18, ?19, ?20)";
+                           "?18, ?19, ?20, ?21)";
 constexpr char kDelete[] = "DELETE FROM pictures WHERE parent = ?1 AND name = ?2";
 // ?2 says whether the folders below count; they are the parents from
 // "folder/" up to, not including, "folder0" ('0' follows '/' in bytes).
@@ -123,6 +124,7 @@ EngStoreRow rowAt(const Statement &select, const QByteArray &parent)
     row.facts = EngStoreRow::Facts{select.unsignedInteger(13), select.integer(14), select.integer(15),
                                    select.integer(16), select.integer(17)};
     row.checksum = select.unsignedInteger(18);
+    row.stamp.contentHash = select.unsignedInteger(19);
     return row;
 }
 
@@ -234,6 +236,7 @@ std::uint64_t checksum(const EngStoreRow &row)
     hash.add(row.stamp.size);
     hash.add(row.stamp.modifiedNanoseconds);
     hash.add(row.stamp.changedNanoseconds);
+    hash.add(row.stamp.contentHash);
     hash.add(row.fingerprint);
     hash.add(row.resolution.width);
     hash.add(row.resolution.height);
@@ -437,6 +440,7 @@ bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::ve
         insert.bind(18, row->facts.cameraMetadata);
         insert.bind(19, row->facts.takenSeconds);
         insert.bind(20, checksum(*row));
+        insert.bind(21, row->stamp.contentHash);
         code = insert.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(_handle);
         insert.reset();
     }

@@ -49,7 +49,8 @@ struct EngStoreRow {
 class EngStoreDatabase {
 public:
     // Bump when the table changes; a file of a newer format is left alone.
-    // 2: the file's type is kept. 3: the picture's facts are kept.
+    // 2: the file's type is kept. 3: the picture's facts, and a hash of the
+    // file's ends where its change time cannot be trusted, are kept.
     static constexpr int kFormatVersion = 3;
     // Another connection's lock is waited for this long, then the work is given up.
     static constexpr int kBusyTimeoutMilliseconds = 200;

@@ -1,5 +1,6 @@
 #include "FileSystem.h"
 
+#include "platform/ContentCheck.h"
 #include "platform/Path.h"
 
 #include <QFile>
@@ -103,9 +104,20 @@ bool FileSystem::nameExists(const QString &path)
 std::optional<NameStamp> FileSystem::nameStamp(const QString &path)
 {
     struct stat status {};
-    if (::lstat(pathToBytes(path).constData(), &status) != 0)
+    const QByteArray bytes = pathToBytes(path);
+    if (::lstat(bytes.constData(), &status) != 0)
         return std::nullopt;
-    return stampOf(status);
+    NameStamp stamp = stampOf(status);
+    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) {
+        const int descriptor = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (descriptor >= 0) {
+            struct stat target {};
+            if (::fstat(descriptor, &target) == 0 && S_ISREG(target.st_mode))
+                stamp.contentHash = ContentCheck::hashWhereNeeded(descriptor, std::uint64_t(target.st_size));
+            ::close(descriptor);
+        }
+    }
+    return stamp;
 }
 
 NameStamp FileSystem::stampOf(const struct stat &status)

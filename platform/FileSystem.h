@@ -39,6 +39,9 @@ struct NameStamp {
     // Moves with every write, and no program can set it back: a file
     // rewritten in place with its modification time restored still shows.
     std::int64_t changedNanoseconds = 0;
+    // Where the change time cannot be trusted, a hash of the ends of the file
+    // the name leads to (see ContentCheck); else 0.
+    std::uint64_t contentHash = 0;
     friend bool operator==(const NameStamp &, const NameStamp &) = default;
 };
 
@@ -50,6 +53,9 @@ struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t modifiedNanoseconds = 0;
     std::int64_t changedNanoseconds = 0;
+    // Where the change time cannot be trusted, a hash of the file's ends
+    // (see ContentCheck); else 0.
+    std::uint64_t contentHash = 0;
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };
 
@@ -75,10 +81,11 @@ public:
     // (dangling or not). Errors other than "no such entry" count as there.
     static bool nameExists(const QString &path);
 
-    // The name's stamp, not following a symbolic link; none when the name is
+    // The name's stamp, not following a symbolic link (but for the content
+    // hash, which is of the file the name leads to); none when the name is
     // not there or cannot be examined.
     static std::optional<NameStamp> nameStamp(const QString &path);
-    // The stamp of what a stat call examined.
+    // The stamp of what a stat call examined, without the content hash.
     static NameStamp stampOf(const struct stat &status);
 
     // The stamp of the file a stat call examined.

@@ -1,5 +1,7 @@
 #include "OpenFile.h"
 
+#include "platform/ContentCheck.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 
 #include <QFile>
@@ -30,6 +32,7 @@ OpenFile::OpenFile(int descriptor)
     }
     _descriptor = descriptor;
     _stamp = FileSystem::fileStampOf(status);
+    _stamp.contentHash = ContentCheck::hashWhereNeeded(descriptor, _stamp.size);
 }
 
 OpenFile::~OpenFile()

@@ -8,6 +8,7 @@
 #include "engine/EngStoreDatabase.h"
 #include "engine/EngSimilarContext.h"
 #include "engine/EngThumbnailCache.h"
+#include "platform/ContentCheck.h"
 #include "platform/Log.h"
 #include "platform/OpenFile.h"
 #include "tests/engine/ScanFixture.h"
@@ -16,9 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <functional>
+#include <limits>
 
 #include <sqlite3.h>
 
@@ -566,6 +566,30 @@ TEST_F(SignatureStore, RowWithImpossibleValuesIsAsGoodAsAbsent)
         EXPECT_EQ(EngStoreDatabase::storedPicture(*kept).has_value(), forgery.name == std::string("sound"))
             << forgery.name;
     }
+}
+
+// On FAT, exFAT, FUSE and network file systems the change time cannot be
+// trusted: the ends of each file are hashed beside its stamp, and a file
+// whose contents changed under the same stamp is signed again.
+TEST_F(SignatureStore, WhereTheChangeTimeIsNotTrustedTheFilesEndsAreKeptAndChecked)
+{
+    platform::ContentCheck::distrustEveryChangeTime(true);
+    auto store = makeStore(storePath);
+    const Outcome cold = scanWith(store);
+    EXPECT_EQ(scanWith(store), cold);
+    EXPECT_EQ(store->reusedRecords(), 6u);
+    EXPECT_NE(Connection(storePath).number("SELECT MIN(content_hash) FROM pictures"), 0);
+    // Another picture of the same size written in place, its time set back.
+    const std::string changed = dir.file("p/b.bmp");
+    struct stat before {};
+    ASSERT_EQ(::stat(changed.c_str(), &before), 0);
+    ASSERT_TRUE(ts::writeBytes(changed, ts::encodedPicture(96, 72, ts::Format::Bmp, ts::blocks(9, 6))));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
+    const Outcome after = scanWith(store);
+    EXPECT_EQ(store->reusedRecords(), 5u);
+    EXPECT_EQ(after, scanWith(nullptr));
+    platform::ContentCheck::distrustEveryChangeTime(false);
 }
 
 TEST_F(SignatureStore, StoreLockedByAnotherProgramIsIgnored)

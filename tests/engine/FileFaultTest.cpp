@@ -5,6 +5,7 @@
 #include "engine/EngBestCopy.h"
 #include "engine/EngSimilarContext.h"
 #include "engine/EngSimilarImages.h"
+#include "platform/ContentCheck.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
@@ -373,6 +374,21 @@ TEST_F(RemovalFaults, ARescanPassesTheTrashByAndKeepsWhatIsLeft)
     }
     EXPECT_TRUE(platform::FileSystem::nameExists(qpath(kept)) || platform::FileSystem::nameExists(qpath(dir.file("library/Pictures/p4-copy.png"))));
     qputenv("XDG_DATA_HOME", dataHome);
+}
+
+// Where the change time cannot be trusted, the record's stamp holds a hash of
+// the file's ends: taken the same way at the scan and at the removal, so an
+// unchanged picture still goes.
+TEST_F(RemovalFaults, WhereTheChangeTimeIsNotTrustedAnUnchangedPictureIsStillRemoved)
+{
+    platform::ContentCheck::distrustEveryChangeTime(true);
+    auto unchecked = record("keep.png", 1), checked = record("checked.png", 2);
+    auto group = groupOf(unchecked, checked);
+    const std::vector<EngRemoval> removals = group->removeFlagSelected(false);
+    platform::ContentCheck::distrustEveryChangeTime(false);
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].outcome, EngRemoval::Outcome::Removed);
+    EXPECT_TRUE(platform::FileSystem::nameExists(unchecked->pathfile()));
 }
 
 class RemovalMode : public RemovalFaults, public ::testing::WithParamInterface<bool> {};
