@@ -145,6 +145,30 @@ TEST(GroupIndexPruning, AsksFewGroupsAboutAnUnrelatedPicture)
     EXPECT_LT(asked.size() * 10, result->numberOfGroups()) << asked.size() << " of " << result->numberOfGroups();
 }
 
+// A flat picture's signature is all zeros, and two such pictures are as far
+// apart as unrelated ones: the index must not ask the groups of the other
+// flat pictures (each such ask once read a whole row from the store).
+TEST(GroupIndexPruning, AsksNoGroupOfFlatPicturesOfOtherColours)
+{
+    EngSimilarContext context;
+    context.setContextOptions();
+    ts::TempDir dir;
+    constexpr int kColours = 6; // levels per channel, far enough apart for the histograms
+    auto result = std::make_shared<EngSimilarResult>();
+    for (int r = 0; r < kColours; ++r) {
+        for (int g = 0; g < kColours; ++g) {
+            const int step = 255 / (kColours - 1);
+            const std::string path = dir.file("flat" + std::to_string(r) + std::to_string(g) + ".png");
+            ts::writePicture(path, kWidth, kHeight, ts::Format::Png, ts::solid({r * step, g * step, 128}));
+            const auto flat = EngImageSignature::initWithPathFile_withContext(qpath(path), context.context());
+            ASSERT_EQ(flat->featureNorm(), 0.0);
+            context.collectionSimilarResult_withImageSignature(result, flat);
+        }
+    }
+    EXPECT_EQ(result->numberOfGroups(), std::size_t(kColours * kColours));
+    EXPECT_EQ(result->groupIndex().tally().asked, 0u);
+}
+
 // The screen's bounds are tightest when the threshold is just above a
 // member's distance: the member must still be found, whether the text fix
 // weighs in or not. Each record is a group of its own.
