@@ -1,10 +1,13 @@
 #include "HeifImageHandler.h"
 
+#include "platform/CodedSize.h"
 #include "platform/PictureTransform.h"
 
 #include <libheif/heif.h>
 
 #include <QImage>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -14,6 +17,13 @@ namespace {
 constexpr qint64 kTypeBoxBytes = 64;
 
 constexpr int kReaderApiVersion = 1;
+
+// Where the HEVC decoder configuration record keeps the chroma format, in
+// the low bits of its byte.
+constexpr qsizetype kHevcChromaFormatAt = 16;
+constexpr int kHevcChroma444 = 3;
+constexpr int kHevcMonochrome = 0;
+constexpr int kLeastBitDepth = 8;
 
 QIODevice *deviceOf(void *userdata)
 {
@@ -66,6 +76,10 @@ bool HeifImageHandler::parse() const
     _parsed = true;
     if (!canRead())
         return false;
+    const std::optional<HeifBoxes> boxes = HeifBoxes::read(device());
+    if (!boxes || !device()->seek(0))
+        return false;
+    _boxes = *boxes;
     _context.reset(heif_context_alloc());
     if (!_context || heif_context_read_from_reader(_context.get(), &kDeviceReader, device(), nullptr).code != heif_error_Ok)
         return false;
@@ -89,21 +103,43 @@ bool HeifImageHandler::read(QImage *image)
         return false;
     int stride = 0;
     const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (pixels != nullptr) {
-        const QImage full(pixels, heif_image_get_width(decoded, heif_channel_interleaved),
-                          heif_image_get_height(decoded, heif_channel_interleaved), stride,
+    const QSize size(heif_image_get_width(decoded, heif_channel_interleaved),
+                     heif_image_get_height(decoded, heif_channel_interleaved));
+    // libheif crops the picture as its 'clap' box says.
+    const bool fits = pixels != nullptr && fitsParsedSize(size);
+    if (fits) {
+        const QImage full(pixels, size.width(), size.height(), stride,
                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
         *image = reducedCopy(full, scaledSize());
     }
     heif_image_release(decoded);
-    return pixels != nullptr && !image->isNull();
+    return fits && !image->isNull();
 }
 
 std::optional<QSize> HeifImageHandler::parsedSize() const
 {
     if (!parse())
         return std::nullopt;
-    return QSize(heif_image_handle_get_width(_primary.get()), heif_image_handle_get_height(_primary.get()));
+    // The 'ispe' box's size, of the picture as stored, before it is turned.
+    const QSize declared(heif_image_handle_get_ispe_width(_primary.get()),
+                         heif_image_handle_get_ispe_height(_primary.get()));
+    const QSize stored = decidingSize(declared, hevcCodedSize(_boxes.hevcConfiguration));
+    return _boxes.quarterTurns % 2 == 1 ? stored.transposed() : stored;
+}
+
+std::optional<ParsedPictureHandler::Coding> HeifImageHandler::parsedCoding() const
+{
+    if (!parse())
+        return std::nullopt;
+    Coding coding;
+    coding.bitDepth = std::max(kLeastBitDepth, heif_image_handle_get_luma_bits_per_pixel(_primary.get()));
+    coding.alpha = heif_image_handle_has_alpha_channel(_primary.get());
+    // A picture made of tiles has no configuration of its own; it is counted
+    // as the costlier chroma.
+    const QByteArray &configuration = _boxes.hevcConfiguration;
+    const int chroma = configuration.size() > kHevcChromaFormatAt ? configuration[kHevcChromaFormatAt] & 3 : kHevcChroma444;
+    coding.fullChroma = chroma == kHevcChroma444 || chroma == kHevcMonochrome;
+    return coding;
 }
 
 } // namespace platform

@@ -6,11 +6,13 @@ namespace platform {
 
 bool ParsedPictureHandler::supportsOption(ImageOption option) const
 {
-    return option == Size || option == ScaledSize;
+    return option == Size || option == ScaledSize || option == ImageTransformation;
 }
 
 QVariant ParsedPictureHandler::option(ImageOption option) const
 {
+    if (option == ImageTransformation)
+        return int(parsedOrientation());
     if (option != Size)
         return {};
     const std::optional<QSize> size = parsedSize();
@@ -21,6 +23,17 @@ void ParsedPictureHandler::setOption(ImageOption option, const QVariant &value)
 {
     if (option == ScaledSize)
         _scaledSize = value.toSize();
+}
+
+QSize ParsedPictureHandler::decidingSize(QSize declared, std::optional<QSize> coded)
+{
+    return coded ? declared.expandedTo(*coded) : declared;
+}
+
+bool ParsedPictureHandler::fitsParsedSize(QSize decoded) const
+{
+    const std::optional<QSize> parsed = parsedSize();
+    return parsed && decoded.width() <= parsed->width() && decoded.height() <= parsed->height();
 }
 
 } // namespace platform
