@@ -177,6 +177,7 @@ QByteArrayView itemType(QByteArrayView iinf, std::uint32_t item)
 
 struct ItemProperties {
     int quarterTurns = 0;
+    std::optional<MirrorAxis> mirror;
     QByteArray hevcConfiguration;
 };
 
@@ -189,6 +190,8 @@ ItemProperties propertiesOfItem(const std::vector<Box> &properties, QByteArrayVi
         const Box &property = properties[std::size_t(index) - 1];
         if (property.type == QByteArrayView("irot") && !property.payload.isEmpty())
             found.quarterTurns = std::uint8_t(property.payload[0]) & 3;
+        else if (property.type == QByteArrayView("imir") && !property.payload.isEmpty())
+            found.mirror = (property.payload[0] & 1) ? MirrorAxis::LeftToRight : MirrorAxis::TopToBottom;
         else if (property.type == QByteArrayView("hvcC"))
             found.hevcConfiguration = property.payload.toByteArray();
     }
@@ -213,17 +216,14 @@ std::optional<HeifBoxes> HeifBoxes::read(QIODevice *device)
         return std::nullopt;
     const std::vector<Box> properties = boxesIn(*ipco);
     ItemProperties primary = propertiesOfItem(properties, *ipma, *item);
-    // A picture that only turns another one (an identity derivation, as
-    // libheif writes a turned picture) has the other's coded stream.
+    // A picture that only turns another one (an identity derivation) has the
+    // other's coded stream.
     const std::optional<QByteArrayView> iref = child(children, "iref");
     const std::optional<QByteArrayView> iinf = child(children, "iinf");
     const std::vector<std::uint32_t> sources = iref ? sourcesOf(*iref, *item) : std::vector<std::uint32_t>();
-    if (iinf && itemType(*iinf, *item) == QByteArrayView("iden") && sources.size() == 1) {
-        const ItemProperties source = propertiesOfItem(properties, *ipma, sources.front());
-        primary.hevcConfiguration = source.hevcConfiguration;
-        primary.quarterTurns = (primary.quarterTurns + source.quarterTurns) % 4;
-    }
-    return HeifBoxes{primary.quarterTurns, primary.hevcConfiguration};
+    if (iinf && itemType(*iinf, *item) == QByteArrayView("iden") && sources.size() == 1)
+        primary.hevcConfiguration = propertiesOfItem(properties, *ipma, sources.front()).hevcConfiguration;
+    return HeifBoxes{primary.quarterTurns, primary.mirror, primary.hevcConfiguration};
 }
 
 } // namespace platform

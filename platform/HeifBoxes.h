@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PictureTransform.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -9,12 +11,13 @@ class QIODevice;
 namespace platform {
 
 // What the boxes of a HEIF file say of its primary picture beyond what
-// libheif tells: the quarter turns its 'irot' property asks for, and its HEVC
-// decoder configuration ('hvcC'), whose parameter sets give the size the
-// decoder allocates. Read from the file's 'meta' box alone.
+// libheif tells: how its 'irot' and 'imir' properties turn it upright, and
+// its HEVC decoder configuration ('hvcC'), whose parameter sets give the size
+// the decoder allocates. Read from the file's 'meta' box alone.
 struct HeifBoxes {
     // Anticlockwise, 0 to 3.
     int quarterTurns = 0;
+    std::optional<MirrorAxis> mirror;
     // Empty for a picture made of others (a grid of tiles).
     QByteArray hevcConfiguration;
 

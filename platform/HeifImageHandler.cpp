@@ -95,25 +95,29 @@ bool HeifImageHandler::read(QImage *image)
     if (!parse())
         return false;
     const bool alpha = heif_image_handle_has_alpha_channel(_primary.get());
+    heif_decoding_options *options = heif_decoding_options_alloc();
+    if (!options)
+        return false;
+    options->ignore_transformations = 1;
     heif_image *decoded = nullptr;
-    if (heif_decode_image(_primary.get(), &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
-            .code
-        != heif_error_Ok)
+    const heif_error decode = heif_decode_image(_primary.get(), &decoded, heif_colorspace_RGB,
+                                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                                                options);
+    heif_decoding_options_free(options);
+    if (decode.code != heif_error_Ok)
         return false;
     int stride = 0;
     const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     const QSize size(heif_image_get_width(decoded, heif_channel_interleaved),
                      heif_image_get_height(decoded, heif_channel_interleaved));
-    // libheif crops the picture as its 'clap' box says.
-    const bool fits = pixels != nullptr && fitsParsedSize(size);
-    if (fits) {
+    const bool asParsed = pixels != nullptr && size == parsedSize();
+    if (asParsed) {
         const QImage full(pixels, size.width(), size.height(), stride,
                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
         *image = reducedCopy(full, scaledSize());
     }
     heif_image_release(decoded);
-    return fits && !image->isNull();
+    return asParsed && !image->isNull();
 }
 
 std::optional<QSize> HeifImageHandler::parsedSize() const
@@ -123,8 +127,12 @@ std::optional<QSize> HeifImageHandler::parsedSize() const
     // The 'ispe' box's size, of the picture as stored, before it is turned.
     const QSize declared(heif_image_handle_get_ispe_width(_primary.get()),
                          heif_image_handle_get_ispe_height(_primary.get()));
-    const QSize stored = decidingSize(declared, hevcCodedSize(_boxes.hevcConfiguration));
-    return _boxes.quarterTurns % 2 == 1 ? stored.transposed() : stored;
+    return decidingSize(declared, hevcCodedSize(_boxes.hevcConfiguration));
+}
+
+QImageIOHandler::Transformations HeifImageHandler::parsedOrientation() const
+{
+    return parse() ? isoMediaOrientation(_boxes.quarterTurns, _boxes.mirror) : TransformationNone;
 }
 
 std::optional<ParsedPictureHandler::Coding> HeifImageHandler::parsedCoding() const

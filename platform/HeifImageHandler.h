@@ -11,10 +11,9 @@ struct heif_image_handle;
 namespace platform {
 
 // Reads HEIF pictures (HEIC from phones) through libheif, for which Qt has no
-// reader. libheif applies the file's rotation, mirroring and crop as it
-// decodes (and so does libgd's reader, which signs the picture), so the
-// pixels are those of the picture upright, and so is the size given: the
-// primary image's as stored, turned as its 'irot' says.
+// reader. Like libgd's reader, which signs the picture, it reads the pixels
+// as stored, neither turned nor cropped, and tells how to turn them upright
+// as the file's 'irot' and 'imir' say, as EXIF does for a JPEG.
 class HeifImageHandler : public ParsedPictureHandler {
 public:
     HeifImageHandler();
@@ -26,6 +25,7 @@ public:
 
 protected:
     std::optional<QSize> parsedSize() const override;
+    Transformations parsedOrientation() const override;
 
 private:
     struct ContextDeleter {

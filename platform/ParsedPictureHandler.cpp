@@ -30,10 +30,4 @@ QSize ParsedPictureHandler::decidingSize(QSize declared, std::optional<QSize> co
     return coded ? declared.expandedTo(*coded) : declared;
 }
 
-bool ParsedPictureHandler::fitsParsedSize(QSize decoded) const
-{
-    const std::optional<QSize> parsed = parsedSize();
-    return parsed && decoded.width() <= parsed->width() && decoded.height() <= parsed->height();
-}
-
 } // namespace platform

@@ -16,8 +16,8 @@ namespace platform {
 // stream codes, and a hostile file may declare a small picture and code a
 // huge one. So the size a handler gives, on which the picture is refused and
 // its decode's memory counted, is on each side the larger of the two; and a
-// decode that yields a picture of another size is refused (a smaller one is
-// kept where the decoder crops the picture as its boxes say).
+// decode that yields a picture of another size is refused. The pixels are
+// read as stored, and the handler tells how to turn them upright.
 class ParsedPictureHandler : public QImageIOHandler {
 public:
     bool supportsOption(ImageOption option) const override;
@@ -41,9 +41,7 @@ protected:
     virtual Transformations parsedOrientation() const { return TransformationNone; }
     // On each side the larger of the declared and the coded sizes.
     static QSize decidingSize(QSize declared, std::optional<QSize> coded);
-    // Whether a decoded picture fits the size the handler gave, for a
-    // decoder that may crop.
-    bool fitsParsedSize(QSize decoded) const;
+
     // The size a read is asked for; empty for the whole picture.
     QSize scaledSize() const { return _scaledSize; }
 
