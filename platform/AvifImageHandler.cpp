@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -102,7 +104,7 @@ std::optional<QSize> AvifImageHandler::codedSize() const
     if (avifDecoderNthImageMaxExtent(_decoder.get(), 0, &extent) != AVIF_RESULT_OK
         || extent.offset > uint64_t(device()->size()) || !device()->seek(qint64(extent.offset)))
         return std::nullopt;
-    return av1CodedSize(device()->read(qMin(qint64(extent.size), kSequenceHeaderBytes)));
+    return av1CodedSize(device()->read(qint64(std::min(uint64_t(extent.size), uint64_t(kSequenceHeaderBytes)))));
 }
 
 bool AvifImageHandler::read(QImage *image)
