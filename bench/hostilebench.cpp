@@ -236,6 +236,21 @@ struct Case {
     bool recursive;
 };
 
+// Made in a process of its own: the peak memory of a child spawned later
+// counts the memory its parent holds when it spawns it, and coding a picture
+// of 100 megapixels takes gigabytes.
+void makeInChild(const Case &c, const std::string &folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        c.make(folder);
+        _exit(0);
+    }
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -255,7 +270,7 @@ int main(int argc, char **argv)
     std::printf("%-42s %-28s %9s %9s\n", "case", "dupscan's summary", "seconds", "peak MiB");
     for (const Case &c : cases) {
         const std::string folder = (work / c.name).string();
-        c.make(folder);
+        makeInChild(c, folder);
         const Outcome outcome = runDupscan(folder, c.recursive);
         std::printf("%-42s %-28s %9.2f %9ld\n", c.name, outcome.lastLine.c_str(), outcome.seconds, outcome.peakMiB);
     }

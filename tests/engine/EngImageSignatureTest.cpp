@@ -223,6 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.heic", ts::Format::Heif); }},
         RefusedCase{"AvifCodingAHugerPictureThanItDeclares",
                     [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.avif", ts::Format::Avif); }},
+        // libavif decodes to the boxes' size, not the size the stream codes and
+        // the decode was allowed for.
+        RefusedCase{"AvifDecodingToAnotherSizeThanItCodes",
+                    [](const ts::TempDir &dir) {
+                        ts::writeCodingAnotherSize(dir.file("small.avif"), ts::Format::Avif, 128, 96, 32, 24);
+                        return dir.file("small.avif");
+                    }},
         RefusedCase{"HeifWithCutBoxes",
                     [](const ts::TempDir &dir) { return cutBoxes(dir, "cut.heic", ts::Format::Heif); }},
         RefusedCase{"AvifWithCutBoxesNamedPng",
@@ -247,6 +254,16 @@ TEST_F(ImageRecord, PhonePictureIsShownUprightAndSignedAsStored)
     EXPECT_GT(qBlue(thumbnail.pixel(60, 220)), 150);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(phone->feature()->vec), int(phone->feature()->sizeof_vec)),
               QByteArray(reinterpret_cast<const char *>(plain->feature()->vec), int(plain->feature()->sizeof_vec)));
+}
+
+// libheif decodes what the stream codes: the picture is that size.
+TEST_F(ImageRecord, HeifCodingMoreThanItDeclaresIsOfTheSizeCoded)
+{
+    ASSERT_TRUE(ts::writeCodingAnotherSize(dir.file("small.heic"), ts::Format::Heif, 128, 96, 32, 24));
+    const auto image = record(qpath(dir.file("small.heic")));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->resolutionText(), "128x96");
+    EXPECT_EQ(image->contents().size(), QSize(120, 90));
 }
 
 class TurnedIsoMedia : public ImageRecord, public ::testing::WithParamInterface<ts::Format> {};
