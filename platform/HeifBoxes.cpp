@@ -3,7 +3,11 @@
 #include <QByteArrayView>
 #include <QIODevice>
 
+#include "platform/CodedSize.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -198,6 +202,101 @@ ItemProperties propertiesOfItem(const std::vector<Box> &properties, QByteArrayVi
     return found;
 }
 
+// Where an item's data starts, from its first extent in 'iloc': in the file,
+// or in the 'idat' box (construction method 1).
+struct ItemData {
+    std::uint64_t offset = 0;
+    bool inIdat = false;
+};
+
+constexpr int kIdatConstruction = 1;
+
+std::optional<ItemData> itemData(QByteArrayView iloc, std::uint32_t item)
+{
+    if (iloc.size() < kFullBoxHeader + 2)
+        return std::nullopt;
+    const int version = iloc[0];
+    const auto sizes = std::uint8_t(iloc[kFullBoxHeader]), more = std::uint8_t(iloc[kFullBoxHeader + 1]);
+    const int offsetBytes = sizes >> 4, lengthBytes = sizes & 0x0F, baseBytes = more >> 4;
+    const int indexBytes = version == 1 || version == 2 ? more & 0x0F : 0;
+    const int idBytes = version < 2 ? 2 : 4;
+    qsizetype at = kFullBoxHeader + 2;
+    const auto take = [&](int bytes) -> std::optional<std::uint64_t> {
+        if (bytes > 8 || at + bytes > iloc.size())
+            return std::nullopt;
+        const std::uint64_t value = bigEndian(iloc, at, bytes);
+        at += bytes;
+        return value;
+    };
+    const std::optional<std::uint64_t> items = take(idBytes);
+    for (std::uint64_t i = 0; items && i < *items; ++i) {
+        const std::optional<std::uint64_t> id = take(idBytes);
+        const std::optional<std::uint64_t> method = version == 1 || version == 2 ? take(2) : std::optional<std::uint64_t>(0);
+        const std::optional<std::uint64_t> reference = take(2), base = take(baseBytes), extents = take(2);
+        if (!id || !method || !reference || !base || !extents)
+            return std::nullopt;
+        std::optional<std::uint64_t> first;
+        for (std::uint64_t extent = 0; extent < *extents; ++extent) {
+            const std::optional<std::uint64_t> index = take(indexBytes), offset = take(offsetBytes),
+                                               length = take(lengthBytes);
+            if (!index || !offset || !length)
+                return std::nullopt;
+            if (extent == 0)
+                first = offset;
+        }
+        if (*id == item)
+            return first ? std::optional(ItemData{*base + *first, (*method & 0x0F) == kIdatConstruction})
+                         : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A grid's description: version, flags, rows and columns less one, then the
+// output width and height, 16-bit or, with flag 1, 32-bit.
+constexpr qsizetype kGridHeader = 4;
+constexpr qsizetype kLongestGrid = kGridHeader + 8;
+
+std::optional<QSize> gridOutputSize(QByteArrayView grid)
+{
+    if (grid.size() < kGridHeader + 4)
+        return std::nullopt;
+    const int fieldBytes = (grid[1] & 1) ? 4 : 2;
+    if (grid.size() < kGridHeader + 2 * fieldBytes)
+        return std::nullopt;
+    const std::uint64_t width = bigEndian(grid, kGridHeader, fieldBytes);
+    const std::uint64_t height = bigEndian(grid, kGridHeader + fieldBytes, fieldBytes);
+    constexpr std::uint64_t kLargestSide = std::numeric_limits<int>::max();
+    return QSize(int(std::min(width, kLargestSide)), int(std::min(height, kLargestSide)));
+}
+
+// The tiles of a grid cover its picture and may overhang it by the blocks
+// their encoder pads them to; a tile that overhangs it by more is a huge
+// picture of its own that a small grid only seems to hold.
+constexpr int kLargestOverhang = 64;
+
+bool overhangs(QSize tile, QSize picture)
+{
+    return tile.width() > picture.width() + kLargestOverhang || tile.height() > picture.height() + kLargestOverhang;
+}
+
+// The bytes of a grid's description, wherever its item data is.
+QByteArray gridBytes(QIODevice *device, QByteArrayView children, std::uint32_t item)
+{
+    const std::optional<QByteArrayView> iloc = child(children, "iloc");
+    const std::optional<ItemData> data = iloc ? itemData(*iloc, item) : std::nullopt;
+    if (!data)
+        return {};
+    if (data->inIdat) {
+        const std::optional<QByteArrayView> idat = child(children, "idat");
+        if (!idat || data->offset >= std::uint64_t(idat->size()))
+            return {};
+        return idat->sliced(qsizetype(data->offset)).first(qMin(kLongestGrid, idat->size() - qsizetype(data->offset))).toByteArray();
+    }
+    if (data->offset >= std::uint64_t(device->size()) || !device->seek(qint64(data->offset)))
+        return {};
+    return device->read(kLongestGrid);
+}
+
 } // namespace
 
 std::optional<HeifBoxes> HeifBoxes::read(QIODevice *device)
@@ -216,14 +315,27 @@ std::optional<HeifBoxes> HeifBoxes::read(QIODevice *device)
         return std::nullopt;
     const std::vector<Box> properties = boxesIn(*ipco);
     ItemProperties primary = propertiesOfItem(properties, *ipma, *item);
-    // A picture that only turns another one (an identity derivation) has the
-    // other's coded stream.
+    HeifBoxes boxes{primary.quarterTurns, primary.mirror, primary.hevcConfiguration,
+                    hevcCodedSize(primary.hevcConfiguration)};
+    // A picture derived from others has their coded streams: one it only
+    // turns (an identity derivation), or the tiles of a grid, pasted into a
+    // picture of the size the grid's description gives.
     const std::optional<QByteArrayView> iref = child(children, "iref");
     const std::optional<QByteArrayView> iinf = child(children, "iinf");
     const std::vector<std::uint32_t> sources = iref ? sourcesOf(*iref, *item) : std::vector<std::uint32_t>();
-    if (iinf && itemType(*iinf, *item) == QByteArrayView("iden") && sources.size() == 1)
-        primary.hevcConfiguration = propertiesOfItem(properties, *ipma, sources.front()).hevcConfiguration;
-    return HeifBoxes{primary.quarterTurns, primary.mirror, primary.hevcConfiguration};
+    const QByteArrayView type = iinf ? itemType(*iinf, *item) : QByteArrayView();
+    const bool grid = type == QByteArrayView("grid");
+    if (sources.empty() || (type != QByteArrayView("iden") && !grid))
+        return boxes;
+    boxes.hevcConfiguration = propertiesOfItem(properties, *ipma, sources.front()).hevcConfiguration;
+    std::optional<QSize> coded = grid ? gridOutputSize(gridBytes(device, children, *item)) : std::nullopt;
+    for (const std::uint32_t source : sources) {
+        const std::optional<QSize> tile = hevcCodedSize(propertiesOfItem(properties, *ipma, source).hevcConfiguration);
+        if (tile && (!coded || overhangs(*tile, *coded)))
+            coded = coded ? coded->expandedTo(*tile) : *tile;
+    }
+    boxes.codedSize = coded;
+    return boxes;
 }
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "HeifImageHandler.h"
 
-#include "platform/CodedSize.h"
 #include "platform/PictureTransform.h"
 
 #include <libheif/heif.h>
@@ -127,7 +126,7 @@ std::optional<QSize> HeifImageHandler::parsedSize() const
     // The 'ispe' box's size, of the picture as stored, before it is turned.
     const QSize declared(heif_image_handle_get_ispe_width(_primary.get()),
                          heif_image_handle_get_ispe_height(_primary.get()));
-    return decidingSize(declared, hevcCodedSize(_boxes.hevcConfiguration));
+    return decidingSize(declared, _boxes.codedSize);
 }
 
 QImageIOHandler::Transformations HeifImageHandler::parsedOrientation() const
@@ -142,8 +141,7 @@ std::optional<ParsedPictureHandler::Coding> HeifImageHandler::parsedCoding() con
     Coding coding;
     coding.bitDepth = std::max(kLeastBitDepth, heif_image_handle_get_luma_bits_per_pixel(_primary.get()));
     coding.alpha = heif_image_handle_has_alpha_channel(_primary.get());
-    // A picture made of tiles has no configuration of its own; it is counted
-    // as the costlier chroma.
+    // Without a configuration, it is counted as the costlier chroma.
     const QByteArray &configuration = _boxes.hevcConfiguration;
     const int chroma = configuration.size() > kHevcChromaFormatAt ? configuration[kHevcChromaFormatAt] & 3 : kHevcChroma444;
     coding.fullChroma = chroma == kHevcChroma444 || chroma == kHevcMonochrome;

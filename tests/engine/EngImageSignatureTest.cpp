@@ -190,9 +190,11 @@ std::string declaring(const ts::TempDir &dir, const std::string &name, ts::Forma
     return dir.file(name);
 }
 
-std::string codingAnotherSize(const ts::TempDir &dir, const std::string &name, ts::Format format)
+// Over the limits on one side only, so that it is quick to code; libheif
+// codes the one under 64 pixels high as a grid of tiles.
+std::string codingAnotherSize(const ts::TempDir &dir, const std::string &name, ts::Format format, int height = 64)
 {
-    ts::writeCodingAnotherSize(dir.file(name), format, 10048, 64, 64, 64);
+    ts::writeCodingAnotherSize(dir.file(name), format, 10048, height, 64, 64);
     return dir.file(name);
 }
 
@@ -221,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Boxes that declare a small picture, a stream that codes one over the limits.
         RefusedCase{"HeifCodingAHugerPictureThanItDeclares",
                     [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.heic", ts::Format::Heif); }},
+        RefusedCase{"HeifGridCodingAHugerPictureThanItDeclares",
+                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "grid.heic", ts::Format::Heif, 48); }},
         RefusedCase{"AvifCodingAHugerPictureThanItDeclares",
                     [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.avif", ts::Format::Avif); }},
         // libavif decodes to the boxes' size, not the size the stream codes and

@@ -117,10 +117,14 @@ protected:
 TEST_P(ImageLoaderIsoMedia, IsSizedByWhatItsStreamCodes)
 {
     const QString small = path("small"), huge = path("huge");
-    ASSERT_TRUE(ts::writeCodingAnotherSize(small.toStdString(), GetParam().format, 128, 96, 32, 24));
-    EXPECT_EQ(ImageLoader::declaredSize(small), QSize(128, 96));
-    const QImage shown = ImageLoader::load(small);
-    EXPECT_TRUE(shown.isNull() || shown.size() == QSize(128, 96)) << shown.width() << "x" << shown.height();
+    // libheif codes a picture less than 64 pixels high as a grid of tiles.
+    for (const QSize coded : {QSize(128, 96), QSize(130, 63)}) {
+        ASSERT_TRUE(ts::writeCodingAnotherSize(small.toStdString(), GetParam().format, coded.width(), coded.height(),
+                                               32, 24));
+        EXPECT_EQ(ImageLoader::declaredSize(small), coded);
+        const QImage shown = ImageLoader::load(small);
+        EXPECT_TRUE(shown.isNull() || shown.size() == coded) << shown.width() << "x" << shown.height();
+    }
 
     ASSERT_TRUE(ts::writeCodingAnotherSize(huge.toStdString(), GetParam().format, 10048, 64, 64, 64));
     EXPECT_EQ(ImageLoader::declaredSize(huge), QSize(10048, 64));
