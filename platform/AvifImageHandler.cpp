@@ -141,7 +141,8 @@ std::optional<ParsedPictureHandler::Coding> AvifImageHandler::parsedCoding() con
     if (!parse())
         return std::nullopt;
     const avifImage *image = _decoder->image;
-    const bool fullChroma = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV444 || image->yuvFormat == AVIF_PIXEL_FORMAT_YUV400;
+    const bool fullChroma
+        = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV444 || image->yuvFormat == AVIF_PIXEL_FORMAT_YUV400;
     return Coding{int(image->depth), fullChroma, _decoder->alphaPresent == AVIF_TRUE};
 }
 

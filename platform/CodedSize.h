@@ -14,7 +14,8 @@ namespace platform {
 
 // The picture an HEVC decoder configuration ('hvcC') codes, from its sequence
 // parameter set: the luma samples the decoder allocates, less the conformance
-// window it crops away (unless that window is larger than block padding). None when the configuration holds no readable set.
+// window it crops away (unless that window is larger than block padding).
+// None when the configuration holds no readable set.
 std::optional<QSize> hevcCodedSize(QByteArrayView configuration);
 
 // The largest frame an AV1 stream codes, from the first sequence header among

@@ -231,7 +231,8 @@ std::optional<ItemData> itemData(QByteArrayView iloc, std::uint32_t item)
     const std::optional<std::uint64_t> items = take(idBytes);
     for (std::uint64_t i = 0; items && i < *items; ++i) {
         const std::optional<std::uint64_t> id = take(idBytes);
-        const std::optional<std::uint64_t> method = version == 1 || version == 2 ? take(2) : std::optional<std::uint64_t>(0);
+        const std::optional<std::uint64_t> method
+            = version == 1 || version == 2 ? take(2) : std::optional<std::uint64_t>(0);
         const std::optional<std::uint64_t> reference = take(2), base = take(baseBytes), extents = take(2);
         if (!id || !method || !reference || !base || !extents)
             return std::nullopt;
@@ -290,7 +291,8 @@ QByteArray gridBytes(QIODevice *device, QByteArrayView children, std::uint32_t i
         const std::optional<QByteArrayView> idat = child(children, "idat");
         if (!idat || data->offset >= std::uint64_t(idat->size()))
             return {};
-        return idat->sliced(qsizetype(data->offset)).first(qMin(kLongestGrid, idat->size() - qsizetype(data->offset))).toByteArray();
+        const qsizetype at = qsizetype(data->offset);
+        return idat->sliced(at, qMin(kLongestGrid, idat->size() - at)).toByteArray();
     }
     if (data->offset >= std::uint64_t(device->size()) || !device->seek(qint64(data->offset)))
         return {};

@@ -143,7 +143,8 @@ std::optional<ParsedPictureHandler::Coding> HeifImageHandler::parsedCoding() con
     coding.alpha = heif_image_handle_has_alpha_channel(_primary.get());
     // Without a configuration, it is counted as the costlier chroma.
     const QByteArray &configuration = _boxes.hevcConfiguration;
-    const int chroma = configuration.size() > kHevcChromaFormatAt ? configuration[kHevcChromaFormatAt] & 3 : kHevcChroma444;
+    const int chroma
+        = configuration.size() > kHevcChromaFormatAt ? configuration[kHevcChromaFormatAt] & 3 : kHevcChroma444;
     coding.fullChroma = chroma == kHevcChroma444 || chroma == kHevcMonochrome;
     return coding;
 }

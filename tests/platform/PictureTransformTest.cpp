@@ -19,9 +19,9 @@ TEST(IsoMediaOrientation, TurnsAsTheBoxesSayInTheirOrder)
             stored.setPixel(x, y, qRgb(40 * x, 100 * y, 7));
     }
     constexpr qreal kQuarterAnticlockwise = -90;
+    const std::optional<MirrorAxis> mirrors[] = {std::nullopt, MirrorAxis::LeftToRight, MirrorAxis::TopToBottom};
     for (int turns = 0; turns < 4; ++turns) {
-        for (const std::optional<MirrorAxis> mirror :
-             {std::optional<MirrorAxis>(), std::optional(MirrorAxis::LeftToRight), std::optional(MirrorAxis::TopToBottom)}) {
+        for (const std::optional<MirrorAxis> mirror : mirrors) {
             QImage expected = stored.transformed(QTransform().rotate(kQuarterAnticlockwise * turns));
             if (mirror)
                 expected = expected.mirrored(*mirror == MirrorAxis::LeftToRight, *mirror == MirrorAxis::TopToBottom);

@@ -296,7 +296,8 @@ bool writeAnimatedWebp(const std::string &path, int width, int height, const std
     }
     WebPData data;
     WebPDataInit(&data);
-    added = added && WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr) && WebPAnimEncoderAssemble(encoder, &data);
+    added = added && WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr)
+        && WebPAnimEncoderAssemble(encoder, &data);
     const bool written
         = added && writeBytes(path, std::string(reinterpret_cast<const char *>(data.bytes), data.size));
     WebPDataClear(&data);
