@@ -38,7 +38,9 @@ void addIsoMediaAndAnimationSeeds(const ts::TempDir &scratch, std::vector<Seed> 
 {
     constexpr int kTurnedSide = 64, kGridWidth = 70, kGridHeight = 40;
     constexpr std::uint32_t kDeclaredSide = 16;
-    for (const auto &[extension, format] : {std::pair{"heic", ts::Format::Heif}, std::pair{"avif", ts::Format::Avif}}) {
+    for (const auto &kind : {std::pair{"heic", ts::Format::Heif}, std::pair{"avif", ts::Format::Avif}}) {
+        const char *extension = kind.first;
+        const ts::Format format = kind.second;
         const std::string turned = written(scratch, std::string("turned.") + extension, [&](const std::string &path) {
             return ts::writeTurnedPicture(path, kTurnedSide, kTurnedSide, format, ts::blocks(7, 3));
         });
