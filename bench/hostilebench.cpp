@@ -1,11 +1,13 @@
 // The folders that once hung, exhausted or fooled a scan, each scanned by
 // dupscan in a process of its own: prints what it found, the time and the
-// peak memory.
+// peak memory. The HEIF and AVIF pictures whose boxes declare less than their
+// streams code take a minute to make.
 //
 //   hostilebench [WORK_FOLDER]
 
 #include "BenchPictures.h"
 
+#include <avif/avif.h>
 #include <gd.h>
 #include <zlib.h>
 
@@ -13,11 +15,13 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -144,11 +148,108 @@ void makeCutJpegs(const std::string &folder)
     }
 }
 
+// Every 'ispe' box (the picture's and its alpha plane's) made to declare
+// side x side: box size, "ispe", version and flags, width, height.
+void declareExtents(std::string &bytes, std::uint32_t side)
+{
+    constexpr std::size_t kWidthAfterType = 8, kHeightAfterType = 12;
+    for (std::size_t at = bytes.find("ispe"); at != std::string::npos && at + kHeightAfterType + 4 <= bytes.size();
+         at = bytes.find("ispe", at + 1)) {
+        for (const std::size_t field : {at + kWidthAfterType, at + kHeightAfterType}) {
+            for (int i = 0; i < 4; ++i)
+                bytes[field + std::size_t(i)] = static_cast<char>((side >> (24 - 8 * i)) & 0xFF);
+        }
+    }
+}
+
+// Copies of one file whose boxes declare a 100 x 100 picture.
+void writeDeclaringSmall(const std::string &folder, const char *extension, std::string bytes, int copies)
+{
+    constexpr std::uint32_t kDeclaredSide = 100;
+    declareExtents(bytes, kDeclaredSide);
+    fs::create_directories(folder);
+    for (int i = 0; i < copies; ++i)
+        std::ofstream(folder + "/p" + std::to_string(i) + extension, std::ios::binary) << bytes;
+}
+
+// A flat picture coded by libgd (8-bit 4:2:0, as a phone codes it) in a few
+// dozen kilobytes.
+std::string flatHeif(int width, int height)
+{
+    constexpr int kQuality = 50;
+    gdImagePtr image = gdImageCreateTrueColor(width, height);
+    int size = 0;
+    void *data = gdImageHeifPtrEx(image, &size, kQuality, GD_HEIF_CODEC_HEVC, GD_HEIF_CHROMA_420);
+    gdImageDestroy(image);
+    std::string bytes(static_cast<const char *>(data), static_cast<std::size_t>(size));
+    gdFree(data);
+    return bytes;
+}
+
+// A flat 12-bit 4:4:4 picture, the costliest for libavif to decode, in a few
+// kilobytes.
+std::string flatDeepAvif(int side)
+{
+    constexpr int kDepth = 12, kFastestSpeed = 10;
+    constexpr std::uint16_t kMidGrey = 1 << (kDepth - 1);
+    avifImage *image = avifImageCreate(side, side, kDepth, AVIF_PIXEL_FORMAT_YUV444);
+    avifImageAllocatePlanes(image, AVIF_PLANES_YUV);
+    for (int plane = 0; plane < 3; ++plane) {
+        for (std::uint32_t y = 0; y < image->height; ++y) {
+            auto *row = reinterpret_cast<std::uint16_t *>(image->yuvPlanes[plane] + y * image->yuvRowBytes[plane]);
+            std::fill(row, row + image->width, kMidGrey);
+        }
+    }
+    avifEncoder *encoder = avifEncoderCreate();
+    encoder->speed = kFastestSpeed;
+    encoder->maxThreads = static_cast<int>(std::thread::hardware_concurrency());
+    avifRWData out = AVIF_DATA_EMPTY;
+    std::string bytes;
+    if (avifEncoderWrite(encoder, image, &out) == AVIF_RESULT_OK)
+        bytes.assign(reinterpret_cast<const char *>(out.data), out.size);
+    avifRWDataFree(&out);
+    avifEncoderDestroy(encoder);
+    avifImageDestroy(image);
+    return bytes;
+}
+
+// Over the size limit as coded: refused on what the stream codes, unread.
+void makeHeifsCodingOverTheLimit(const std::string &folder)
+{
+    writeDeclaringSmall(folder, ".heic", flatHeif(16000, 2000), 4);
+}
+
+// Within the limits as coded: decoded, each charged what its decoder takes.
+void makeHeifsCodingTheLargest(const std::string &folder)
+{
+    writeDeclaringSmall(folder, ".heic", flatHeif(9999, 9999), 4);
+}
+
+void makeDeepAvifsCodingTheLargest(const std::string &folder)
+{
+    writeDeclaringSmall(folder, ".avif", flatDeepAvif(9999), 11);
+}
+
 struct Case {
     const char *name;
     std::function<void(const std::string &)> make;
     bool recursive;
 };
+
+// Made in a process of its own: the peak memory of a child spawned later
+// counts the memory its parent holds when it spawns it, and coding a picture
+// of 100 megapixels takes gigabytes.
+void makeInChild(const Case &c, const std::string &folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        c.make(folder);
+        _exit(0);
+    }
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+}
 
 } // namespace
 
@@ -162,13 +263,16 @@ int main(int argc, char **argv)
         {"compressed drawing named .png", makeCompressedDrawing, false},
         {"sparse 2 GiB GIF", makeSparseGif, false},
         {"60 JPEGs cut to 5 %", makeCutJpegs, false},
+        {"4 HEIF 100x100, coded 16000x2000", makeHeifsCodingOverTheLimit, false},
+        {"4 HEIF 100x100, coded 9999x9999", makeHeifsCodingTheLargest, false},
+        {"11 AVIF 100x100, 12-bit 4:4:4 9999x9999", makeDeepAvifsCodingTheLargest, false},
     };
-    std::printf("%-32s %-28s %9s %9s\n", "case", "dupscan's summary", "seconds", "peak MiB");
+    std::printf("%-42s %-28s %9s %9s\n", "case", "dupscan's summary", "seconds", "peak MiB");
     for (const Case &c : cases) {
         const std::string folder = (work / c.name).string();
-        c.make(folder);
+        makeInChild(c, folder);
         const Outcome outcome = runDupscan(folder, c.recursive);
-        std::printf("%-32s %-28s %9.2f %9ld\n", c.name, outcome.lastLine.c_str(), outcome.seconds, outcome.peakMiB);
+        std::printf("%-42s %-28s %9.2f %9ld\n", c.name, outcome.lastLine.c_str(), outcome.seconds, outcome.peakMiB);
     }
     fs::remove_all(work);
     return 0;

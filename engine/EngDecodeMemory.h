@@ -7,10 +7,11 @@
 // Full-size decodes running at the same time share a quarter of the physical
 // memory, so that a machine with more cores does not decode proportionally
 // more large pictures at once. Made just before a picture is decoded, it
-// holds, while it lives, the memory the decoded picture takes by the size its
-// header declares; a picture whose size nothing can tell costs nothing here
-// (the decoders check the size limits themselves), and neither does one over
-// the context's limits, which is refused before any decoder runs.
+// holds, while it lives, the memory its decoder takes, by the size its header
+// declares and by what the format's decoder takes for each pixel; a picture
+// whose size nothing can tell costs nothing here (the decoders check the size
+// limits themselves), and neither does one over the context's limits, which
+// is refused before any decoder runs.
 class EngDecodeMemory {
 public:
     EngDecodeMemory(const platform::OpenFile &file, const SigContext_ *context);

@@ -125,14 +125,16 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     QSize thumbnailSize;
     if (resolution && std::fabs(resolution->width) >= kSmallestWidth)
         thumbnailSize = platform::orientedSize(thumbnailSizeFor(*resolution), header->orientation);
-    EngThumbnail thumbnail(thumbnailSize);
+    // HEIF and AVIF decoders may decode another picture than the boxes declare.
+    EngThumbnail thumbnail(thumbnailSize, header && header->coding ? header->size : QSize());
     const SigRowVisitor_ thumbnailRows = thumbnail.rowVisitor();
     EngPixelFacts pixelFacts(&thumbnailRows);
     const SigRowVisitor_ rows = pixelFacts.rowVisitor();
 
     SigHistogram_ histogram;
     sig_histogram_clear(context, &histogram);
-    if (!fillSignature(picture.file, picture.path, declared, context, &record->_feature, &histogram, &rows)) {
+    if (!fillSignature(picture.file, picture.path, declared, context, &record->_feature, &histogram, &rows)
+        || thumbnail.pictureSizeDiffered()) {
         platform::log(QStringLiteral("Unable to read [%1], please check image").arg(picture.path));
         if (report)
             report->add(picture.path, EngScanReport::kPictureUnreadable);

@@ -41,7 +41,8 @@ EngThumbnail::AxisSamples EngThumbnail::axisSamples(int pictureExtent, int thumb
 void EngThumbnail::begin(int pictureWidth, int pictureHeight)
 {
     _image = QImage();
-    if (_size.isEmpty() || pictureWidth <= 0 || pictureHeight <= 0)
+    _pictureSizeDiffered = _pictureSize.isValid() && _pictureSize != QSize(pictureWidth, pictureHeight);
+    if (_size.isEmpty() || pictureWidth <= 0 || pictureHeight <= 0 || _pictureSizeDiffered)
         return;
     _image = QImage(_size, QImage::Format_RGB888);
     _columns = axisSamples(pictureWidth, _size.width());

@@ -18,8 +18,9 @@ public:
     // look of an area average at a small fixed cost per thumbnail pixel.
     static constexpr int kSamplesPerSide = 8;
 
-    // A thumbnail of the given size; none is made when the size is empty.
-    explicit EngThumbnail(QSize size) : _size(size) {}
+    // A thumbnail of the given size; none is made when the size is empty, nor
+    // when `pictureSize` is valid and the picture decoded is of another size.
+    explicit EngThumbnail(QSize size, QSize pictureSize = QSize()) : _size(size), _pictureSize(pictureSize) {}
 
     // Feeds this thumbnail from the rows a signature fill reads. The
     // thumbnail must outlive the fill.
@@ -33,6 +34,8 @@ public:
 
     // The thumbnail once every row it samples has arrived, else null.
     QImage image() const;
+    // Whether the picture decoded was not of the size it was expected to be.
+    bool pictureSizeDiffered() const { return _pictureSizeDiffered; }
 
 private:
     // The picture pixels sampled along one axis for every thumbnail pixel:
@@ -48,6 +51,8 @@ private:
     void finishThumbnailRow(int thumbnailRow);
 
     QSize _size;
+    QSize _pictureSize;
+    bool _pictureSizeDiffered = false;
     QImage _image;
     AxisSamples _columns;
     AxisSamples _rows;

@@ -1,10 +1,13 @@
 #include "AvifImageHandler.h"
 
+#include "platform/CodedSize.h"
 #include "platform/PictureTransform.h"
 
 #include <avif/avif.h>
 
 #include <QImage>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -18,6 +21,10 @@ constexpr qint64 kTypeBoxBytes = 64;
 // one of them, so no read of the parse may take more than this. Reads of the
 // coded data, once the picture's size has been accepted, may.
 constexpr qint64 kLargestParseRead = qint64(16) << 20;
+
+// The sequence header comes first in a frame's stream, after at most a
+// temporal delimiter, and takes a few dozen bytes.
+constexpr qint64 kSequenceHeaderBytes = 1024;
 
 struct DeviceIO {
     avifIO io; // first: libavif hands this back to read
@@ -87,7 +94,17 @@ bool AvifImageHandler::parse() const
     if (avifDecoderParse(decoder.get()) != AVIF_RESULT_OK)
         return false;
     _decoder = std::move(decoder);
+    _codedSize = codedSize();
     return true;
+}
+
+std::optional<QSize> AvifImageHandler::codedSize() const
+{
+    avifExtent extent{};
+    if (avifDecoderNthImageMaxExtent(_decoder.get(), 0, &extent) != AVIF_RESULT_OK
+        || extent.offset > uint64_t(device()->size()) || !device()->seek(qint64(extent.offset)))
+        return std::nullopt;
+    return av1CodedSize(device()->read(qint64(std::min(uint64_t(extent.size), uint64_t(kSequenceHeaderBytes)))));
 }
 
 bool AvifImageHandler::read(QImage *image)
@@ -96,7 +113,8 @@ bool AvifImageHandler::read(QImage *image)
         return false;
     // Asked to decode: the picture's size has been accepted.
     reinterpret_cast<DeviceIO *>(_decoder->io)->largestRead = device()->size();
-    if (avifDecoderNextImage(_decoder.get()) != AVIF_RESULT_OK)
+    if (avifDecoderNextImage(_decoder.get()) != AVIF_RESULT_OK
+        || QSize(int(_decoder->image->width), int(_decoder->image->height)) != parsedSize())
         return false;
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, _decoder->image);
@@ -115,7 +133,29 @@ std::optional<QSize> AvifImageHandler::parsedSize() const
 {
     if (!parse())
         return std::nullopt;
-    return QSize(int(_decoder->image->width), int(_decoder->image->height));
+    return decidingSize(QSize(int(_decoder->image->width), int(_decoder->image->height)), _codedSize);
+}
+
+std::optional<ParsedPictureHandler::Coding> AvifImageHandler::parsedCoding() const
+{
+    if (!parse())
+        return std::nullopt;
+    const avifImage *image = _decoder->image;
+    const bool fullChroma
+        = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV444 || image->yuvFormat == AVIF_PIXEL_FORMAT_YUV400;
+    return Coding{int(image->depth), fullChroma, _decoder->alphaPresent == AVIF_TRUE};
+}
+
+QImageIOHandler::Transformations AvifImageHandler::parsedOrientation() const
+{
+    if (!parse())
+        return TransformationNone;
+    const avifImage *image = _decoder->image;
+    const int turns = (image->transformFlags & AVIF_TRANSFORM_IROT) ? image->irot.angle & 3 : 0;
+    std::optional<MirrorAxis> mirror;
+    if (image->transformFlags & AVIF_TRANSFORM_IMIR)
+        mirror = image->imir.mode == 0 ? MirrorAxis::TopToBottom : MirrorAxis::LeftToRight;
+    return isoMediaOrientation(turns, mirror);
 }
 
 } // namespace platform

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -14,6 +16,13 @@ namespace {
 constexpr qint64 kTypeBoxBytes = 64;
 
 constexpr int kReaderApiVersion = 1;
+
+// Where the HEVC decoder configuration record keeps the chroma format, in
+// the low bits of its byte.
+constexpr qsizetype kHevcChromaFormatAt = 16;
+constexpr int kHevcChroma444 = 3;
+constexpr int kHevcMonochrome = 0;
+constexpr int kLeastBitDepth = 8;
 
 QIODevice *deviceOf(void *userdata)
 {
@@ -66,6 +75,10 @@ bool HeifImageHandler::parse() const
     _parsed = true;
     if (!canRead())
         return false;
+    const std::optional<HeifBoxes> boxes = HeifBoxes::read(device());
+    if (!boxes || !device()->seek(0))
+        return false;
+    _boxes = *boxes;
     _context.reset(heif_context_alloc());
     if (!_context || heif_context_read_from_reader(_context.get(), &kDeviceReader, device(), nullptr).code != heif_error_Ok)
         return false;
@@ -81,29 +94,59 @@ bool HeifImageHandler::read(QImage *image)
     if (!parse())
         return false;
     const bool alpha = heif_image_handle_has_alpha_channel(_primary.get());
+    heif_decoding_options *options = heif_decoding_options_alloc();
+    if (!options)
+        return false;
+    options->ignore_transformations = 1;
     heif_image *decoded = nullptr;
-    if (heif_decode_image(_primary.get(), &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
-            .code
-        != heif_error_Ok)
+    const heif_error decode = heif_decode_image(_primary.get(), &decoded, heif_colorspace_RGB,
+                                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                                                options);
+    heif_decoding_options_free(options);
+    if (decode.code != heif_error_Ok)
         return false;
     int stride = 0;
     const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (pixels != nullptr) {
-        const QImage full(pixels, heif_image_get_width(decoded, heif_channel_interleaved),
-                          heif_image_get_height(decoded, heif_channel_interleaved), stride,
+    const QSize size(heif_image_get_width(decoded, heif_channel_interleaved),
+                     heif_image_get_height(decoded, heif_channel_interleaved));
+    const bool asParsed = pixels != nullptr && size == parsedSize();
+    if (asParsed) {
+        const QImage full(pixels, size.width(), size.height(), stride,
                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
         *image = reducedCopy(full, scaledSize());
     }
     heif_image_release(decoded);
-    return pixels != nullptr && !image->isNull();
+    return asParsed && !image->isNull();
 }
 
 std::optional<QSize> HeifImageHandler::parsedSize() const
 {
     if (!parse())
         return std::nullopt;
-    return QSize(heif_image_handle_get_width(_primary.get()), heif_image_handle_get_height(_primary.get()));
+    // The 'ispe' box's size, of the picture as stored, before it is turned.
+    const QSize declared(heif_image_handle_get_ispe_width(_primary.get()),
+                         heif_image_handle_get_ispe_height(_primary.get()));
+    return decidingSize(declared, _boxes.codedSize);
+}
+
+QImageIOHandler::Transformations HeifImageHandler::parsedOrientation() const
+{
+    return parse() ? isoMediaOrientation(_boxes.quarterTurns, _boxes.mirror) : TransformationNone;
+}
+
+std::optional<ParsedPictureHandler::Coding> HeifImageHandler::parsedCoding() const
+{
+    if (!parse())
+        return std::nullopt;
+    Coding coding;
+    coding.bitDepth = std::max(kLeastBitDepth, heif_image_handle_get_luma_bits_per_pixel(_primary.get()));
+    coding.alpha = heif_image_handle_has_alpha_channel(_primary.get());
+    // Without a configuration, it is counted as the costlier chroma.
+    const QByteArray &configuration = _boxes.hevcConfiguration;
+    const int chroma
+        = configuration.size() > kHevcChromaFormatAt ? configuration[kHevcChromaFormatAt] & 3 : kHevcChroma444;
+    coding.fullChroma = chroma == kHevcChroma444 || chroma == kHevcMonochrome;
+    return coding;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HeifBoxes.h"
 #include "platform/ParsedPictureHandler.h"
 
 #include <memory>
@@ -10,9 +11,9 @@ struct heif_image_handle;
 namespace platform {
 
 // Reads HEIF pictures (HEIC from phones) through libheif, for which Qt has no
-// reader; the size comes from the primary image's handle. libheif applies the
-// file's rotation, mirroring and crop, so the pixels and the size are those of
-// the picture upright.
+// reader. Like libgd's reader, which signs the picture, it reads the pixels
+// as stored, neither turned nor cropped, and tells how to turn them upright
+// as the file's 'irot' and 'imir' say, as EXIF does for a JPEG.
 class HeifImageHandler : public ParsedPictureHandler {
 public:
     HeifImageHandler();
@@ -20,9 +21,11 @@ public:
 
     bool canRead() const override;
     bool read(QImage *image) override;
+    std::optional<Coding> parsedCoding() const override;
 
 protected:
     std::optional<QSize> parsedSize() const override;
+    Transformations parsedOrientation() const override;
 
 private:
     struct ContextDeleter {
@@ -37,6 +40,7 @@ private:
 
     mutable std::unique_ptr<heif_context, ContextDeleter> _context;
     mutable std::unique_ptr<heif_image_handle, HandleDeleter> _primary;
+    mutable HeifBoxes _boxes;
     mutable bool _parsed = false;
 };
 

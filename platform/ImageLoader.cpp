@@ -40,11 +40,11 @@ constexpr const char *kPictureFormats[] = {"png", "jpeg", "gif", "tiff", "bmp", 
 
 // The readers of the formats Qt has none for, asked after Qt's. AVIF first:
 // an AVIF file is also a HEIF file by its brands.
-std::unique_ptr<QImageIOHandler> ownHandlerFor(QIODevice *device)
+std::unique_ptr<ParsedPictureHandler> ownHandlerFor(QIODevice *device)
 {
-    std::unique_ptr<QImageIOHandler> handlers[] = {std::make_unique<AvifImageHandler>(),
-                                                   std::make_unique<HeifImageHandler>()};
-    for (std::unique_ptr<QImageIOHandler> &handler : handlers) {
+    std::unique_ptr<ParsedPictureHandler> handlers[] = {std::make_unique<AvifImageHandler>(),
+                                                        std::make_unique<HeifImageHandler>()};
+    for (std::unique_ptr<ParsedPictureHandler> &handler : handlers) {
         handler->setDevice(device);
         if (device->seek(0) && handler->canRead())
             return std::move(handler);
@@ -97,6 +97,8 @@ struct CheckedReader {
     // The size of the picture as stored, before it is turned upright.
     QSize declared;
     QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
+    // Told by our own readers only.
+    std::optional<ParsedPictureHandler::Coding> coding;
     bool recognised = false;
     // Recognised and within the limits: safe to decode.
     bool ok = false;
@@ -163,10 +165,13 @@ private:
     bool recogniseByOwnReaders()
     {
         // Their parse reads boxes only, wherever they are in the file.
-        handler = ownHandlerFor(&file);
-        if (!handler)
+        std::unique_ptr<ParsedPictureHandler> own = ownHandlerFor(&file);
+        if (!own)
             return false;
-        declared = handler->option(QImageIOHandler::Size).toSize();
+        declared = own->option(QImageIOHandler::Size).toSize();
+        orientation = QImageIOHandler::Transformations(own->option(QImageIOHandler::ImageTransformation).toInt());
+        coding = own->parsedCoding();
+        handler = std::move(own);
         return true;
     }
 
@@ -204,7 +209,7 @@ std::optional<ImageLoader::Header> ImageLoader::header(const OpenFile &file)
     const CheckedReader checked(file, Use::SizeOnly);
     if (!checked.recognised)
         return std::nullopt;
-    return Header{checked.declared, checked.orientation};
+    return Header{checked.declared, checked.orientation, checked.coding};
 }
 
 bool ImageLoader::withinLimits(QSize declared)

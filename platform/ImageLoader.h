@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Geometry.h"
+#include "platform/ParsedPictureHandler.h"
 
 #include <QImage>
 #include <QImageIOHandler>
@@ -14,11 +15,14 @@ namespace platform {
 class OpenFile;
 
 // The platform's picture loader: reads picture files for display, upright as
-// their orientation tag says (EXIF in JPEG and TIFF), through Qt's readers or,
+// their orientation tags say (EXIF in JPEG and TIFF, 'irot' and 'imir' in
+// HEIF and AVIF), through Qt's readers or,
 // for HEIF and AVIF, which Qt has none for, through libheif and libavif. Safe
 // on any thread (it makes QImages, never QPixmaps). It never decodes a picture wider
 // or taller than kLargestSide pixels: the declared size is read from the file's
-// header first, so a small file that declares a huge picture costs nothing.
+// header first, so a small file that declares a huge picture costs nothing
+// (for HEIF and AVIF, the larger of what the boxes declare and what the
+// stream codes).
 class ImageLoader {
 public:
     // Matches the largest picture the engine signs.
@@ -36,6 +40,8 @@ public:
     struct Header {
         QSize size;
         QImageIOHandler::Transformations orientation;
+        // How HEIF and AVIF pictures are coded; none for the other formats.
+        std::optional<ParsedPictureHandler::Coding> coding;
     };
     static std::optional<Header> header(const OpenFile &file);
 

@@ -3,6 +3,7 @@
 #include "src/file_source.h"
 #include "src/jpeg_luma.h"
 #include "src/picture_format.h"
+#include "src/webp_frame.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -26,12 +27,13 @@ struct ExtensionReader {
 };
 
 // The extensions libgd's own by-name loader knows, each with the reader it
-// picks, and "heif", the other name of its HEIF pictures; compared without
-// regard to case.
+// picks (for WebP, ours, which also reads the first frame of an animation),
+// and "heif", the other name of its HEIF pictures; compared without regard to
+// case.
 constexpr ExtensionReader kExtensionReaders[] = {
     {"gif", gdImageCreateFromGifCtx},   {"jpg", gdImageCreateFromJpegCtx}, {"jpeg", gdImageCreateFromJpegCtx},
     {"png", gdImageCreateFromPngCtx},   {"bmp", gdImageCreateFromBmpCtx},  {"tif", gdImageCreateFromTiffCtx},
-    {"tiff", gdImageCreateFromTiffCtx}, {"webp", gdImageCreateFromWebpCtx}, {"tga", gdImageCreateFromTgaCtx},
+    {"tiff", gdImageCreateFromTiffCtx}, {"webp", sig_webp_first_frame_ctx}, {"tga", gdImageCreateFromTgaCtx},
     {"wbmp", gdImageCreateFromWBMPCtx}, {"gd", gdImageCreateFromGdCtx},    {"gd2", gdImageCreateFromGd2Ctx},
     {"heic", gdImageCreateFromHeifCtx}, {"heix", gdImageCreateFromHeifCtx}, {"heif", gdImageCreateFromHeifCtx},
     {"avif", gdImageCreateFromAvifCtx},
@@ -90,7 +92,7 @@ Reader reader_for_content(const unsigned char *head, std::size_t length)
             return format.reader;
     }
     switch (sig_modern_format_of(head, length)) {
-    case SIG_FORMAT_WEBP: return gdImageCreateFromWebpCtx;
+    case SIG_FORMAT_WEBP: return sig_webp_first_frame_ctx;
     case SIG_FORMAT_HEIF: return gdImageCreateFromHeifCtx;
     case SIG_FORMAT_AVIF: return gdImageCreateFromAvifCtx;
     case SIG_FORMAT_OTHER: break;
@@ -134,7 +136,7 @@ void read_by_name_then_content(const SigPictureFile_ *file, Read read)
 {
     const Reader byContent = reader_for_leading_bytes(file->descriptor);
     Reader byName = reader_for_name(file->name);
-    const bool newerFormat = byName == gdImageCreateFromWebpCtx || byName == gdImageCreateFromHeifCtx
+    const bool newerFormat = byName == sig_webp_first_frame_ctx || byName == gdImageCreateFromHeifCtx
         || byName == gdImageCreateFromAvifCtx;
     if (newerFormat && byName != byContent)
         byName = nullptr;

@@ -14,6 +14,14 @@ constexpr std::size_t kHeadBytes = 64;
 // "RIFF", the chunk's size, then "WEBP".
 constexpr std::size_t kWebpFormatAt = 8;
 
+// After the RIFF header, chunks: a four-character code, a 32-bit little-endian
+// size, the data, padded to an even length. An extended file ("VP8X") puts
+// colour profiles and metadata ahead of the picture's chunk; a few chunks are
+// enough to reach it.
+constexpr std::size_t kWebpFirstChunkAt = 12;
+constexpr std::size_t kWebpChunkHeader = 8;
+constexpr int kWebpChunksLookedAt = 8;
+
 // An ISO media file starts with its type box: size, "ftyp", the major brand,
 // a minor version, then the compatible brands up to the end of the box.
 constexpr std::size_t kBoxTypeAt = 4;
@@ -57,6 +65,11 @@ bool names_brand(const unsigned char *head, std::size_t end, const char *const (
     return false;
 }
 
+std::uint32_t little_endian(const unsigned char *bytes)
+{
+    return std::uint32_t(bytes[3]) << 24 | std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[1]) << 8 | bytes[0];
+}
+
 } // namespace
 
 SigModernFormat_ sig_modern_format_of(const unsigned char *head, std::size_t length)
@@ -78,4 +91,21 @@ SigModernFormat_ sig_modern_format_from(int descriptor)
 {
     unsigned char head[kHeadBytes];
     return sig_modern_format_of(head, sig_read_at(descriptor, 0, head, sizeof head));
+}
+
+bool sig_webp_is_lossless_from(int descriptor)
+{
+    std::uint64_t at = kWebpFirstChunkAt;
+    for (int chunk = 0; chunk < kWebpChunksLookedAt; ++chunk) {
+        unsigned char header[kWebpChunkHeader];
+        if (sig_read_at(descriptor, at, header, sizeof header) != sizeof header)
+            return false;
+        if (is_fourcc(header, "VP8L") || is_fourcc(header, "ANIM"))
+            return true;
+        if (is_fourcc(header, "VP8 "))
+            return false;
+        const std::uint64_t size = little_endian(header + kFourCC);
+        at += kWebpChunkHeader + size + (size & 1);
+    }
+    return false;
 }

@@ -15,3 +15,8 @@ SigModernFormat_ sig_modern_format_of(const unsigned char *head, std::size_t len
 
 // The format the first bytes of the open file show.
 SigModernFormat_ sig_modern_format_from(int descriptor);
+
+// Whether the open WebP file codes its picture losslessly, or as frames of an
+// animation (which may be), rather than as one lossy picture: the lossless
+// decoder takes more memory.
+bool sig_webp_is_lossless_from(int descriptor);

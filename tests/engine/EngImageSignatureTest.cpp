@@ -190,6 +190,14 @@ std::string declaring(const ts::TempDir &dir, const std::string &name, ts::Forma
     return dir.file(name);
 }
 
+// Over the limits on one side only, so that it is quick to code; libheif
+// codes the one under 64 pixels high as a grid of tiles.
+std::string codingAnotherSize(const ts::TempDir &dir, const std::string &name, ts::Format format, int height = 64)
+{
+    ts::writeCodingAnotherSize(dir.file(name), format, 10048, height, 64, 64);
+    return dir.file(name);
+}
+
 // Cut inside the boxes that describe the picture, and followed by a sparse
 // gigabyte: libgd's reader would take all of it into memory before failing
 // on the header the platform loader already failed on.
@@ -212,6 +220,20 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const ts::TempDir &dir) { return declaring(dir, "huge.heic", ts::Format::Heif, 60000); }},
         RefusedCase{"AvifOfAHugeSize",
                     [](const ts::TempDir &dir) { return declaring(dir, "huge.avif", ts::Format::Avif, 60000); }},
+        // Boxes that declare a small picture, a stream that codes one over the limits.
+        RefusedCase{"HeifCodingAHugerPictureThanItDeclares",
+                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.heic", ts::Format::Heif); }},
+        RefusedCase{"HeifGridCodingAHugerPictureThanItDeclares",
+                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "grid.heic", ts::Format::Heif, 48); }},
+        RefusedCase{"AvifCodingAHugerPictureThanItDeclares",
+                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.avif", ts::Format::Avif); }},
+        // libavif decodes to the boxes' size, not the size the stream codes and
+        // the decode was allowed for.
+        RefusedCase{"AvifDecodingToAnotherSizeThanItCodes",
+                    [](const ts::TempDir &dir) {
+                        ts::writeCodingAnotherSize(dir.file("small.avif"), ts::Format::Avif, 128, 96, 32, 24);
+                        return dir.file("small.avif");
+                    }},
         RefusedCase{"HeifWithCutBoxes",
                     [](const ts::TempDir &dir) { return cutBoxes(dir, "cut.heic", ts::Format::Heif); }},
         RefusedCase{"AvifWithCutBoxesNamedPng",
@@ -236,6 +258,55 @@ TEST_F(ImageRecord, PhonePictureIsShownUprightAndSignedAsStored)
     EXPECT_GT(qBlue(thumbnail.pixel(60, 220)), 150);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(phone->feature()->vec), int(phone->feature()->sizeof_vec)),
               QByteArray(reinterpret_cast<const char *>(plain->feature()->vec), int(plain->feature()->sizeof_vec)));
+}
+
+// libheif decodes what the stream codes: the picture is that size.
+TEST_F(ImageRecord, HeifCodingMoreThanItDeclaresIsOfTheSizeCoded)
+{
+    ASSERT_TRUE(ts::writeCodingAnotherSize(dir.file("small.heic"), ts::Format::Heif, 128, 96, 32, 24));
+    const auto image = record(qpath(dir.file("small.heic")));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->resolutionText(), "128x96");
+    EXPECT_EQ(image->contents().size(), QSize(120, 90));
+}
+
+class TurnedIsoMedia : public ImageRecord, public ::testing::WithParamInterface<ts::Format> {};
+
+// A phone stores a portrait HEIF or AVIF turned, with an 'irot' that turns
+// it back: the thumbnail shows it upright, top half red.
+TEST_P(TurnedIsoMedia, ThumbnailIsUpright)
+{
+    const ts::Rgb red{220, 20, 20}, blue{20, 20, 220};
+    const std::string path = dir.file(GetParam() == ts::Format::Heif ? "phone.heic" : "phone.avif");
+    ASSERT_TRUE(ts::writeTurnedPicture(path, 80, 160, GetParam(), [&](int, int y) { return y < 80 ? red : blue; }));
+    const auto phone = record(qpath(path));
+    ASSERT_TRUE(phone);
+
+    EXPECT_EQ(phone->resolutionText(), "80x160");
+    const QImage thumbnail = phone->contents();
+    ASSERT_EQ(thumbnail.size(), QSize(120, 240));
+    for (const int x : {10, 60, 110}) {
+        EXPECT_GT(qRed(thumbnail.pixel(x, 20)), 150) << x;
+        EXPECT_GT(qBlue(thumbnail.pixel(x, 220)), 150) << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeifAndAvif, TurnedIsoMedia, ::testing::Values(ts::Format::Heif, ts::Format::Avif),
+                         [](const auto &info) { return info.param == ts::Format::Heif ? "Heif" : "Avif"; });
+
+// A WebP animation is signed by its first frame, as a GIF animation is.
+TEST_F(ImageRecord, AnimatedWebpIsSignedByItsFirstFrame)
+{
+    const ts::PixelFunction first = ts::blocks(3, 8), second = ts::blocks(4, 8);
+    ASSERT_TRUE(ts::writeAnimatedWebp(dir.file("animated.webp"), 96, 64, {first, second}));
+    ASSERT_TRUE(ts::writePicture(dir.file("first.webp"), 96, 64, ts::Format::Webp, first, ts::kLosslessWebp));
+    const auto animated = record(qpath(dir.file("animated.webp")));
+    const auto still = record(qpath(dir.file("first.webp")));
+    ASSERT_TRUE(animated && still);
+    EXPECT_EQ(animated->resolutionText(), "96x64");
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(animated->feature()->vec),
+                         int(animated->feature()->sizeof_vec)),
+              QByteArray(reinterpret_cast<const char *>(still->feature()->vec), int(still->feature()->sizeof_vec)));
 }
 
 // Only the readers of the scanned formats are asked for a size, so no

@@ -107,6 +107,66 @@ TEST_F(ImageLoaderTest, JpegIsShownUprightAsItsOrientationTagSays)
     }
 }
 
+class ImageLoaderIsoMedia : public ImageLoaderTest, public ::testing::WithParamInterface<FormatCase> {
+protected:
+    QString path(const char *stem) const { return dir.filePath(QString(stem) + "." + GetParam().name); }
+};
+
+// The decoder allocates what the stream codes, whatever the boxes declare:
+// the larger of the two decides, and no picture of another size is shown.
+TEST_P(ImageLoaderIsoMedia, IsSizedByWhatItsStreamCodes)
+{
+    const QString small = path("small"), huge = path("huge");
+    // libheif codes a picture less than 64 pixels high as a grid of tiles.
+    for (const QSize coded : {QSize(128, 96), QSize(130, 63)}) {
+        ASSERT_TRUE(ts::writeCodingAnotherSize(small.toStdString(), GetParam().format, coded.width(), coded.height(),
+                                               32, 24));
+        EXPECT_EQ(ImageLoader::declaredSize(small), coded);
+        const QImage shown = ImageLoader::load(small);
+        EXPECT_TRUE(shown.isNull() || shown.size() == coded) << shown.width() << "x" << shown.height();
+    }
+
+    ASSERT_TRUE(ts::writeCodingAnotherSize(huge.toStdString(), GetParam().format, 10048, 64, 64, 64));
+    EXPECT_EQ(ImageLoader::declaredSize(huge), QSize(10048, 64));
+    EXPECT_FALSE(ImageLoader::pictureSize(huge).has_value());
+    EXPECT_TRUE(ImageLoader::load(huge).isNull());
+}
+
+// Stored turned a quarter anticlockwise with an 'irot' that turns it back,
+// as a phone stores a portrait photo: upright, the top half is red.
+TEST_P(ImageLoaderIsoMedia, IsShownUprightAsItsRotationSays)
+{
+    const ts::Rgb red{220, 20, 20}, blue{20, 20, 220};
+    const QString phone = path("phone");
+    ASSERT_TRUE(ts::writeTurnedPicture(phone.toStdString(), 80, 160, GetParam().format,
+                                       [&](int, int y) { return y < 80 ? red : blue; }));
+    const auto size = ImageLoader::pictureSize(phone);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(QSizeF(size->width, size->height), QSizeF(80, 160));
+    for (const QImage &shown : {ImageLoader::load(phone), ImageLoader::load(phone, QSize(20, 20)),
+                                ImageLoader::thumbnail(phone, 20)}) {
+        ASSERT_EQ(shown.height(), 2 * shown.width());
+        EXPECT_GT(qRed(shown.pixel(shown.width() / 2, shown.height() / 8)), 150);
+        EXPECT_GT(qBlue(shown.pixel(shown.width() / 2, shown.height() * 7 / 8)), 150);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeifAndAvif, ImageLoaderIsoMedia,
+                         ::testing::Values(FormatCase{"heic", ts::Format::Heif}, FormatCase{"avif", ts::Format::Avif}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A WebP animation is shown by its first frame, as a GIF animation is.
+TEST_F(ImageLoaderTest, AnimatedWebpIsShownByItsFirstFrame)
+{
+    const ts::Rgb red{220, 20, 20}, blue{20, 20, 220};
+    const QString path = dir.filePath("animated.webp");
+    ASSERT_TRUE(ts::writeAnimatedWebp(path.toStdString(), 40, 30, {ts::solid(red), ts::solid(blue)}));
+    EXPECT_EQ(ImageLoader::declaredSize(path), QSize(40, 30));
+    const QImage shown = ImageLoader::load(path);
+    ASSERT_EQ(shown.size(), QSize(40, 30));
+    EXPECT_GT(qRed(shown.pixel(20, 15)), 150);
+}
+
 TEST_F(ImageLoaderTest, TallPictureThumbnailKeepsProportions)
 {
     EXPECT_EQ(ImageLoader::thumbnail(write("tall.png", QSize(300, 400), ts::Format::Png), 120).size(), QSize(120, 160));

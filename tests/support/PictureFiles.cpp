@@ -1,6 +1,9 @@
 #include "PictureFiles.h"
 
+#include <avif/avif.h>
 #include <gd.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -187,7 +190,121 @@ bool declareIsoMediaSize(std::string &bytes, std::uint32_t width, std::uint32_t 
     return declared;
 }
 
+// The picture turned a quarter anticlockwise: `height` wide, `width` high.
+PixelFunction turnedAnticlockwise(const PixelFunction &upright, int width)
+{
+    return [upright, width](int x, int y) { return upright(width - 1 - y, x); };
+}
+
+std::string turnedHeif(int width, int height, const PixelFunction &pixel)
+{
+    // libheif writes no 'irot' of its own for a plain coded picture, but
+    // keeps one 16-byte 'pixi' property per picture: that box becomes an
+    // 'irot' of the same length, the angle in its first byte (readers take
+    // no more of it).
+    std::string bytes = encodedPicture(height, width, Format::Heif, turnedAnticlockwise(pixel, width));
+    constexpr std::size_t kPixiBox = 16, kTypeAt = 4, kAngleAt = 8;
+    constexpr char kThreeQuartersAnticlockwise = 3;
+    const std::size_t at = bytes.find("pixi");
+    if (at == std::string::npos || at < kTypeAt || littleEndianAt(bytes, at - kTypeAt, 1) != 0
+        || static_cast<unsigned char>(bytes[at - 1]) != kPixiBox)
+        return {};
+    const std::size_t box = at - kTypeAt;
+    bytes.replace(box + kTypeAt, 4, "irot");
+    bytes[box + kAngleAt] = kThreeQuartersAnticlockwise;
+    std::fill(bytes.begin() + std::ptrdiff_t(box + kAngleAt + 1), bytes.begin() + std::ptrdiff_t(box + kPixiBox), '\0');
+    return bytes;
+}
+
+std::string turnedAvif(int width, int height, const PixelFunction &pixel)
+{
+    // Stored a quarter anticlockwise: height wide, width high.
+    avifImage *image = avifImageCreate(height, width, 8, AVIF_PIXEL_FORMAT_YUV444);
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image);
+    rgb.format = AVIF_RGB_FORMAT_RGB;
+    avifRGBImageAllocatePixels(&rgb);
+    const PixelFunction stored = turnedAnticlockwise(pixel, width);
+    for (int y = 0; y < width; ++y) {
+        for (int x = 0; x < height; ++x) {
+            const Rgb c = stored(x, y);
+            std::uint8_t *at = rgb.pixels + std::size_t(y) * rgb.rowBytes + 3 * std::size_t(x);
+            at[0] = std::uint8_t(c.r), at[1] = std::uint8_t(c.g), at[2] = std::uint8_t(c.b);
+        }
+    }
+    std::string bytes;
+    avifRWData out = AVIF_DATA_EMPTY;
+    avifEncoder *encoder = avifEncoderCreate();
+    encoder->speed = kFastestAvifSpeed;
+    constexpr std::uint8_t kThreeQuartersAnticlockwise = 3;
+    image->transformFlags |= AVIF_TRANSFORM_IROT;
+    image->irot.angle = kThreeQuartersAnticlockwise;
+    if (avifImageRGBToYUV(image, &rgb) == AVIF_RESULT_OK && avifEncoderWrite(encoder, image, &out) == AVIF_RESULT_OK)
+        bytes.assign(reinterpret_cast<const char *>(out.data), out.size);
+    avifRWDataFree(&out);
+    avifEncoderDestroy(encoder);
+    avifRGBImageFreePixels(&rgb);
+    avifImageDestroy(image);
+    return bytes;
+}
+
 } // namespace
+
+bool writeCodingAnotherSize(const std::string &path, Format format, int width, int height, std::uint32_t declaredWidth,
+                            std::uint32_t declaredHeight)
+{
+    std::string bytes = encodedPicture(width, height, format, gradient(width, height));
+    return declareIsoMediaSize(bytes, declaredWidth, declaredHeight) && writeBytes(path, bytes);
+}
+
+bool writeTurnedPicture(const std::string &path, int width, int height, Format format, const PixelFunction &pixel)
+{
+    const std::string bytes = format == Format::Heif ? turnedHeif(width, height, pixel)
+        : format == Format::Avif                     ? turnedAvif(width, height, pixel)
+                                                     : std::string();
+    return !bytes.empty() && writeBytes(path, bytes);
+}
+
+bool writeAnimatedWebp(const std::string &path, int width, int height, const std::vector<PixelFunction> &frames)
+{
+    constexpr int kFrameMilliseconds = 100;
+    WebPAnimEncoderOptions options;
+    WebPConfig config;
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config))
+        return false;
+    config.lossless = 1;
+    WebPAnimEncoder *encoder = WebPAnimEncoderNew(width, height, &options);
+    bool added = encoder != nullptr;
+    int timestamp = 0;
+    for (const PixelFunction &pixel : frames) {
+        WebPPicture picture;
+        WebPPictureInit(&picture);
+        picture.width = width;
+        picture.height = height;
+        picture.use_argb = 1;
+        added = added && WebPPictureAlloc(&picture);
+        for (int y = 0; added && y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Rgb c = pixel(x, y);
+                picture.argb[y * picture.argb_stride + x] = 0xFF000000u | std::uint32_t(c.r) << 16
+                    | std::uint32_t(c.g) << 8 | std::uint32_t(c.b);
+            }
+        }
+        added = added && WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+        WebPPictureFree(&picture);
+        timestamp += kFrameMilliseconds;
+    }
+    WebPData data;
+    WebPDataInit(&data);
+    added = added && WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr)
+        && WebPAnimEncoderAssemble(encoder, &data);
+    const bool written
+        = added && writeBytes(path, std::string(reinterpret_cast<const char *>(data.bytes), data.size));
+    WebPDataClear(&data);
+    if (encoder)
+        WebPAnimEncoderDelete(encoder);
+    return written;
+}
 
 std::string withExifOrientation(const std::string &jpeg, int orientation)
 {

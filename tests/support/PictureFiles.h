@@ -1,11 +1,13 @@
 #pragma once
 
 // Picture files made by the tests themselves, through libgd, in every format
-// the program reads. No Qt here: the signature tests use it too.
+// the program reads, and through libavif and libwebp what libgd cannot
+// write. No Qt here: the signature tests use it too.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -39,6 +41,23 @@ bool writeDeclaringSize(const std::string &path, Format format, std::uint32_t wi
 // The largest side the format's header can declare: 65535 for JPEG and GIF,
 // 16383 for WebP, 2^32 - 1 for the others.
 std::uint32_t largestDeclarableSide(Format format);
+
+// A HEIF or AVIF picture coded at width x height whose 'ispe' boxes declare
+// declaredWidth x declaredHeight: a bomb for a reader that trusts the boxes.
+bool writeCodingAnotherSize(const std::string &path, Format format, int width, int height, std::uint32_t declaredWidth,
+                            std::uint32_t declaredHeight);
+
+// A HEIF or AVIF picture stored turned a quarter anticlockwise, with the
+// 'irot' property that turns it back a quarter clockwise: how a phone stores
+// a portrait photo. `pixel` draws the picture upright, width x height (at
+// least 64 pixels a side for HEIF, which libheif codes smaller pictures as
+// tiles of).
+bool writeTurnedPicture(const std::string &path, int width, int height, Format format, const PixelFunction &pixel);
+
+// An animated WebP of the frames, each coded losslessly.
+bool writeAnimatedWebp(const std::string &path, int width, int height, const std::vector<PixelFunction> &frames);
+// The quality that makes writePicture code a WebP losslessly.
+constexpr int kLosslessWebp = 101;
 
 // The JPEG with an EXIF block whose orientation tag holds `orientation`
 // (1 upright, 6 to be turned a quarter clockwise, 8 anticlockwise...).
