@@ -6,12 +6,14 @@
 #include "FolderArrayController.h"
 #include "GroupingChoice.h"
 #include "KeepChoices.h"
+#include "RemovalHistory.h"
 #include "SimilarImagesBrowsing.h"
 #include "ViewFade.h"
 
 #include "engine/EngSimilarContext.h"
 #include "platform/DesktopServices.h"
 #include "platform/FileUrl.h"
+#include "platform/Log.h"
 #include "views/DupFolderBrowserView.h"
 #include "views/DupFolderListView.h"
 
@@ -477,6 +479,19 @@ void AppDelegate::revalidateMenuItemsForKeyWindow(const QWidget *keyWindow)
 
 // ---------------------------------------------------------------- launch
 
+// A removal the program did not live to complete is completed from the
+// Trash's info files, so that it can be undone like any other.
+void AppDelegate::completeInterruptedRemovals()
+{
+    QString error;
+    const std::optional<int> completed = RemovalHistory::shared().completeInterrupted(&error);
+    if (!completed)
+        platform::log(QStringLiteral("Removal history [%1] cannot be completed: %2")
+                          .arg(RemovalJournal::defaultLocation(), error));
+    else if (*completed != 0)
+        platform::log(QStringLiteral("Removal history: completed %1 removal(s) cut short").arg(*completed));
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     _folderListView->setDelegate(this);
@@ -487,5 +502,6 @@ void AppDelegate::applicationDidFinishLaunching()
     _folderBrowserView->setAcceptDrops(true);
     // The key window decides which items are available.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppDelegate::revalidateMenuItems);
+    completeInterruptedRemovals();
     QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
 }

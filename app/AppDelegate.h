@@ -154,6 +154,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void completeInterruptedRemovals();
     std::optional<QString> folderAt(std::int64_t index) const;
     // For the folder of the last tile menu.
     void setMenuFolderPreferred(bool preferred);

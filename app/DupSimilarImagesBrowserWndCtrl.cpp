@@ -7,7 +7,10 @@
 #include "DupProgressWndCtrl.h"
 #include "GroupingChoice.h"
 #include "KeepChoices.h"
+#include "PathListBox.h"
+#include "RecentlyRemovedWindow.h"
 #include "RemovalConfirmation.h"
+#include "RemovalHistory.h"
 
 #include "platform/Dispatch.h"
 
@@ -36,8 +39,6 @@ constexpr int kGroupListWidth = 400;
 // The detail list and the compare area share the height in this proportion.
 constexpr int kDetailListShare = 2;
 constexpr int kCompareShare = 3;
-// A list of paths shows this many in its text; all are in its details.
-constexpr qsizetype kListedLines = 12;
 
 QIcon sortDirectionIcon(bool ascend)
 {
@@ -118,6 +119,9 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
 
     QMenu *file = _menuBar->addMenu(QStringLiteral("&File"));
     file->addAction(_ui->actionRemove);
+    QAction *recentlyRemoved = file->addAction(QStringLiteral("Recently &Removed…"), this,
+                                               &DupSimilarImagesBrowserWndCtrl::showRecentlyRemoved);
+    recentlyRemoved->setObjectName(QStringLiteral("actionRecentlyRemoved"));
     file->addSeparator();
     file->addAction(_ui->actionClose);
     QAction *quit = file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, qApp, &QCoreApplication::quit);
@@ -127,7 +131,11 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     _undoAction = edit->addAction(QStringLiteral("&Undo Remove"), QKeySequence::Undo, this,
                                   &DupSimilarImagesBrowserWndCtrl::undoLastRemoval);
     _undoAction->setObjectName(QStringLiteral("actionUndo"));
-    _undoAction->setEnabled(false);
+    updateUndoAction();
+    connect(&RemovalHistory::shared(), &RemovalHistory::changed, this,
+            &DupSimilarImagesBrowserWndCtrl::updateUndoAction);
+    connect(&RemovalHistory::shared(), &RemovalHistory::picturesReturnedToGroups, this,
+            &DupSimilarImagesBrowserWndCtrl::picturesDidReturn);
     edit->addSeparator();
     edit->addAction(_ui->actionFind);
     edit->addSeparator();
@@ -466,9 +474,17 @@ void DupSimilarImagesBrowserWndCtrl::startRemoval(const EngSimilarResult::Groups
 {
     if (_removing)
         return;
+    // Written before anything moves: a removal that cannot be recorded
+    // could not be undone, so it does not start.
+    QString error;
+    const std::optional<std::int64_t> journal = RemovalHistory::shared().begin(toTrash, groups, &error);
+    if (!journal) {
+        showRemovalRefused(error);
+        return;
+    }
     _removing = true;
     QWidget *host = _window;
-    platform::globalAsync(platform::QueuePriority::Background, [this, groups, toTrash, host] {
+    platform::globalAsync(platform::QueuePriority::Background, [this, groups, toTrash, host, journal = *journal] {
         DupProgressWndCtrl &progress = DupProgressWndCtrl::shareProgressWndCtrl();
         platform::MainQueue::sync([&progress, host] {
             progress.setPercent(0);
@@ -480,12 +496,28 @@ void DupSimilarImagesBrowserWndCtrl::startRemoval(const EngSimilarResult::Groups
                                                  platform::MainQueue::sync([&] { progress.setPercent(percent); });
                                              });
         CheckedPicturesRemoval::Walked walked = removal.removeFlagSelected(groups, toTrash);
-        platform::MainQueue::async(
-            [this, toTrash, walked = std::move(walked)]() mutable { removalDidEnd(toTrash, std::move(walked)); });
+        platform::MainQueue::async([this, toTrash, journal, walked = std::move(walked)]() mutable {
+            removalDidEnd(toTrash, journal, std::move(walked));
+        });
     });
 }
 
-void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, CheckedPicturesRemoval::Walked walked)
+void DupSimilarImagesBrowserWndCtrl::showRemovalRefused(const QString &reason)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Nothing Was Removed"),
+                                QStringLiteral("Nothing was removed: the removal could not be recorded, so it could "
+                                               "not be undone."),
+                                QMessageBox::Ok, _window);
+    box->setObjectName(QStringLiteral("removalRefused"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(QStringLiteral("The removal history [%1] cannot be written: %2")
+                                .arg(RemovalJournal::defaultLocation(), reason));
+    box->open();
+}
+
+void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, std::int64_t journal,
+                                                   CheckedPicturesRemoval::Walked walked)
 {
     _displayList.groupsDidChange();
     DupProgressWndCtrl::shareProgressWndCtrl().endSheet();
@@ -493,10 +525,15 @@ void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, CheckedPictures
     _window->activateWindow();
     reloadData();
     updateTipsInfo();
+    QString journalError;
+    const bool recorded = RemovalHistory::shared().complete(journal, walked.removals, &journalError);
     _lastRemoval = RemovalReport(toTrash, std::move(walked.removals));
-    _undoAction->setEnabled(_lastRemoval.canUndo());
     setReportLine(_lastRemoval.summaryLine());
-    const QStringList failures = _lastRemoval.failures();
+    QStringList failures = _lastRemoval.failures();
+    if (!recorded)
+        failures.append(QStringLiteral("The removal history could not be completed (%1); the next start completes "
+                                       "it from the Trash.")
+                            .arg(journalError));
     if (!failures.isEmpty())
         showFailures(QStringLiteral("%1 could not be removed. They stay in their groups, checked.")
                          .arg(RemovalReport::picturesText(std::size_t(failures.size()))),
@@ -505,26 +542,48 @@ void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, CheckedPictures
     emit removalFinished();
 }
 
-// The pictures of an earlier result stay where its removal put them; its
-// Undo would put them back into groups no longer shown.
+// The removals of an earlier result stay in the history, and Undo still
+// puts their files back, but no longer into groups: those are gone.
 void DupSimilarImagesBrowserWndCtrl::forgetLastRemoval()
 {
     _lastRemoval = RemovalReport();
-    if (_undoAction)
-        _undoAction->setEnabled(false);
+    RemovalHistory::shared().forgetShownGroups();
     if (_reportLine)
         setReportLine(QString());
 }
 
-void DupSimilarImagesBrowserWndCtrl::undoLastRemoval()
+void DupSimilarImagesBrowserWndCtrl::updateUndoAction()
 {
-    if (_removing || !_lastRemoval.canUndo())
+    _undoAction->setEnabled(RemovalHistory::shared().latestUndoable().has_value());
+}
+
+void DupSimilarImagesBrowserWndCtrl::picturesDidReturn()
+{
+    if (!_ui)
         return;
-    const RemovalReport::Undone undone = _lastRemoval.undo();
-    _undoAction->setEnabled(false);
     _displayList.groupsDidChange();
     reloadData();
     updateTipsInfo();
+}
+
+void DupSimilarImagesBrowserWndCtrl::showRecentlyRemoved()
+{
+    if (!_recentlyRemoved)
+        _recentlyRemoved = new RecentlyRemovedWindow(RemovalHistory::shared(), _window);
+    _recentlyRemoved->reloadData();
+    _recentlyRemoved->show();
+    _recentlyRemoved->raise();
+    _recentlyRemoved->activateWindow();
+}
+
+void DupSimilarImagesBrowserWndCtrl::undoLastRemoval()
+{
+    if (_removing)
+        return;
+    const std::optional<RemovalJournal::Removal> latest = RemovalHistory::shared().latestUndoable();
+    if (!latest)
+        return;
+    const RemovalHistory::Restored undone = RemovalHistory::shared().restore(*latest);
     setReportLine(QStringLiteral("%1 put back from the Trash").arg(RemovalReport::picturesText(undone.restored)));
     if (!undone.failures.isEmpty())
         showFailures(QStringLiteral("%1 could not be put back.")
@@ -550,7 +609,7 @@ void DupSimilarImagesBrowserWndCtrl::showScanProblems()
 {
     if (_scanProblems.isEmpty())
         return;
-    showPathList(QStringLiteral("scanProblemsList"), QStringLiteral("Not Everything Was Scanned"),
+    showPathList(_window, QStringLiteral("scanProblemsList"), QStringLiteral("Not Everything Was Scanned"),
                  _scanProblems.summaryLine() + QLatin1Char('.'), _scanProblems.details());
 }
 
@@ -567,22 +626,7 @@ void DupSimilarImagesBrowserWndCtrl::setReportLine(const QString &line)
 
 void DupSimilarImagesBrowserWndCtrl::showFailures(const QString &message, const QStringList &failures)
 {
-    showPathList(QStringLiteral("removalFailures"), QStringLiteral("Some Pictures Stayed"), message, failures);
-}
-
-void DupSimilarImagesBrowserWndCtrl::showPathList(const QString &name, const QString &title, const QString &message,
-                                                  const QStringList &lines)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, _window);
-    box->setObjectName(name);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QStringList listed = lines.mid(0, kListedLines);
-    if (lines.size() > kListedLines)
-        listed.append(QStringLiteral("and %1 more (see the details)").arg(lines.size() - kListedLines));
-    box->setInformativeText(listed.join(QLatin1Char('\n')));
-    box->setDetailedText(lines.join(QLatin1Char('\n')));
-    box->open();
+    showPathList(_window, QStringLiteral("removalFailures"), QStringLiteral("Some Pictures Stayed"), message, failures);
 }
 
 // ------------------------------------------------------------ group list

@@ -24,6 +24,7 @@ class DupSimilarImagesBrowserWndCtrl;
 class AppDelegate;
 class CheckCommands;
 class GroupingChoice;
+class RecentlyRemovedWindow;
 class QAction;
 class QLabel;
 class QMenu;
@@ -104,8 +105,11 @@ public:
     // once: a background worker removes the checked pictures under the
     // progress sheet, and the report line tells what happened.
     void removeSimilarImages(QObject *sender);
-    // Puts back what the last removal moved to the Trash.
+    // Puts back the latest removal that has pictures in the Trash, into
+    // their groups when they are those shown, after a restart too.
     void undoLastRemoval();
+    // File › Recently Removed…: every past removal, to restore.
+    void showRecentlyRemoved();
     void windowWillClose();
 
     // The check commands, for the window's menu and any context menu.
@@ -174,14 +178,16 @@ private:
     void setRemoveEnabled(bool enabled);
     void scrollGroupListToTop();
     // On the GUI thread, once the removal worker is done.
-    void removalDidEnd(bool toTrash, CheckedPicturesRemoval::Walked walked);
+    void removalDidEnd(bool toTrash, std::int64_t journal, CheckedPicturesRemoval::Walked walked);
+    // Told when the journal cannot record the removal: nothing moved.
+    void showRemovalRefused(const QString &reason);
+    void updateUndoAction();
+    // Pictures came back into the groups shown: the lists show them.
+    void picturesDidReturn();
     void setReportLine(const QString &line);
     void forgetLastRemoval();
     // A window-modal list of the pictures that did not go (or come back).
     void showFailures(const QString &message, const QStringList &failures);
-    // A window-modal message with a list of paths and reasons: the first
-    // ones in its text, all of them in its details. `name` names the box.
-    void showPathList(const QString &name, const QString &title, const QString &message, const QStringList &lines);
 
     std::unique_ptr<Ui::DupSimilarImagesBrowserWndCtrl> _ui;
     QPointer<QWidget> _window;
@@ -192,6 +198,7 @@ private:
     QLabel *_scanProblemsText = nullptr;  // in the line
     ScanProblems _scanProblems;
     QAction *_undoAction = nullptr;
+    QPointer<RecentlyRemovedWindow> _recentlyRemoved; // a child of the window
     CheckCommands *_checkCommands = nullptr;
     GroupingChoice *_groupingChoice = nullptr;
     std::uint64_t _numberOfScannedImages = 0;

@@ -2,6 +2,8 @@
 
 #include "AlertPresenter.h"
 #include "DupSimilarImagesBrowserWndCtrl.h"
+#include "RecentlyRemovedWindow.h"
+#include "RemovalHistory.h"
 #include "SimilarityLevelBinding.h"
 
 #include "platform/DesktopServices.h"
@@ -75,6 +77,7 @@ void MainWindowLayout::connectMenuItems()
     QObject::connect(remember, &QAction::toggled, &_appDelegate, &AppDelegate::setRemembersSignatures);
     QObject::connect(&_appDelegate, &AppDelegate::remembersSignaturesChanged, remember, &QAction::setChecked);
     QObject::connect(_ui->actionQuit, &QAction::triggered, _window.get(), &QWidget::close);
+    QObject::connect(_ui->actionRecentlyRemoved, &QAction::triggered, _window.get(), [this] { showRecentlyRemoved(); });
     // A menu of the main window opens only while it is the key window, even
     // when the desktop has not yet told so after an alert.
     for (QMenu *menu : {_ui->fileMenu, _ui->helpMenu})
@@ -82,6 +85,16 @@ void MainWindowLayout::connectMenuItems()
                          [this] { _appDelegate.revalidateMenuItemsForKeyWindow(_window.get()); });
     QPushButton *start = _ui->startButton;
     QObject::connect(start, &QPushButton::clicked, &_appDelegate, [this, start] { _appDelegate.startScan(start); });
+}
+
+void MainWindowLayout::showRecentlyRemoved()
+{
+    if (!_recentlyRemoved)
+        _recentlyRemoved = new RecentlyRemovedWindow(RemovalHistory::shared(), _window.get());
+    _recentlyRemoved->reloadData();
+    _recentlyRemoved->show();
+    _recentlyRemoved->raise();
+    _recentlyRemoved->activateWindow();
 }
 
 void MainWindowLayout::bindControls()

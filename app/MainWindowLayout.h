@@ -3,12 +3,15 @@
 #include "app/AppDelegate.h"
 #include "app/FolderArrayController.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace Ui {
 class MainWindow;
 }
 class QMainWindow;
+class RecentlyRemovedWindow;
 
 // The main window as its layout describes it, with what the layout makes
 // besides: the application controller and the folder list's array
@@ -28,6 +31,8 @@ public:
     const Ui::MainWindow &ui() const { return *_ui; }
     AppDelegate &appDelegate() { return _appDelegate; }
     FolderArrayController &foldersControllers() { return _foldersControllers; }
+    // File › Recently Removed…, over the main window.
+    void showRecentlyRemoved();
 
 private:
     void connectOutlets();
@@ -38,4 +43,5 @@ private:
     std::unique_ptr<Ui::MainWindow> _ui;
     FolderArrayController _foldersControllers;
     AppDelegate _appDelegate;
+    QPointer<RecentlyRemovedWindow> _recentlyRemoved; // a child of the window
 };

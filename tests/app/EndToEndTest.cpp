@@ -9,6 +9,7 @@
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
 #include "app/GroupingChoice.h"
 #include "app/KeepChoices.h"
+#include "app/RemovalJournal.h"
 
 #include "platform/FileSystem.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -66,11 +67,13 @@ QStringList fileNamesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-// The settings a session starts from, whatever an earlier run left.
+// The settings and the removal history a session starts from, whatever an
+// earlier run left.
 void resetKeepChoices()
 {
     KeepChoices::setKeptAfterScan(KeepChoices::KeptAfterScan::BestCopy);
     KeepChoices::setConfirmsTrashRemoval(true);
+    QFile::remove(RemovalJournal::defaultLocation());
 }
 
 TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
@@ -319,14 +322,16 @@ TEST(EndToEnd, KeepTheBestCopyRemoveWithConfirmationReportAndUndo)
     EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), sorted({firstFound, secondSmall}));
     EXPECT_EQ(fileNamesIn(QString::fromStdString(album.string())), QStringList{original});
 
-    // A new result forgets that removal: its line goes, and Undo no longer
-    // reaches for pictures of a result that is gone (they stay in the Trash).
+    // A new result drops the line, not the Undo: the files come back to
+    // their folder, though not into the groups shown, which never had them.
     browser.browserSimilarImages({stones});
     EXPECT_TRUE(browser.reportLine().isEmpty());
     groupList->setFocus();
     pressKey(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(undone.count(), 1);
-    EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), sorted({firstFound, secondSmall}));
+    EXPECT_EQ(undone.count(), 2);
+    EXPECT_TRUE(fileNamesIn(trash + QStringLiteral("/files")).isEmpty());
+    EXPECT_EQ(fileNamesIn(QString::fromStdString(album.string())), sorted({firstFound, original, secondSmall}));
+    EXPECT_EQ(groupList->numberOfItems(), 1u);
     browser.window()->close();
 }
 
