@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -267,6 +268,7 @@ void DupSimilarImagesBrowserWndCtrl::connectSearchField()
     // Escape in the field shows every group again.
     auto *clear = new QShortcut(QKeySequence(Qt::Key_Escape), search, nullptr, nullptr, Qt::WidgetShortcut);
     connect(clear, &QShortcut::activated, search, &QLineEdit::clear);
+    search->installEventFilter(this);
 }
 
 void DupSimilarImagesBrowserWndCtrl::awakeFromNib()
@@ -294,6 +296,13 @@ bool DupSimilarImagesBrowserWndCtrl::eventFilter(QObject *watched, QEvent *event
     // Before the window goes, so the program never finds itself without one.
     if (watched == _window && event->type() == QEvent::Close)
         windowWillClose();
+    // The search field claims Ctrl+Z even with no typing to undo, and the
+    // window opens with the keyboard in it: then the key is Undo Remove's.
+    if (_ui && watched == _ui->searchField && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo) && !_ui->searchField->isUndoAvailable()) {
+        event->ignore();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
