@@ -148,7 +148,17 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     }
     edit->addSeparator();
     edit->addMenu(QStringLiteral("After a Scan, Leave &Unchecked"))->addActions(checkCommands().keptAfterScanChoices());
+    QAction *ask = edit->addAction(QStringLiteral("&Ask Before Moving to the Trash"));
+    ask->setObjectName(QStringLiteral("actionAskBeforeTrash"));
+    ask->setCheckable(true);
+    ask->setChecked(KeepChoices::confirmsTrashRemoval());
+    connect(ask, &QAction::toggled, this, [](bool asks) { KeepChoices::setConfirmsTrashRemoval(asks); });
     connect(edit, &QMenu::aboutToShow, &checkCommands(), &CheckCommands::validate);
+    // "Don't ask again" in the confirmation changes the setting too.
+    connect(edit, &QMenu::aboutToShow, ask, [ask] {
+        const QSignalBlocker quiet(ask);
+        ask->setChecked(KeepChoices::confirmsTrashRemoval());
+    });
 
     QMenu *view = _menuBar->addMenu(QStringLiteral("&View"));
     view->addActions(groupingChoice().actions());
@@ -439,15 +449,19 @@ void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
     const bool toTrash = _removeToTrash;
     const EngSimilarResult::Groups everywhere = similarImagesItems();
     const EngSimilarResult::Groups shown = displaySimilarImages();
-    const RemovalPlan plan = RemovalPlan::of(everywhere, shown);
+    const EngBestCopy bestCopy = KeepChoices::bestCopy();
+    const RemovalPlan plan = RemovalPlan::of(everywhere, shown, bestCopy);
     const std::uint64_t scanned = numberOfScannedImages();
-    // Not asking is for everyday removals: a sweep is asked about whatever
-    // the user said before.
-    if (toTrash && !KeepChoices::confirmsTrashRemoval() && !plan.sweeps(scanned)) {
+    // Not asking is for everyday removals: a sweep, or a removal that
+    // reaches into groups the search hides, is asked about whatever the
+    // user said before (and a removal for good always is).
+    if (toTrash && !KeepChoices::confirmsTrashRemoval() && !plan.keepingBestOfEmptied().sweeps(scanned)
+        && plan.hiddenCount == 0) {
         startRemoval(groupsToRemove(RemovalChoice{}), toTrash);
         return;
     }
-    auto *confirmation = new RemovalConfirmation(_window, plan, RemovalPlan::of(shown, shown), scanned, toTrash);
+    auto *confirmation =
+        new RemovalConfirmation(_window, plan, RemovalPlan::of(shown, shown, bestCopy), scanned, toTrash);
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
     connect(confirmation, &QDialog::accepted, this, [this, confirmation, toTrash] {
         if (confirmation->dontAskAgain())

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenuBar>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -434,7 +435,17 @@ TEST_F(Browser, RemoveMovesTheCheckedPicturesOfEveryGroupToTheTrashSearchOrNot)
     ASSERT_EQ(groupList().numberOfItems(), 1u);
     QSignalSpy percents(&DupProgressWndCtrl::shareProgressWndCtrl(), &DupProgressWndCtrl::percentChanged);
 
-    removeAndWait([&] { QTest::mouseClick(&removeButton(), Qt::LeftButton); });
+    // With a search, the removal starts narrowed to the groups shown; this
+    // one is told to reach every group.
+    QSignalSpy finished(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
+    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    RemovalConfirmation *dialog = waitForConfirmation(browser.window());
+    ASSERT_NE(dialog, nullptr);
+    auto *onlyShown = dialog->findChild<QCheckBox *>(QStringLiteral("onlyShownGroups"));
+    EXPECT_TRUE(onlyShown->isChecked());
+    onlyShown->setChecked(false);
+    confirmRemoval(browser.window());
+    ASSERT_TRUE(finished.wait(kRemovalTimeoutMs));
 
     for (const QString &path : checked) {
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
@@ -605,6 +616,50 @@ INSTANTIATE_TEST_SUITE_P(
                       EnterCase{"SweepAskedAlthoughTheTrashNeedNot", {3}, 3, true, false,
                                 QStringLiteral("This removes 2 of the 3 pictures scanned."), false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// "Don't ask again" skips only an everyday removal: one that reaches into
+// groups the search hides still asks, and the Edit menu brings the question
+// back for every removal.
+TEST_F(Browser, NotAskingNeverCoversHiddenGroupsAndTheEditMenuAsksAgain)
+{
+    const Groups groups{maker.group({"a.png", "b.png"}), maker.group({"c.png", "d.png"})};
+    KeepChoices::setConfirmsTrashRemoval(false);
+    show(groups);
+    QTest::keyClicks(control<QLineEdit>("searchField"), QStringLiteral("b.png"));
+    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    RemovalConfirmation *dialog = waitForConfirmation(browser.window());
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_TRUE(QFile::exists(checkedPaths(*groups[1]).value(0)));
+
+    auto *ask = browser.menuBar()->findChild<QAction *>(QStringLiteral("actionAskBeforeTrash"));
+    ASSERT_NE(ask, nullptr);
+    ask->setChecked(false);
+    ask->trigger();
+    EXPECT_TRUE(KeepChoices::confirmsTrashRemoval());
+    control<QLineEdit>("searchField")->clear();
+    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    dialog = waitForConfirmation(browser.window());
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+}
+
+// The heading counts what goes: the best picture the guard keeps of a
+// fully checked group is not among them.
+TEST_F(Browser, TheHeadingCountsOnlyWhatTheGuardLetsGo)
+{
+    const Groups groups{maker.group({"a.png", "b.png", "c.png"})};
+    groups[0]->imageAtIndex(0)->setFlagSelected(true);
+    show(groups);
+    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    RemovalConfirmation *dialog = waitForConfirmation(browser.window());
+    ASSERT_NE(dialog, nullptr);
+    auto *heading = dialog->findChild<QLabel *>(QStringLiteral("heading"));
+    EXPECT_TRUE(heading->text().startsWith(QStringLiteral("Remove 2 checked pictures"))) << heading->text().toStdString();
+    dialog->findChild<QCheckBox *>(QStringLiteral("keepBestOfEmptiedGroups"))->setChecked(false);
+    EXPECT_TRUE(heading->text().startsWith(QStringLiteral("Remove 3 checked pictures"))) << heading->text().toStdString();
+    dialog->reject();
+}
 
 struct WarningTextCase {
     const char *name;
