@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kWidth = 720;
 constexpr int kHeight = 420;
-constexpr int kDateColumnWidth = 300;
 // The item data that says which removal or picture a row is.
 constexpr int kIdRole = Qt::UserRole;
 
@@ -60,8 +59,11 @@ RecentlyRemovedWindow::RecentlyRemovedWindow(RemovalHistory &history, QWidget *p
     _list->setObjectName(QStringLiteral("removals"));
     _list->setHeaderLabels({tr("Removed"), tr("Pictures"), tr("Size"), tr("State")});
     _list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    _list->setColumnWidth(Where, kDateColumnWidth);
-    _list->header()->setStretchLastSection(true);
+    // Paths keep both ends: the folder's start and the file's name.
+    _list->setTextElideMode(Qt::ElideMiddle);
+    _list->header()->setStretchLastSection(false);
+    _list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    _list->header()->setSectionResizeMode(Where, QHeaderView::Stretch);
     _report = new QLabel(this);
     _report->setObjectName(QStringLiteral("restoreReport"));
     _report->setWordWrap(true);
