@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "views/DupFolderBrowserView.h"
 #include "views/DupFolderListView.h"
+#include "views/DupSimilarImagesListView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListView>
 #include <QTreeView>
 #include <QMainWindow>
@@ -285,7 +287,24 @@ void AppDelegate::setRemembersSignatures(bool remember)
 
 void AppDelegate::forgetStoredSignatures(QObject *)
 {
+    const std::uint64_t before = storeFileSize();
     signatureStore()->forgetAll();
+    const std::uint64_t after = storeFileSize();
+    _alerts.runInformationalAlert(
+        _window, tr("The stored signatures were forgotten."),
+        tr("%1 of disk space freed; the next scan reads every picture again.")
+            .arg(DupSimilarImagesListView::formatSize(before > after ? before - after : 0)),
+        QString());
+}
+
+// The store's file with the files SQLite keeps beside it.
+std::uint64_t AppDelegate::storeFileSize()
+{
+    const QString location = signatureStore()->location();
+    std::uint64_t size = 0;
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        size += std::uint64_t(std::max<qint64>(QFileInfo(location + suffix).size(), 0));
+    return size;
 }
 
 void AppDelegate::startScan(QObject *)
@@ -353,17 +372,45 @@ void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const s
         });
         _browser.setScanProblems(problems);
         _browser.setNumberOfScannedImages(result->numberOfTotalImages());
+        _browser.setScanSummary(scanSummary(*result));
         _browser.browserSimilarImages(groups);
         _window->hide();
         return;
     }
-    _alerts.runInformationalAlert(_window, QStringLiteral("No similar image were found."),
-                                  QStringLiteral("%1 images were scaned, no similar image were found.")
-                                      .arg(result->numberOfTotalImages()),
+    _alerts.runInformationalAlert(_window, tr("No similar pictures were found."), nothingFoundText(scanSummary(*result)),
                                   problems.detailedText());
     // The desktop gives the main window its focus back later; its menus
     // follow its rules from now on.
     revalidateMenuItemsForKeyWindow(_window);
+}
+
+QString AppDelegate::nothingFoundText(const ScanSummary &scan) const
+{
+    const int scanned = int(scan.scanned);
+    if (scan.cancelled && scanned == 0)
+        return tr("The scan was cancelled before any picture was scanned.");
+    if (scan.cancelled)
+        return tr("The scan was cancelled after %Ln picture(s); no two of them are alike.", nullptr, scanned);
+    if (scan.remembered != 0)
+        return tr("%Ln picture(s) (was|were) scanned (%L1 remembered); no two are alike.", nullptr, scanned)
+            .arg(scan.remembered);
+    if (scanned != 0)
+        return tr("%Ln picture(s) (was|were) scanned; no two are alike.", nullptr, scanned);
+    // A folder of folders scanned without them holds no pictures of its own.
+    const bool subfoldersLeftOut = !_recursive && std::any_of(_importFolders.begin(), _importFolders.end(), [](const QString &folder) {
+        return !QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+    });
+    if (subfoldersLeftOut)
+        return tr("No pictures were found in the folders, which hold sub-folders: turn on Include sub-folders to "
+                  "scan those too.");
+    return tr("No pictures were found in the folders.");
+}
+
+ScanSummary AppDelegate::scanSummary(const EngSimilarResult &result)
+{
+    const bool remembered = remembersSignatures() && _signatureStore;
+    return ScanSummary{result.numberOfTotalImages(), remembered ? _signatureStore->reusedRecords() : 0,
+                       DupScanProcessViewCtrl::shareProcessViewCtrl().cancelProcess()};
 }
 
 QWidget *AppDelegate::contentView() const

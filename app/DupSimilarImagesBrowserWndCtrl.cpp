@@ -222,12 +222,17 @@ void DupSimilarImagesBrowserWndCtrl::makeScanProblemsLine()
     _scanProblemsLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(_scanProblemsLine);
     layout->setContentsMargins(0, 0, 0, 0);
+    _scanSummaryText = new QLabel(_scanProblemsLine);
+    _scanSummaryText->setObjectName(QStringLiteral("scanSummary"));
+    _scanSummaryText->setTextFormat(Qt::PlainText);
+    layout->addWidget(_scanSummaryText);
     _scanProblemsText = new QLabel(_scanProblemsLine);
     _scanProblemsText->setObjectName(QStringLiteral("scanProblemsText"));
     _scanProblemsText->setTextFormat(Qt::PlainText);
     auto *details = new QPushButton(QStringLiteral("Details…"), _scanProblemsLine);
     details->setObjectName(QStringLiteral("scanProblemsDetails"));
     connect(details, &QPushButton::clicked, this, &DupSimilarImagesBrowserWndCtrl::showScanProblems);
+    _scanProblemsDetails = details;
     layout->addWidget(_scanProblemsText);
     layout->addWidget(details);
     layout->addStretch();
@@ -622,10 +627,23 @@ void DupSimilarImagesBrowserWndCtrl::setScanProblems(const ScanProblems &problem
         showScanProblemsLine();
 }
 
+void DupSimilarImagesBrowserWndCtrl::setScanSummary(const ScanSummary &summary)
+{
+    _scanSummary = summary;
+    if (_window)
+        showScanProblemsLine();
+}
+
+// What the scan was, then what it passed over, with the list on request.
 void DupSimilarImagesBrowserWndCtrl::showScanProblemsLine()
 {
+    const QString summary = _scanSummary.scanned != 0 || _scanSummary.cancelled ? _scanSummary.text() : QString();
+    _scanSummaryText->setText(_scanProblems.isEmpty() || summary.isEmpty() ? summary : summary + QStringLiteral(";"));
+    _scanSummaryText->setVisible(!summary.isEmpty());
     _scanProblemsText->setText(_scanProblems.summaryLine());
-    _scanProblemsLine->setVisible(!_scanProblems.isEmpty());
+    _scanProblemsText->setVisible(!_scanProblems.isEmpty());
+    _scanProblemsDetails->setVisible(!_scanProblems.isEmpty());
+    _scanProblemsLine->setVisible(!_scanProblems.isEmpty() || !summary.isEmpty());
 }
 
 void DupSimilarImagesBrowserWndCtrl::showScanProblems()

@@ -68,6 +68,8 @@ public:
     void setScanProblems(const ScanProblems &problems) override;
     // What a removal is weighed against: more than half of it sweeps.
     void setNumberOfScannedImages(std::uint64_t count) override { _numberOfScannedImages = count; }
+    // Said in the line under the panes until the next result.
+    void setScanSummary(const ScanSummary &summary) override;
     // The list of what the last scan passed over, window-modal.
     void showScanProblems();
     // The first group of the display list becomes current.
@@ -195,8 +197,11 @@ private:
     QMenuBar *_menuBar = nullptr; // a child of the window
     QLabel *_reportLine = nullptr; // a child of the window
     QWidget *_scanProblemsLine = nullptr; // a child of the window
+    QLabel *_scanSummaryText = nullptr;   // in the line
     QLabel *_scanProblemsText = nullptr;  // in the line
+    QWidget *_scanProblemsDetails = nullptr; // in the line
     ScanProblems _scanProblems;
+    ScanSummary _scanSummary;
     QAction *_undoAction = nullptr;
     QPointer<RecentlyRemovedWindow> _recentlyRemoved; // a child of the window
     CheckCommands *_checkCommands = nullptr;

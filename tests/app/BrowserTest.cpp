@@ -62,6 +62,7 @@ protected:
         browser.setSortAscend(true);
         browser.setRemoveToTrash(true);
         browser.setNumberOfScannedImages(0);
+        browser.setScanSummary(ScanSummary{});
         DupComfirmWndCtrl::shareComfirmWndCtrl().window()->hide();
     }
 
@@ -241,6 +242,24 @@ TEST_F(Browser, ALineTellsWhatTheScanPassedOverAndDetailsListsIt)
     EXPECT_FALSE(line->isVisible());
     // The panes take the line's height back before the next test clicks on them.
     QCoreApplication::processEvents();
+}
+
+// What the scan was, in the line under the panes: its count, what the store
+// served, and whether it was cancelled; with what it passed over after it.
+TEST_F(Browser, TheLineSaysWhatTheScanWas)
+{
+    browser.setScanSummary(ScanSummary{1541, 1541, false});
+    show({maker.group({"a.png", "b.png"})});
+    EXPECT_TRUE(control<QWidget>("scanProblems")->isVisible());
+    EXPECT_EQ(control<QLabel>("scanSummary")->text(), QStringLiteral("1,541 pictures, 1,541 remembered"));
+    EXPECT_FALSE(control<QWidget>("scanProblemsDetails")->isVisible());
+
+    browser.setScanSummary(ScanSummary{1, 0, true});
+    browser.setScanProblems(ScanProblems({{"/p/broken.png", EngScanReport::kPictureUnreadable}}));
+    show({maker.group({"c.png", "d.png"})});
+    EXPECT_EQ(control<QLabel>("scanSummary")->text(), QStringLiteral("Scan cancelled: partial results — 1 picture;"));
+    EXPECT_TRUE(control<QWidget>("scanProblemsDetails")->isVisible());
+    browser.setScanProblems(ScanProblems());
 }
 
 // The row's commands act on its group alone.

@@ -170,8 +170,8 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
     QSignalSpy scanning(&layout.appDelegate(), &AppDelegate::isScaningChanged);
     QTest::mouseClick(layout.ui().startButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(scanning.count() == 2, kScanTimeoutMs);
-    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar image were found.",
-                                                 "2 images were scaned, no similar image were found."}}));
+    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar pictures were found.",
+                                                 "2 pictures were scanned (2 remembered); no two are alike."}}));
     EXPECT_FALSE(browser.window()->isVisible());
     EXPECT_TRUE(window.isVisible());
 }
