@@ -8,6 +8,7 @@
 #include "GroupingChoice.h"
 #include "KeepChoices.h"
 #include "PathListBox.h"
+#include "PictureViewerWindow.h"
 #include "RecentlyRemovedWindow.h"
 #include "RemovalConfirmation.h"
 #include "RemovalHistory.h"
@@ -323,6 +324,7 @@ bool DupSimilarImagesBrowserWndCtrl::eventFilter(QObject *watched, QEvent *event
 
 void DupSimilarImagesBrowserWndCtrl::windowWillClose()
 {
+    PictureViewerWindow::closeAll();
     if (_appDelegate)
         _appDelegate->showFolderBrowser();
 }
@@ -405,10 +407,24 @@ void DupSimilarImagesBrowserWndCtrl::setRemoveEnabled(bool enabled)
 
 // ---------------------------------------------------------- search, sort
 
+// A narrower search shows its first group; a cleared one goes back to every
+// group with the one the user was on still selected, and in sight.
 void DupSimilarImagesBrowserWndCtrl::searchAction(QObject *)
 {
+    const std::shared_ptr<EngSimilarImages> current = currentSimilarImage();
     _displayList.setSearchText(_ui->searchField->text());
-    reloadData();
+    const EngSimilarResult::Groups &groups = displaySimilarImages();
+    const auto kept = std::find(groups.begin(), groups.end(), current);
+    if (!_displayList.searchText().isEmpty() || !current || kept == groups.end()) {
+        reloadData();
+        return;
+    }
+    const auto row = std::uint64_t(kept - groups.begin());
+    _currectSelection = platform::IndexSet::withRange(row, 1);
+    setSelectedSimilarImages(current);
+    DupSimilarImagesListView *list = _ui->similarImagesListView;
+    list->reloadData();
+    list->scrollItemToVisible(row);
 }
 
 void DupSimilarImagesBrowserWndCtrl::startSortMenu(QWidget *sender)

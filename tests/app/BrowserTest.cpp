@@ -11,6 +11,7 @@
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
 #include "app/GroupingChoice.h"
 #include "app/KeepChoices.h"
+#include "app/PictureViewerWindow.h"
 
 #include "views/DupBookmarkView.h"
 #include "views/DupCompareView.h"
@@ -147,6 +148,7 @@ TEST_F(Browser, SummaryAndRemoveFollowTheCheckMarksOfEveryGroup)
     EXPECT_TRUE(removeButton().isEnabled());
 
     control<QLineEdit>("searchField")->clear();
+    browser.similarImagesListView_setSelection(&groupList(), platform::IndexSet{0});
     clickCheckBox(1);
     clickCheckBox(2);
     EXPECT_EQ(summary->text(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
@@ -201,6 +203,9 @@ TEST_F(Browser, EscapeClearsTheSearchAndANewResultOpensWithoutOne)
     QTest::keyClick(search, Qt::Key_Escape);
     EXPECT_EQ(search->text(), QString());
     EXPECT_EQ(groupList().numberOfItems(), 2u);
+    // The group the search found stays selected.
+    EXPECT_EQ(groupList().indexsetOfSelected(), platform::IndexSet{1});
+    EXPECT_EQ(detailList().imageSignatureAtIndex(0)->pathfile(), groupList().itemAtIndex(1)->imageAtIndex(0)->pathfile());
 
     // A search that hides every group says so, not that nothing was found.
     QTest::keyClicks(search, QStringLiteral("zzz"));
@@ -260,6 +265,10 @@ TEST_F(Browser, TheLineSaysWhatTheScanWas)
     EXPECT_EQ(control<QLabel>("scanSummary")->text(), QStringLiteral("Scan cancelled: partial results — 1 picture;"));
     EXPECT_TRUE(control<QWidget>("scanProblemsDetails")->isVisible());
     browser.setScanProblems(ScanProblems());
+    browser.setScanSummary(ScanSummary{});
+    EXPECT_FALSE(control<QWidget>("scanProblems")->isVisible());
+    // The panes take the line's height back before the next test clicks on them.
+    QCoreApplication::processEvents();
 }
 
 // The row's commands act on its group alone.
@@ -712,12 +721,19 @@ INSTANTIATE_TEST_SUITE_P(
                                        "pictures that are not copies.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Browser, CtrlWClosesTheWindow)
+// The viewers opened from the results go with them.
+TEST_F(Browser, CtrlWClosesTheWindowAndItsViewers)
 {
-    show({maker.group({"a.png", "b.png"})});
+    const Groups groups{maker.group({"a.png", "b.png"})};
+    show(groups);
+    const QPointer<PictureViewerWindow> viewer = PictureViewerWindow::open(groups[0]->imageAtIndex(0)->pathfile());
+    ASSERT_NE(viewer, nullptr);
+    browser.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser.window()));
     groupList().setFocus();
     pressKey(Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(browser.window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.isNull(); }));
 }
 
 } // namespace
