@@ -9,6 +9,7 @@
 #include "KeepChoices.h"
 #include "PathListBox.h"
 #include "PictureViewerWindow.h"
+#include "PreferredFoldersWindow.h"
 #include "RecentlyRemovedWindow.h"
 #include "RemovalConfirmation.h"
 #include "RemovalHistory.h"
@@ -149,6 +150,8 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     }
     edit->addSeparator();
     edit->addMenu(QStringLiteral("After a Scan, Leave &Unchecked"))->addActions(checkCommands().keptAfterScanChoices());
+    edit->addAction(QStringLiteral("Preferred &Folders…"), this, &DupSimilarImagesBrowserWndCtrl::showPreferredFolders)
+        ->setObjectName(QStringLiteral("actionPreferredFolders"));
     QAction *ask = edit->addAction(QStringLiteral("&Ask Before Moving to the Trash"));
     ask->setObjectName(QStringLiteral("actionAskBeforeTrash"));
     ask->setCheckable(true);
@@ -608,6 +611,20 @@ void DupSimilarImagesBrowserWndCtrl::picturesDidReturn()
     _displayList.groupsDidChange();
     reloadData();
     updateTipsInfo();
+}
+
+void DupSimilarImagesBrowserWndCtrl::showPreferredFolders()
+{
+    if (!_preferredFolders) {
+        _preferredFolders = new PreferredFoldersWindow(_window);
+        // The reasons in the rows follow.
+        connect(_preferredFolders, &PreferredFoldersWindow::preferredFoldersChanged, _ui->detailImageListView,
+                [this] { _ui->detailImageListView->setNeedsDisplay(); });
+    }
+    _preferredFolders->reloadData();
+    _preferredFolders->show();
+    _preferredFolders->raise();
+    _preferredFolders->activateWindow();
 }
 
 void DupSimilarImagesBrowserWndCtrl::showRecentlyRemoved()

@@ -24,6 +24,7 @@ class DupSimilarImagesBrowserWndCtrl;
 class AppDelegate;
 class CheckCommands;
 class GroupingChoice;
+class PreferredFoldersWindow;
 class RecentlyRemovedWindow;
 class QAction;
 class QLabel;
@@ -112,6 +113,8 @@ public:
     void undoLastRemoval();
     // File › Recently Removed…: every past removal, to restore.
     void showRecentlyRemoved();
+    // Edit › Preferred Folders…: the folders kept first, to forget.
+    void showPreferredFolders();
     void windowWillClose();
 
     // The check commands, for the window's menu and any context menu.
@@ -203,7 +206,8 @@ private:
     ScanProblems _scanProblems;
     ScanSummary _scanSummary;
     QAction *_undoAction = nullptr;
-    QPointer<RecentlyRemovedWindow> _recentlyRemoved; // a child of the window
+    QPointer<RecentlyRemovedWindow> _recentlyRemoved;
+    QPointer<PreferredFoldersWindow> _preferredFolders; // a child of the window // a child of the window
     CheckCommands *_checkCommands = nullptr;
     GroupingChoice *_groupingChoice = nullptr;
     std::uint64_t _numberOfScannedImages = 0;

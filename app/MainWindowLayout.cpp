@@ -2,6 +2,7 @@
 
 #include "AlertPresenter.h"
 #include "DupSimilarImagesBrowserWndCtrl.h"
+#include "PreferredFoldersWindow.h"
 #include "RecentlyRemovedWindow.h"
 #include "RemovalHistory.h"
 #include "SimilarityLevelBinding.h"
@@ -78,6 +79,7 @@ void MainWindowLayout::connectMenuItems()
     QObject::connect(&_appDelegate, &AppDelegate::remembersSignaturesChanged, remember, &QAction::setChecked);
     QObject::connect(_ui->actionQuit, &QAction::triggered, _window.get(), &QWidget::close);
     QObject::connect(_ui->actionRecentlyRemoved, &QAction::triggered, _window.get(), [this] { showRecentlyRemoved(); });
+    QObject::connect(_ui->actionPreferredFolders, &QAction::triggered, _window.get(), [this] { showPreferredFolders(); });
     // A menu of the main window opens only while it is the key window, even
     // when the desktop has not yet told so after an alert.
     for (QMenu *menu : {_ui->fileMenu, _ui->helpMenu})
@@ -95,6 +97,20 @@ void MainWindowLayout::showRecentlyRemoved()
     _recentlyRemoved->show();
     _recentlyRemoved->raise();
     _recentlyRemoved->activateWindow();
+}
+
+void MainWindowLayout::showPreferredFolders()
+{
+    if (!_preferredFolders) {
+        _preferredFolders = new PreferredFoldersWindow(_window.get());
+        // The tiles' marks follow.
+        QObject::connect(_preferredFolders, &PreferredFoldersWindow::preferredFoldersChanged, &_appDelegate,
+                         &AppDelegate::reloadData);
+    }
+    _preferredFolders->reloadData();
+    _preferredFolders->show();
+    _preferredFolders->raise();
+    _preferredFolders->activateWindow();
 }
 
 void MainWindowLayout::bindControls()

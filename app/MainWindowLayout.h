@@ -11,6 +11,7 @@ namespace Ui {
 class MainWindow;
 }
 class QMainWindow;
+class PreferredFoldersWindow;
 class RecentlyRemovedWindow;
 
 // The main window as its layout describes it, with what the layout makes
@@ -33,6 +34,8 @@ public:
     FolderArrayController &foldersControllers() { return _foldersControllers; }
     // File › Recently Removed…, over the main window.
     void showRecentlyRemoved();
+    // File › Preferred Folders…, over the main window.
+    void showPreferredFolders();
 
 private:
     void connectOutlets();
@@ -43,5 +46,6 @@ private:
     std::unique_ptr<Ui::MainWindow> _ui;
     FolderArrayController _foldersControllers;
     AppDelegate _appDelegate;
-    QPointer<RecentlyRemovedWindow> _recentlyRemoved; // a child of the window
+    QPointer<RecentlyRemovedWindow> _recentlyRemoved;   // a child of the window
+    QPointer<PreferredFoldersWindow> _preferredFolders; // a child of the window
 };

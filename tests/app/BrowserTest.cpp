@@ -721,6 +721,22 @@ INSTANTIATE_TEST_SUITE_P(
                                        "pictures that are not copies.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A picture in a preferred folder says so in its row, though no tile shows
+// the folder and the preference did not decide its mark.
+TEST_F(Browser, APictureInAPreferredFolderSaysSo)
+{
+    const Groups groups{maker.group({"a.png", "b.png"})};
+    const QString folder = QFileInfo(groups[0]->imageAtIndex(0)->pathfile()).absolutePath();
+    KeepChoices::setPreferredFolder(folder, true);
+    show(groups);
+    for (std::uint64_t row = 0; row < detailList().numberOfImages(); ++row)
+        EXPECT_TRUE(browser.imageListView_keepReasonAtIndex(&detailList(), row)
+                        .endsWith(QStringLiteral("in a preferred folder")))
+            << row;
+    KeepChoices::setPreferredFolder(folder, false);
+    EXPECT_FALSE(browser.imageListView_keepReasonAtIndex(&detailList(), 0).contains(QStringLiteral("preferred")));
+}
+
 // The viewers opened from the results go with them.
 TEST_F(Browser, CtrlWClosesTheWindowAndItsViewers)
 {
