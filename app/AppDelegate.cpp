@@ -330,8 +330,8 @@ void AppDelegate::startScan(QObject *)
 void AppDelegate::scanProgress(const EngSimilarResult &result)
 {
     DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
-    overlay.setProcessTips(QStringLiteral("%1 similar images were found in %2 images...")
-                               .arg(result.numberOfSimilarImages())
+    overlay.setProcessTips(tr("%Ln similar picture(s) found among the %L1 scanned...", nullptr,
+                              int(result.numberOfSimilarImages()))
                                .arg(result.numberOfTotalImages()));
     // Until the count beside the scan is over, the bar has no length.
     overlay.setProcessCount(result.numberOfExaminedFiles(), result.numberOfCandidateFiles().value_or(0));

@@ -582,8 +582,9 @@ void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, std::int64_t jo
                                        "it from the Trash.")
                             .arg(journalError));
     if (!failures.isEmpty())
-        showFailures(QStringLiteral("%1 could not be removed. They stay in their groups, checked.")
-                         .arg(RemovalReport::picturesText(std::size_t(failures.size()))),
+        showFailures(tr("%Ln picture(s) could not be removed. (It stays in its group|They stay in their groups), "
+                        "checked.",
+                        nullptr, int(failures.size())),
                      failures);
     _removing = false;
     emit removalFinished();

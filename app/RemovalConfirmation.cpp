@@ -122,8 +122,7 @@ void RemovalConfirmation::showPlan()
     const bool someHidden = _everywhere.hiddenCount != 0;
     _hidden->setVisible(someHidden);
     _onlyShownGroups->setVisible(someHidden);
-    _hidden->setText(QStringLiteral("%1 of them are in groups the search hides.")
-                         .arg(RemovalReport::picturesText(_everywhere.hiddenCount)));
+    _hidden->setText(tr("%Ln of them (is|are) in groups the search hides.", nullptr, int(_everywhere.hiddenCount)));
     const bool someEmptied = plan.emptiedGroups != 0;
     _emptied->setVisible(someEmptied);
     _keepBest->setVisible(someEmptied);

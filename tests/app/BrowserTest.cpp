@@ -151,7 +151,7 @@ TEST_F(Browser, SummaryAndRemoveFollowTheCheckMarksOfEveryGroup)
     browser.similarImagesListView_setSelection(&groupList(), platform::IndexSet{0});
     clickCheckBox(1);
     clickCheckBox(2);
-    EXPECT_EQ(summary->text(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
+    EXPECT_EQ(summary->text(), QStringLiteral("0 pictures checked, occupying 0B of disk space."));
     EXPECT_FALSE(removeButton().isEnabled());
     // Delete asks for nothing while nothing is checked.
     detailList().setFocus();
@@ -484,7 +484,7 @@ TEST_F(Browser, RemoveMovesTheCheckedPicturesOfEveryGroupToTheTrashSearchOrNot)
     EXPECT_EQ(percents.last().at(0).toDouble(), 100.0);
     EXPECT_FALSE(DupProgressWndCtrl::shareProgressWndCtrl().window()->isVisible());
     EXPECT_EQ(groupList().numberOfItems(), 0u);
-    EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
+    EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), QStringLiteral("0 pictures checked, occupying 0B of disk space."));
     EXPECT_FALSE(removeButton().isEnabled());
 }
 

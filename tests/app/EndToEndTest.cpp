@@ -117,10 +117,10 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
     QTRY_VERIFY_WITH_TIMEOUT(browser.window()->isVisible(), kScanTimeoutMs);
     ASSERT_GE(overlayTexts.size(), 2);
     EXPECT_EQ(overlayTexts.first(), QStringLiteral("Waiting..."));
-    const QRegularExpression progress(QStringLiteral("^[0-3] similar images were found in [1-5] images\\.\\.\\.$"));
+    const QRegularExpression progress(QStringLiteral("^[0-3] similar pictures? found among the [1-5] scanned\\.\\.\\.$"));
     for (const QString &text : overlayTexts.mid(1))
         EXPECT_TRUE(progress.match(text).hasMatch()) << text.toStdString();
-    EXPECT_EQ(overlayTexts.last(), QStringLiteral("3 similar images were found in 5 images..."));
+    EXPECT_EQ(overlayTexts.last(), QStringLiteral("3 similar pictures found among the 5 scanned..."));
     EXPECT_FALSE(window.isVisible());
 
     // One group: the copies and the mirror, which joins by its colours.
@@ -131,7 +131,7 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
     EXPECT_FALSE(group->description().contains(QLatin1String("other.png")));
     const QStringList checked = checkedPaths(*group);
     ASSERT_EQ(checked.size(), 3);
-    const QString summary = QStringLiteral("3 image checked, ocupancy %1 disk space.").arg(sizeTextOfFiles(checked));
+    const QString summary = QStringLiteral("3 pictures checked, occupying %1 of disk space.").arg(sizeTextOfFiles(checked));
     EXPECT_EQ(browser.window()->findChild<QLabel *>("tipsForCheckedItems")->text(), summary);
     EXPECT_EQ(summaries, (QStringList{"No item checked.", summary}));
 
@@ -159,7 +159,7 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
     EXPECT_EQ(kept.size(), 2);
     EXPECT_TRUE(kept.contains(QStringLiteral("other.png")));
     EXPECT_EQ(groupList->numberOfItems(), 0u);
-    EXPECT_EQ(summaries.last(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
+    EXPECT_EQ(summaries.last(), QStringLiteral("0 pictures checked, occupying 0B of disk space."));
 
     browser.window()->close();
     EXPECT_TRUE(window.isVisible());

@@ -69,7 +69,7 @@ TEST_F(Scan, FindingAGroupHandsEveryGroupToTheBrowserAndHidesTheWindow)
     dropFolders({pictureFolder(dir, "pictures", 3, 1)});
     bool overlayCovered = false;
     QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&] {
-        if (app().isScaning() && overlay().processTips().endsWith(QLatin1String("images...")))
+        if (app().isScaning() && overlay().processTips().endsWith(QLatin1String("scanned...")))
             overlayCovered = overlay().view()->isVisible() && overlay().view()->geometry() == ui().contentView->rect();
     });
     QSignalSpy scanning(&app(), &AppDelegate::isScaningChanged);
@@ -82,12 +82,12 @@ TEST_F(Scan, FindingAGroupHandsEveryGroupToTheBrowserAndHidesTheWindow)
     EXPECT_EQ(tipsShown[0], QStringLiteral("Waiting..."));
     // How many were similar by then depends on the order the folder lists its files.
     for (int examined = 1; examined <= 4; ++examined)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-2] similar images were found in %1 images\\.\\.\\.$")
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-2] similar pictures? found among the %1 scanned\\.\\.\\.$")
                                            .arg(examined))
                         .match(tipsShown[examined])
                         .hasMatch())
             << tipsShown[examined].toStdString();
-    EXPECT_EQ(tipsShown[4], QStringLiteral("2 similar images were found in 4 images..."));
+    EXPECT_EQ(tipsShown[4], QStringLiteral("2 similar pictures found among the 4 scanned..."));
     ASSERT_EQ(browser.calls.size(), 1u);
     ASSERT_EQ(browser.problems.size(), 1u);
     EXPECT_TRUE(browser.problems[0].isEmpty()) << "nothing passed over";
@@ -186,7 +186,7 @@ TEST_F(Scan, FindingNothingAlertsWithTheCountAndKeepsTheWindow)
     EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar pictures were found.",
                                                  "3 pictures were scanned; no two are alike."}}));
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(tipsShown.last(), QStringLiteral("0 similar images were found in 3 images..."));
+    EXPECT_EQ(tipsShown.last(), QStringLiteral("0 similar pictures found among the 3 scanned..."));
 }
 
 TEST_F(Scan, TheBarCountsEveryPictureFileExaminedOutOfTheTotal)
@@ -216,7 +216,7 @@ TEST_F(Scan, TheBarCountsEveryPictureFileExaminedOutOfTheTotal)
         else
             EXPECT_TRUE(counts[report].second == 0 || counts[report].second == 5) << counts[report].second;
     }
-    EXPECT_EQ(tipsShown.last(), QStringLiteral("1 similar images were found in 4 images..."));
+    EXPECT_EQ(tipsShown.last(), QStringLiteral("1 similar picture found among the 4 scanned..."));
 }
 
 // A picture that cannot be read and a folder gone since it was added.
@@ -323,7 +323,7 @@ TEST_F(Scan, ASecondPressBeforeTheScanShowsStartsNothing)
     dropFolders({pictureFolder(dir, "distinct", 0, 20)});
     int firstPictureReports = 0;
     QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
-        firstPictureReports += tips.endsWith(QLatin1String(" in 1 images...")) ? 1 : 0;
+        firstPictureReports += tips.endsWith(QLatin1String(" among the 1 scanned...")) ? 1 : 0;
     });
     // Two clicks handled in one go, before the engine's start report arrives.
     QSignalSpy done(&app(), &AppDelegate::isScaningChanged);
@@ -350,7 +350,7 @@ TEST(ScanAtQuit, QuittingDuringAScanEndsItBeforeTheWindowGoes)
     // Counts the reports the scan still makes once the controller is gone.
     const QMetaObject::Connection counting =
         QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged,
-                         [&](const QString &tips) { reports += tips.endsWith(QLatin1String("images...")) ? 1 : 0; });
+                         [&](const QString &tips) { reports += tips.endsWith(QLatin1String("scanned...")) ? 1 : 0; });
     app.startScan(nullptr);
     QTRY_VERIFY(reports >= 3);
     const std::weak_ptr<EngSimilarContext> engine = app.similarContext();
@@ -369,7 +369,7 @@ TEST_F(Scan, OverlayFollowsTheWindowSize)
     dropFolders({pictureFolder(dir, "pictures", 2, 0)});
     const QSize before = ui().contentView->size();
     QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
-        if (tips.endsWith(QLatin1String("images...")))
+        if (tips.endsWith(QLatin1String("scanned...")))
             window().resize(window().width() + 100, window().height() + 60);
     });
     startAndWait();
@@ -393,7 +393,7 @@ TEST_P(ScanCancel, StopsWithinOnePictureAndHandlesThePartialResult)
     int reports = 0;
     const auto pressCancel = [] { QTest::mouseClick(cancelButton(), Qt::LeftButton); };
     QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
-        if (tips.endsWith(QLatin1String("images...")) && ++reports == GetParam().atReport)
+        if (tips.endsWith(QLatin1String("scanned...")) && ++reports == GetParam().atReport)
             pressCancel();
     });
     struct OnShow : QObject {
