@@ -105,7 +105,7 @@ RemovalHistory::Restored RemovalHistory::restore(const RemovalJournal::Removal &
                                                  const std::vector<std::int64_t> &chosen)
 {
     Restored restored;
-    std::vector<std::int64_t> putBack;
+    std::vector<std::int64_t> putBack, lost;
     std::map<std::shared_ptr<EngSimilarImages>, EngSimilarImages::Pictures> backInGroups;
     for (const RemovalJournal::Picture &picture : removal.pictures) {
         const bool isChosen = chosen.empty() || std::find(chosen.begin(), chosen.end(), picture.id) != chosen.end();
@@ -120,6 +120,9 @@ RemovalHistory::Restored RemovalHistory::restore(const RemovalJournal::Removal &
             continue;
         }
         const platform::Trash::Restored outcome = platform::Trash::restore(picture.entry);
+        // Emptied from the Trash since: said once, then Undo moves on.
+        if (outcome == platform::Trash::Restored::EntryMissing)
+            lost.push_back(picture.id);
         if (outcome != platform::Trash::Restored::Done) {
             restored.failures.append(
                 reporttext::pathWithReason(picture.entry.originalPath, RemovalReport::reasonText(outcome)));
@@ -131,7 +134,8 @@ RemovalHistory::Restored RemovalHistory::restore(const RemovalJournal::Removal &
     }
     for (const auto &[group, pictures] : backInGroups)
         group->restoreImageSignatures(pictures);
-    if (!putBack.empty() && !_journal.setRestored(putBack))
+    if ((!putBack.empty() && !_journal.setState(putBack, PictureState::Restored))
+        || (!lost.empty() && !_journal.setState(lost, PictureState::Lost)))
         restored.failures.append(tr("The removal history could not record what was put back: %1")
                                      .arg(_journal.error()));
     if (!backInGroups.empty())

@@ -473,7 +473,7 @@ std::optional<std::vector<RemovalJournal::Removal>> RemovalJournal::read(bool co
     return std::nullopt;
 }
 
-bool RemovalJournal::setRestored(const std::vector<std::int64_t> &pictures)
+bool RemovalJournal::setState(const std::vector<std::int64_t> &pictures, PictureState state)
 {
     const auto connection = Connection::open(_location, &_error);
     if (!connection)
@@ -484,7 +484,7 @@ bool RemovalJournal::setRestored(const std::vector<std::int64_t> &pictures)
     }
     Statement update(connection->handle(), "UPDATE pictures SET state = ?1 WHERE id = ?2");
     for (const std::int64_t picture : pictures) {
-        update.bind(1, static_cast<int>(PictureState::Restored));
+        update.bind(1, static_cast<int>(state));
         update.bind(2, picture);
         if (update.step() != SQLITE_DONE) {
             _error = connection->message();

@@ -79,7 +79,8 @@ public:
     std::optional<int> completeInterrupted();
     // Every completed removal, the latest first.
     std::optional<std::vector<Removal>> removals();
-    bool setRestored(const std::vector<std::int64_t> &pictures);
+    // Put back, or found no longer in the Trash.
+    bool setState(const std::vector<std::int64_t> &pictures, PictureState state);
 
     QString error() const { return _error; }
     QString location() const { return _location; }

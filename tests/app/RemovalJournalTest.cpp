@@ -168,6 +168,7 @@ TEST_F(Journal, RestoringPutsBackWhatItCanAndSaysWhyNotForTheRest)
     EXPECT_EQ(ts::readBytes(taken.toStdString()), "new");
     const auto after = removals();
     EXPECT_EQ(after[0].pictures[0].state, PictureState::Restored);
+    EXPECT_EQ(after[0].pictures[1].state, PictureState::Lost);
     EXPECT_EQ(after[0].pictures[2].state, PictureState::InTrash);
     // Undo goes on with what is still in the Trash.
     EXPECT_EQ(history.latestUndoable().value_or(RemovalJournal::Removal{}).id, *removal);
