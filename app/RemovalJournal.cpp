@@ -421,8 +421,10 @@ std::optional<int> RemovalJournal::completeInterrupted()
     const auto started = read(false);
     if (!started)
         return std::nullopt;
-    const auto connection = started->empty() ? nullptr : Connection::open(_location, &_error);
-    if (!started->empty() && !connection)
+    if (started->empty())
+        return 0;
+    const auto connection = Connection::open(_location, &_error);
+    if (!connection)
         return std::nullopt;
     for (const Removal &removal : *started) {
         std::vector<Settled> settled;
