@@ -134,6 +134,8 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     _undoAction = edit->addAction(QStringLiteral("&Undo Remove"), QKeySequence::Undo, this,
                                   &DupSimilarImagesBrowserWndCtrl::undoLastRemoval);
     _undoAction->setObjectName(QStringLiteral("actionUndo"));
+    // Undo's tool tip tells why it is not available.
+    edit->setToolTipsVisible(true);
     updateUndoAction();
     connect(&RemovalHistory::shared(), &RemovalHistory::changed, this,
             &DupSimilarImagesBrowserWndCtrl::updateUndoAction);
@@ -600,9 +602,13 @@ void DupSimilarImagesBrowserWndCtrl::forgetLastRemoval()
         setReportLine(QString());
 }
 
+// A history that cannot be read says why, where the disabled item is.
 void DupSimilarImagesBrowserWndCtrl::updateUndoAction()
 {
-    _undoAction->setEnabled(RemovalHistory::shared().latestUndoable().has_value());
+    QString error;
+    _undoAction->setEnabled(RemovalHistory::shared().latestUndoable(&error).has_value());
+    _undoAction->setToolTip(error.isEmpty() ? QString()
+                                            : QStringLiteral("The removal history cannot be read: %1").arg(error));
 }
 
 void DupSimilarImagesBrowserWndCtrl::picturesDidReturn()

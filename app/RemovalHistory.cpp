@@ -70,11 +70,14 @@ std::optional<std::vector<RemovalJournal::Removal>> RemovalHistory::removals(QSt
     return removals;
 }
 
-std::optional<RemovalJournal::Removal> RemovalHistory::latestUndoable()
+std::optional<RemovalJournal::Removal> RemovalHistory::latestUndoable(QString *error)
 {
     const auto removals = _journal.removals();
-    if (!removals)
+    if (!removals) {
+        if (error)
+            *error = _journal.error();
         return std::nullopt;
+    }
     for (const RemovalJournal::Removal &removal : *removals)
         if (std::any_of(removal.pictures.begin(), removal.pictures.end(),
                         [](const RemovalJournal::Picture &picture) { return picture.state == PictureState::InTrash; }))

@@ -42,8 +42,9 @@ public:
 
     // The latest first; none with *error when the journal cannot be read.
     std::optional<std::vector<RemovalJournal::Removal>> removals(QString *error);
-    // The latest removal with a picture in the Trash.
-    std::optional<RemovalJournal::Removal> latestUndoable();
+    // The latest removal with a picture in the Trash; none, with *error
+    // (when given) saying why when the journal cannot be read.
+    std::optional<RemovalJournal::Removal> latestUndoable(QString *error = nullptr);
     // Whether the picture's Trash entry is still there to put back.
     static bool isRestorable(const RemovalJournal::Picture &picture);
     // "in the Trash", "deleted for good", "put back", "no longer in the Trash".
