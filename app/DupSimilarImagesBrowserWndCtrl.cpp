@@ -122,7 +122,7 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
 
     QMenu *file = _menuBar->addMenu(QStringLiteral("&File"));
     file->addAction(_ui->actionRemove);
-    QAction *recentlyRemoved = file->addAction(QStringLiteral("Recently &Removed…"), this,
+    QAction *recentlyRemoved = file->addAction(QStringLiteral("Recently Remo&ved…"), this,
                                                &DupSimilarImagesBrowserWndCtrl::showRecentlyRemoved);
     recentlyRemoved->setObjectName(QStringLiteral("actionRecentlyRemoved"));
     file->addSeparator();
@@ -152,7 +152,7 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     }
     edit->addSeparator();
     edit->addMenu(QStringLiteral("After a Scan, Leave &Unchecked"))->addActions(checkCommands().keptAfterScanChoices());
-    edit->addAction(QStringLiteral("Preferred &Folders…"), this, &DupSimilarImagesBrowserWndCtrl::showPreferredFolders)
+    edit->addAction(QStringLiteral("&Preferred Folders…"), this, &DupSimilarImagesBrowserWndCtrl::showPreferredFolders)
         ->setObjectName(QStringLiteral("actionPreferredFolders"));
     QAction *ask = edit->addAction(QStringLiteral("&Ask Before Moving to the Trash"));
     ask->setObjectName(QStringLiteral("actionAskBeforeTrash"));
