@@ -156,11 +156,12 @@ public:
     void reset() { sqlite3_reset(_statement); }
 
     std::int64_t integer(int column) const { return sqlite3_column_int64(_statement, column); }
-    QString path(int column) const
+    QByteArray bytes(int column) const
     {
         const auto *data = static_cast<const char *>(sqlite3_column_blob(_statement, column));
-        return platform::pathFromBytes(QByteArray(data, sqlite3_column_bytes(_statement, column)));
+        return QByteArray(data, sqlite3_column_bytes(_statement, column));
     }
+    QString path(int column) const { return platform::pathFromBytes(bytes(column)); }
     // The entry's fields, from column `first` on.
     Trash::Entry entry(int first) const
     {
@@ -257,6 +258,8 @@ private:
             rollBack();
             return ok;
         }
+        if (!addMissingEntryColumns())
+            return failed(sqlite3_errcode(_handle), error, damaged);
         // Tables the statements do not fit are no journal of ours.
         for (const QByteArray &sql : {selectRemovals(), selectPictures(), insertPicture(), updatePicture()}) {
             Statement statement(_handle, sql);
@@ -267,6 +270,30 @@ private:
             }
         }
         return true;
+    }
+
+    // A journal written before the Trash entry had some field gains its
+    // column, empty for the removals it holds, which it keeps listing.
+    bool addMissingEntryColumns()
+    {
+        QByteArrayList columns;
+        Statement info(_handle, "PRAGMA table_info(pictures)");
+        while (info.step() == SQLITE_ROW)
+            columns.append(info.bytes(1));
+        // No table at all is no journal of ours: the checks that follow say so.
+        if (columns.isEmpty())
+            return true;
+        bool added = true;
+        Trash::Entry entry;
+        forEachEntryField(entry, [this, &columns, &added](const char *name, const auto &field) {
+            using Field = std::decay_t<decltype(field)>;
+            if (!added || columns.contains(name))
+                return;
+            const QByteArray sql = QByteArray("ALTER TABLE pictures ADD COLUMN ") + name + ' ' + columnType<Field>()
+                + " NOT NULL DEFAULT " + (std::is_same_v<Field, QString> ? "x''" : "0");
+            added = run(sql.constData());
+        });
+        return added;
     }
 
     bool failed(int code, QString *error, bool *damaged)

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +134,25 @@ TEST_F(Journal, ADamagedFileIsSetAsideAndANewOneStartedWithoutTouchingTheTrash)
     EXPECT_TRUE(QFile::exists(earlier.infoPath));
     const QString b = file("b.png");
     EXPECT_TRUE(journal.begin(true, {{b, 1}})) << journal.error().toStdString();
+}
+
+// Written before the Trash entry had one of its fields: the column comes,
+// empty, and the removals stay listed.
+TEST_F(Journal, AJournalWithoutAColumnOfTheEntryGainsIt)
+{
+    const QString a = file("a.png");
+    const auto removal = journal.begin(true, {{a, 1}});
+    ASSERT_TRUE(removal && journal.complete(*removal, {{a, trashed(a)}}));
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(location.toUtf8().constData(), &handle), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(handle, "ALTER TABLE pictures DROP COLUMN info_path", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+
+    const auto listed = removals();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].pictures.at(0).entry.originalPath, a);
+    EXPECT_TRUE(listed[0].pictures.at(0).entry.infoPath.isEmpty());
+    EXPECT_FALSE(QFile::exists(location + QStringLiteral(".damaged")));
 }
 
 TEST_F(Journal, AFileThatCannotBeWrittenRefusesTheRemovalWithTheReason)
