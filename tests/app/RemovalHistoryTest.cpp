@@ -132,7 +132,10 @@ protected:
     QStringList restoreFirstRemoval(MainWindowLayout &layout)
     {
         layout.ui().actionRecentlyRemoved->trigger();
-        auto *history = layout.window().findChild<RecentlyRemovedWindow *>();
+        return restoreFirstRemoval(layout.window().findChild<RecentlyRemovedWindow *>());
+    }
+    QStringList restoreFirstRemoval(RecentlyRemovedWindow *history)
+    {
         EXPECT_NE(history, nullptr);
         if (!history)
             return {};
@@ -197,6 +200,25 @@ TEST_F(RemovalHistoryWindows, UndoAtOnceAfterARemovalAndAfterOneThatRemovedNothi
     pressUndo();
     ASSERT_EQ(undone.count(), 3);
     EXPECT_EQ(contentsOf(album), before);
+}
+
+// Restored from the results window's File menu while its results are shown:
+// the pictures come back into their groups, checked as before.
+TEST_F(RemovalHistoryWindows, RecentlyRemovedPutsPicturesBackIntoTheGroupsShown)
+{
+    const auto layout = startAndScan();
+    const auto photos = groupWith("photo");
+    ASSERT_TRUE(photos);
+    const QStringList checked = checkedPaths(*photos);
+    removeChecked();
+    EXPECT_EQ(photos->numberOfImages(), 1u);
+    browser.menuBar()->findChild<QAction *>("actionRecentlyRemoved")->trigger();
+    EXPECT_EQ(restoreFirstRemoval(browser.window()->findChild<RecentlyRemovedWindow *>()),
+              QStringList{QStringLiteral("3 pictures/restorable")});
+    EXPECT_EQ(photos->numberOfImages(), 3u);
+    EXPECT_EQ(checkedPaths(*photos), checked);
+    EXPECT_EQ(contentsOf(album), before);
+    browser.window()->findChild<RecentlyRemovedWindow *>()->close();
 }
 
 TEST_F(RemovalHistoryWindows, RecentlyRemovedRestoresAfterTheProgramStartedAgain)
