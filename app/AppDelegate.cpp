@@ -6,14 +6,17 @@
 #include "FolderArrayController.h"
 #include "GroupingChoice.h"
 #include "KeepChoices.h"
+#include "RemovalHistory.h"
 #include "SimilarImagesBrowsing.h"
 #include "ViewFade.h"
 
 #include "engine/EngSimilarContext.h"
 #include "platform/DesktopServices.h"
 #include "platform/FileUrl.h"
+#include "platform/Log.h"
 #include "views/DupFolderBrowserView.h"
 #include "views/DupFolderListView.h"
+#include "views/DupSimilarImagesListView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListView>
 #include <QTreeView>
 #include <QMainWindow>
@@ -283,7 +287,24 @@ void AppDelegate::setRemembersSignatures(bool remember)
 
 void AppDelegate::forgetStoredSignatures(QObject *)
 {
+    const std::uint64_t before = storeFileSize();
     signatureStore()->forgetAll();
+    const std::uint64_t after = storeFileSize();
+    _alerts.runInformationalAlert(
+        _window, tr("The stored signatures were forgotten."),
+        tr("%1 of disk space freed; the next scan reads every picture again.")
+            .arg(DupSimilarImagesListView::formatSize(before > after ? before - after : 0)),
+        QString());
+}
+
+// The store's file with the files SQLite keeps beside it.
+std::uint64_t AppDelegate::storeFileSize()
+{
+    const QString location = signatureStore()->location();
+    std::uint64_t size = 0;
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        size += std::uint64_t(std::max<qint64>(QFileInfo(location + suffix).size(), 0));
+    return size;
 }
 
 void AppDelegate::startScan(QObject *)
@@ -309,8 +330,8 @@ void AppDelegate::startScan(QObject *)
 void AppDelegate::scanProgress(const EngSimilarResult &result)
 {
     DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
-    overlay.setProcessTips(QStringLiteral("%1 similar images were found in %2 images...")
-                               .arg(result.numberOfSimilarImages())
+    overlay.setProcessTips(tr("%Ln similar picture(s) found among the %L1 scanned...", nullptr,
+                              int(result.numberOfSimilarImages()))
                                .arg(result.numberOfTotalImages()));
     // Until the count beside the scan is over, the bar has no length.
     overlay.setProcessCount(result.numberOfExaminedFiles(), result.numberOfCandidateFiles().value_or(0));
@@ -351,17 +372,45 @@ void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const s
         });
         _browser.setScanProblems(problems);
         _browser.setNumberOfScannedImages(result->numberOfTotalImages());
+        _browser.setScanSummary(scanSummary(*result));
         _browser.browserSimilarImages(groups);
         _window->hide();
         return;
     }
-    _alerts.runInformationalAlert(_window, QStringLiteral("No similar image were found."),
-                                  QStringLiteral("%1 images were scaned, no similar image were found.")
-                                      .arg(result->numberOfTotalImages()),
+    _alerts.runInformationalAlert(_window, tr("No similar pictures were found."), nothingFoundText(scanSummary(*result)),
                                   problems.detailedText());
     // The desktop gives the main window its focus back later; its menus
     // follow its rules from now on.
     revalidateMenuItemsForKeyWindow(_window);
+}
+
+QString AppDelegate::nothingFoundText(const ScanSummary &scan) const
+{
+    const int scanned = int(scan.scanned);
+    if (scan.cancelled && scanned == 0)
+        return tr("The scan was cancelled before any picture was scanned.");
+    if (scan.cancelled)
+        return tr("The scan was cancelled after %Ln picture(s); no two of them are alike.", nullptr, scanned);
+    if (scan.remembered != 0)
+        return tr("%Ln picture(s) (was|were) scanned (%L1 remembered); no two are alike.", nullptr, scanned)
+            .arg(scan.remembered);
+    if (scanned != 0)
+        return tr("%Ln picture(s) (was|were) scanned; no two are alike.", nullptr, scanned);
+    // A folder of folders scanned without them holds no pictures of its own.
+    const bool subfoldersLeftOut = !_recursive && std::any_of(_importFolders.begin(), _importFolders.end(), [](const QString &folder) {
+        return !QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+    });
+    if (subfoldersLeftOut)
+        return tr("No pictures were found in the folders, which hold sub-folders: turn on Include sub-folders to "
+                  "scan those too.");
+    return tr("No pictures were found in the folders.");
+}
+
+ScanSummary AppDelegate::scanSummary(const EngSimilarResult &result)
+{
+    const bool remembered = remembersSignatures() && _signatureStore;
+    return ScanSummary{result.numberOfTotalImages(), remembered ? _signatureStore->reusedRecords() : 0,
+                       DupScanProcessViewCtrl::shareProcessViewCtrl().cancelProcess()};
 }
 
 QWidget *AppDelegate::contentView() const
@@ -477,6 +526,19 @@ void AppDelegate::revalidateMenuItemsForKeyWindow(const QWidget *keyWindow)
 
 // ---------------------------------------------------------------- launch
 
+// A removal the program did not live to complete is completed from the
+// Trash's info files, so that it can be undone like any other.
+void AppDelegate::completeInterruptedRemovals()
+{
+    QString error;
+    const std::optional<int> completed = RemovalHistory::shared().completeInterrupted(&error);
+    if (!completed)
+        platform::log(QStringLiteral("Removal history [%1] cannot be completed: %2")
+                          .arg(RemovalJournal::defaultLocation(), error));
+    else if (*completed != 0)
+        platform::log(QStringLiteral("Removal history: completed %1 removal(s) cut short").arg(*completed));
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     _folderListView->setDelegate(this);
@@ -487,5 +549,6 @@ void AppDelegate::applicationDidFinishLaunching()
     _folderBrowserView->setAcceptDrops(true);
     // The key window decides which items are available.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppDelegate::revalidateMenuItems);
+    completeInterruptedRemovals();
     QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FolderArrayContent.h"
+#include "app/ScanSummary.h"
 
 #include "engine/EngSimilarContextDelegate.h"
 #include "engine/EngSimilarResult.h"
@@ -154,6 +155,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void completeInterruptedRemovals();
+    // The alert's text when no two pictures are alike.
+    QString nothingFoundText(const ScanSummary &scan) const;
+    // The signature store's size on disk, in bytes.
+    std::uint64_t storeFileSize();
+    // What the scan that made the result was.
+    ScanSummary scanSummary(const EngSimilarResult &result);
     std::optional<QString> folderAt(std::int64_t index) const;
     // For the folder of the last tile menu.
     void setMenuFolderPreferred(bool preferred);

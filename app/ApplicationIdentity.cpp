@@ -1,5 +1,7 @@
 #include "ApplicationIdentity.h"
 
+#include "EnglishPlurals.h"
+
 #include <QApplication>
 #include <QIcon>
 
@@ -16,4 +18,6 @@ void setApplicationIdentity()
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     // The installed theme icon first, so the desktop and the windows agree.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("dupfinder"), QIcon(QStringLiteral(":/dupfinder.svg"))));
+    // The texts' singular and plural forms.
+    EnglishPlurals::install();
 }

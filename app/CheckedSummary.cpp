@@ -2,6 +2,8 @@
 
 #include "views/DupSimilarImagesListView.h"
 
+#include <QCoreApplication>
+
 CheckedSummary CheckedSummary::ofGroups(const EngSimilarResult::Groups &groups)
 {
     CheckedSummary summary;
@@ -14,7 +16,7 @@ CheckedSummary CheckedSummary::ofGroups(const EngSimilarResult::Groups &groups)
 
 QString CheckedSummary::text() const
 {
-    return QStringLiteral("%1 image checked, ocupancy %2 disk space.")
-        .arg(count)
+    return QCoreApplication::translate("CheckedSummary", "%Ln picture(s) checked, occupying %1 of disk space.", nullptr,
+                                       int(count))
         .arg(DupSimilarImagesListView::formatSize(size));
 }

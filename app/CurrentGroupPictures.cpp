@@ -4,6 +4,7 @@
 #include "views/DupCompareView.h"
 #include "views/DupImageListView.h"
 
+#include "app/KeepChoices.h"
 #include "app/PictureViewerWindow.h"
 
 #include "engine/EngSimilarImages.h"
@@ -82,11 +83,19 @@ void CurrentGroupPictures::imageListView_setSortType(DupImageListView *, std::in
         group->setSortType(type);
 }
 
+// A picture in a preferred folder says so, whether or not a tile shows the
+// folder now and whether or not the preference decided its check mark.
 QString CurrentGroupPictures::imageListView_keepReasonAtIndex(const DupImageListView *view, std::uint64_t index)
 {
     const auto group = currentSimilarImage();
     const auto picture = imageListView_signatureAtIndex(view, index);
-    return group && picture ? group->keepReason(*picture) : QString();
+    if (!group || !picture)
+        return QString();
+    const QString reason = group->keepReason(*picture);
+    const QString preferred = QStringLiteral("in a preferred folder");
+    if (reason.contains(preferred) || !KeepChoices::bestCopy().isInPreferredFolder(picture->pathfile()))
+        return reason;
+    return reason.isEmpty() ? preferred : reason + QStringLiteral("; ") + preferred;
 }
 
 QList<QAction *> CurrentGroupPictures::imageListView_actionsForItemAtIndex(DupImageListView *view,

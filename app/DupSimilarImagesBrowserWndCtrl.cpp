@@ -7,7 +7,12 @@
 #include "DupProgressWndCtrl.h"
 #include "GroupingChoice.h"
 #include "KeepChoices.h"
+#include "PathListBox.h"
+#include "PictureViewerWindow.h"
+#include "PreferredFoldersWindow.h"
+#include "RecentlyRemovedWindow.h"
 #include "RemovalConfirmation.h"
+#include "RemovalHistory.h"
 
 #include "platform/Dispatch.h"
 
@@ -17,6 +22,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,8 +42,6 @@ constexpr int kGroupListWidth = 400;
 // The detail list and the compare area share the height in this proportion.
 constexpr int kDetailListShare = 2;
 constexpr int kCompareShare = 3;
-// A list of paths shows this many in its text; all are in its details.
-constexpr qsizetype kListedLines = 12;
 
 QIcon sortDirectionIcon(bool ascend)
 {
@@ -118,6 +122,9 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
 
     QMenu *file = _menuBar->addMenu(QStringLiteral("&File"));
     file->addAction(_ui->actionRemove);
+    QAction *recentlyRemoved = file->addAction(QStringLiteral("Recently Remo&ved…"), this,
+                                               &DupSimilarImagesBrowserWndCtrl::showRecentlyRemoved);
+    recentlyRemoved->setObjectName(QStringLiteral("actionRecentlyRemoved"));
     file->addSeparator();
     file->addAction(_ui->actionClose);
     QAction *quit = file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, qApp, &QCoreApplication::quit);
@@ -127,7 +134,13 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     _undoAction = edit->addAction(QStringLiteral("&Undo Remove"), QKeySequence::Undo, this,
                                   &DupSimilarImagesBrowserWndCtrl::undoLastRemoval);
     _undoAction->setObjectName(QStringLiteral("actionUndo"));
-    _undoAction->setEnabled(false);
+    // Undo's tool tip tells why it is not available.
+    edit->setToolTipsVisible(true);
+    updateUndoAction();
+    connect(&RemovalHistory::shared(), &RemovalHistory::changed, this,
+            &DupSimilarImagesBrowserWndCtrl::updateUndoAction);
+    connect(&RemovalHistory::shared(), &RemovalHistory::picturesReturnedToGroups, this,
+            &DupSimilarImagesBrowserWndCtrl::picturesDidReturn);
     edit->addSeparator();
     edit->addAction(_ui->actionFind);
     edit->addSeparator();
@@ -139,7 +152,19 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     }
     edit->addSeparator();
     edit->addMenu(QStringLiteral("After a Scan, Leave &Unchecked"))->addActions(checkCommands().keptAfterScanChoices());
+    edit->addAction(QStringLiteral("&Preferred Folders…"), this, &DupSimilarImagesBrowserWndCtrl::showPreferredFolders)
+        ->setObjectName(QStringLiteral("actionPreferredFolders"));
+    QAction *ask = edit->addAction(QStringLiteral("&Ask Before Moving to the Trash"));
+    ask->setObjectName(QStringLiteral("actionAskBeforeTrash"));
+    ask->setCheckable(true);
+    ask->setChecked(KeepChoices::confirmsTrashRemoval());
+    connect(ask, &QAction::toggled, this, [](bool asks) { KeepChoices::setConfirmsTrashRemoval(asks); });
     connect(edit, &QMenu::aboutToShow, &checkCommands(), &CheckCommands::validate);
+    // "Don't ask again" in the confirmation changes the setting too.
+    connect(edit, &QMenu::aboutToShow, ask, [ask] {
+        const QSignalBlocker quiet(ask);
+        ask->setChecked(KeepChoices::confirmsTrashRemoval());
+    });
 
     QMenu *view = _menuBar->addMenu(QStringLiteral("&View"));
     view->addActions(groupingChoice().actions());
@@ -203,12 +228,17 @@ void DupSimilarImagesBrowserWndCtrl::makeScanProblemsLine()
     _scanProblemsLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(_scanProblemsLine);
     layout->setContentsMargins(0, 0, 0, 0);
+    _scanSummaryText = new QLabel(_scanProblemsLine);
+    _scanSummaryText->setObjectName(QStringLiteral("scanSummary"));
+    _scanSummaryText->setTextFormat(Qt::PlainText);
+    layout->addWidget(_scanSummaryText);
     _scanProblemsText = new QLabel(_scanProblemsLine);
     _scanProblemsText->setObjectName(QStringLiteral("scanProblemsText"));
     _scanProblemsText->setTextFormat(Qt::PlainText);
     auto *details = new QPushButton(QStringLiteral("Details…"), _scanProblemsLine);
     details->setObjectName(QStringLiteral("scanProblemsDetails"));
     connect(details, &QPushButton::clicked, this, &DupSimilarImagesBrowserWndCtrl::showScanProblems);
+    _scanProblemsDetails = details;
     layout->addWidget(_scanProblemsText);
     layout->addWidget(details);
     layout->addStretch();
@@ -259,6 +289,7 @@ void DupSimilarImagesBrowserWndCtrl::connectSearchField()
     // Escape in the field shows every group again.
     auto *clear = new QShortcut(QKeySequence(Qt::Key_Escape), search, nullptr, nullptr, Qt::WidgetShortcut);
     connect(clear, &QShortcut::activated, search, &QLineEdit::clear);
+    search->installEventFilter(this);
 }
 
 void DupSimilarImagesBrowserWndCtrl::awakeFromNib()
@@ -286,11 +317,19 @@ bool DupSimilarImagesBrowserWndCtrl::eventFilter(QObject *watched, QEvent *event
     // Before the window goes, so the program never finds itself without one.
     if (watched == _window && event->type() == QEvent::Close)
         windowWillClose();
+    // The search field claims Ctrl+Z even with no typing to undo, and the
+    // window opens with the keyboard in it: then the key is Undo Remove's.
+    if (_ui && watched == _ui->searchField && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo) && !_ui->searchField->isUndoAvailable()) {
+        event->ignore();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void DupSimilarImagesBrowserWndCtrl::windowWillClose()
 {
+    PictureViewerWindow::closeAll();
     if (_appDelegate)
         _appDelegate->showFolderBrowser();
 }
@@ -373,10 +412,24 @@ void DupSimilarImagesBrowserWndCtrl::setRemoveEnabled(bool enabled)
 
 // ---------------------------------------------------------- search, sort
 
+// A narrower search shows its first group; a cleared one goes back to every
+// group with the one the user was on still selected, and in sight.
 void DupSimilarImagesBrowserWndCtrl::searchAction(QObject *)
 {
+    const std::shared_ptr<EngSimilarImages> current = currentSimilarImage();
     _displayList.setSearchText(_ui->searchField->text());
-    reloadData();
+    const EngSimilarResult::Groups &groups = displaySimilarImages();
+    const auto kept = std::find(groups.begin(), groups.end(), current);
+    if (!_displayList.searchText().isEmpty() || !current || kept == groups.end()) {
+        reloadData();
+        return;
+    }
+    const auto row = std::uint64_t(kept - groups.begin());
+    _currectSelection = platform::IndexSet::withRange(row, 1);
+    setSelectedSimilarImages(current);
+    DupSimilarImagesListView *list = _ui->similarImagesListView;
+    list->reloadData();
+    list->scrollItemToVisible(row);
 }
 
 void DupSimilarImagesBrowserWndCtrl::startSortMenu(QWidget *sender)
@@ -422,15 +475,19 @@ void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
     const bool toTrash = _removeToTrash;
     const EngSimilarResult::Groups everywhere = similarImagesItems();
     const EngSimilarResult::Groups shown = displaySimilarImages();
-    const RemovalPlan plan = RemovalPlan::of(everywhere, shown);
+    const EngBestCopy bestCopy = KeepChoices::bestCopy();
+    const RemovalPlan plan = RemovalPlan::of(everywhere, shown, bestCopy);
     const std::uint64_t scanned = numberOfScannedImages();
-    // Not asking is for everyday removals: a sweep is asked about whatever
-    // the user said before.
-    if (toTrash && !KeepChoices::confirmsTrashRemoval() && !plan.sweeps(scanned)) {
+    // Not asking is for everyday removals: a sweep, or a removal that
+    // reaches into groups the search hides, is asked about whatever the
+    // user said before (and a removal for good always is).
+    if (toTrash && !KeepChoices::confirmsTrashRemoval() && !plan.keepingBestOfEmptied().sweeps(scanned)
+        && plan.hiddenCount == 0) {
         startRemoval(groupsToRemove(RemovalChoice{}), toTrash);
         return;
     }
-    auto *confirmation = new RemovalConfirmation(_window, plan, RemovalPlan::of(shown, shown), scanned, toTrash);
+    auto *confirmation =
+        new RemovalConfirmation(_window, plan, RemovalPlan::of(shown, shown, bestCopy), scanned, toTrash);
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
     connect(confirmation, &QDialog::accepted, this, [this, confirmation, toTrash] {
         if (confirmation->dontAskAgain())
@@ -466,9 +523,17 @@ void DupSimilarImagesBrowserWndCtrl::startRemoval(const EngSimilarResult::Groups
 {
     if (_removing)
         return;
+    // Written before anything moves: a removal that cannot be recorded
+    // could not be undone, so it does not start.
+    QString error;
+    const std::optional<std::int64_t> journal = RemovalHistory::shared().begin(toTrash, groups, &error);
+    if (!journal) {
+        showRemovalRefused(error);
+        return;
+    }
     _removing = true;
     QWidget *host = _window;
-    platform::globalAsync(platform::QueuePriority::Background, [this, groups, toTrash, host] {
+    platform::globalAsync(platform::QueuePriority::Background, [this, groups, toTrash, host, journal = *journal] {
         DupProgressWndCtrl &progress = DupProgressWndCtrl::shareProgressWndCtrl();
         platform::MainQueue::sync([&progress, host] {
             progress.setPercent(0);
@@ -480,12 +545,28 @@ void DupSimilarImagesBrowserWndCtrl::startRemoval(const EngSimilarResult::Groups
                                                  platform::MainQueue::sync([&] { progress.setPercent(percent); });
                                              });
         CheckedPicturesRemoval::Walked walked = removal.removeFlagSelected(groups, toTrash);
-        platform::MainQueue::async(
-            [this, toTrash, walked = std::move(walked)]() mutable { removalDidEnd(toTrash, std::move(walked)); });
+        platform::MainQueue::async([this, toTrash, journal, walked = std::move(walked)]() mutable {
+            removalDidEnd(toTrash, journal, std::move(walked));
+        });
     });
 }
 
-void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, CheckedPicturesRemoval::Walked walked)
+void DupSimilarImagesBrowserWndCtrl::showRemovalRefused(const QString &reason)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Nothing Was Removed"),
+                                QStringLiteral("Nothing was removed: the removal could not be recorded, so it could "
+                                               "not be undone."),
+                                QMessageBox::Ok, _window);
+    box->setObjectName(QStringLiteral("removalRefused"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(QStringLiteral("The removal history [%1] cannot be written: %2")
+                                .arg(RemovalJournal::defaultLocation(), reason));
+    box->open();
+}
+
+void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, std::int64_t journal,
+                                                   CheckedPicturesRemoval::Walked walked)
 {
     _displayList.groupsDidChange();
     DupProgressWndCtrl::shareProgressWndCtrl().endSheet();
@@ -493,38 +574,84 @@ void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, CheckedPictures
     _window->activateWindow();
     reloadData();
     updateTipsInfo();
+    QString journalError;
+    const bool recorded = RemovalHistory::shared().complete(journal, walked.removals, &journalError);
     _lastRemoval = RemovalReport(toTrash, std::move(walked.removals));
-    _undoAction->setEnabled(_lastRemoval.canUndo());
     setReportLine(_lastRemoval.summaryLine());
-    const QStringList failures = _lastRemoval.failures();
+    QStringList failures = _lastRemoval.failures();
+    if (!recorded)
+        failures.append(QStringLiteral("The removal history could not be completed (%1); the next start completes "
+                                       "it from the Trash.")
+                            .arg(journalError));
     if (!failures.isEmpty())
-        showFailures(QStringLiteral("%1 could not be removed. They stay in their groups, checked.")
-                         .arg(RemovalReport::picturesText(std::size_t(failures.size()))),
+        showFailures(tr("%Ln picture(s) could not be removed. (It stays in its group|They stay in their groups), "
+                        "checked.",
+                        nullptr, int(failures.size())),
                      failures);
     _removing = false;
     emit removalFinished();
 }
 
-// The pictures of an earlier result stay where its removal put them; its
-// Undo would put them back into groups no longer shown.
+// The removals of an earlier result stay in the history, and Undo still
+// puts their files back, but no longer into groups: those are gone.
 void DupSimilarImagesBrowserWndCtrl::forgetLastRemoval()
 {
     _lastRemoval = RemovalReport();
-    if (_undoAction)
-        _undoAction->setEnabled(false);
+    RemovalHistory::shared().forgetShownGroups();
     if (_reportLine)
         setReportLine(QString());
 }
 
-void DupSimilarImagesBrowserWndCtrl::undoLastRemoval()
+// A history that cannot be read says why, where the disabled item is.
+void DupSimilarImagesBrowserWndCtrl::updateUndoAction()
 {
-    if (_removing || !_lastRemoval.canUndo())
+    QString error;
+    _undoAction->setEnabled(RemovalHistory::shared().latestUndoable(&error).has_value());
+    _undoAction->setToolTip(error.isEmpty() ? QString()
+                                            : QStringLiteral("The removal history cannot be read: %1").arg(error));
+}
+
+void DupSimilarImagesBrowserWndCtrl::picturesDidReturn()
+{
+    if (!_ui)
         return;
-    const RemovalReport::Undone undone = _lastRemoval.undo();
-    _undoAction->setEnabled(false);
     _displayList.groupsDidChange();
     reloadData();
     updateTipsInfo();
+}
+
+void DupSimilarImagesBrowserWndCtrl::showPreferredFolders()
+{
+    if (!_preferredFolders) {
+        _preferredFolders = new PreferredFoldersWindow(_window);
+        // The reasons in the rows follow.
+        connect(_preferredFolders, &PreferredFoldersWindow::preferredFoldersChanged, _ui->detailImageListView,
+                [this] { _ui->detailImageListView->setNeedsDisplay(); });
+    }
+    _preferredFolders->reloadData();
+    _preferredFolders->show();
+    _preferredFolders->raise();
+    _preferredFolders->activateWindow();
+}
+
+void DupSimilarImagesBrowserWndCtrl::showRecentlyRemoved()
+{
+    if (!_recentlyRemoved)
+        _recentlyRemoved = new RecentlyRemovedWindow(RemovalHistory::shared(), _window);
+    _recentlyRemoved->reloadData();
+    _recentlyRemoved->show();
+    _recentlyRemoved->raise();
+    _recentlyRemoved->activateWindow();
+}
+
+void DupSimilarImagesBrowserWndCtrl::undoLastRemoval()
+{
+    if (_removing)
+        return;
+    const std::optional<RemovalJournal::Removal> latest = RemovalHistory::shared().latestUndoable();
+    if (!latest)
+        return;
+    const RemovalHistory::Restored undone = RemovalHistory::shared().restore(*latest);
     setReportLine(QStringLiteral("%1 put back from the Trash").arg(RemovalReport::picturesText(undone.restored)));
     if (!undone.failures.isEmpty())
         showFailures(QStringLiteral("%1 could not be put back.")
@@ -540,17 +667,30 @@ void DupSimilarImagesBrowserWndCtrl::setScanProblems(const ScanProblems &problem
         showScanProblemsLine();
 }
 
+void DupSimilarImagesBrowserWndCtrl::setScanSummary(const ScanSummary &summary)
+{
+    _scanSummary = summary;
+    if (_window)
+        showScanProblemsLine();
+}
+
+// What the scan was, then what it passed over, with the list on request.
 void DupSimilarImagesBrowserWndCtrl::showScanProblemsLine()
 {
+    const QString summary = _scanSummary.scanned != 0 || _scanSummary.cancelled ? _scanSummary.text() : QString();
+    _scanSummaryText->setText(_scanProblems.isEmpty() || summary.isEmpty() ? summary : summary + QStringLiteral(";"));
+    _scanSummaryText->setVisible(!summary.isEmpty());
     _scanProblemsText->setText(_scanProblems.summaryLine());
-    _scanProblemsLine->setVisible(!_scanProblems.isEmpty());
+    _scanProblemsText->setVisible(!_scanProblems.isEmpty());
+    _scanProblemsDetails->setVisible(!_scanProblems.isEmpty());
+    _scanProblemsLine->setVisible(!_scanProblems.isEmpty() || !summary.isEmpty());
 }
 
 void DupSimilarImagesBrowserWndCtrl::showScanProblems()
 {
     if (_scanProblems.isEmpty())
         return;
-    showPathList(QStringLiteral("scanProblemsList"), QStringLiteral("Not Everything Was Scanned"),
+    showPathList(_window, QStringLiteral("scanProblemsList"), QStringLiteral("Not Everything Was Scanned"),
                  _scanProblems.summaryLine() + QLatin1Char('.'), _scanProblems.details());
 }
 
@@ -567,22 +707,7 @@ void DupSimilarImagesBrowserWndCtrl::setReportLine(const QString &line)
 
 void DupSimilarImagesBrowserWndCtrl::showFailures(const QString &message, const QStringList &failures)
 {
-    showPathList(QStringLiteral("removalFailures"), QStringLiteral("Some Pictures Stayed"), message, failures);
-}
-
-void DupSimilarImagesBrowserWndCtrl::showPathList(const QString &name, const QString &title, const QString &message,
-                                                  const QStringList &lines)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, _window);
-    box->setObjectName(name);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QStringList listed = lines.mid(0, kListedLines);
-    if (lines.size() > kListedLines)
-        listed.append(QStringLiteral("and %1 more (see the details)").arg(lines.size() - kListedLines));
-    box->setInformativeText(listed.join(QLatin1Char('\n')));
-    box->setDetailedText(lines.join(QLatin1Char('\n')));
-    box->open();
+    showPathList(_window, QStringLiteral("removalFailures"), QStringLiteral("Some Pictures Stayed"), message, failures);
 }
 
 // ------------------------------------------------------------ group list

@@ -24,6 +24,8 @@ class DupSimilarImagesBrowserWndCtrl;
 class AppDelegate;
 class CheckCommands;
 class GroupingChoice;
+class PreferredFoldersWindow;
+class RecentlyRemovedWindow;
 class QAction;
 class QLabel;
 class QMenu;
@@ -33,9 +35,10 @@ class QWidget;
 // The results browser: the groups of a scan in a searchable, sortable list,
 // the pictures of the selected group with their check marks, two of them
 // side by side, a summary of what is checked, the check commands, and the
-// removal of the checked pictures: confirmed first, under a progress sheet,
-// reported after, and undone on request when they went to the Trash; and a
-// line of what the scan passed over. It answers the group list, the picture
+// removal of the checked pictures: recorded in the removal history first,
+// confirmed, under a progress sheet, reported after, and undone on request
+// when they went to the Trash, later too; and a line of what the scan was and
+// passed over. It answers the group list, the picture
 // list and the bookmark strip through their delegate interfaces and keeps the
 // groups until the next result; what it shows of them comes from the display
 // list.
@@ -67,6 +70,8 @@ public:
     void setScanProblems(const ScanProblems &problems) override;
     // What a removal is weighed against: more than half of it sweeps.
     void setNumberOfScannedImages(std::uint64_t count) override { _numberOfScannedImages = count; }
+    // Said in the line under the panes until the next result.
+    void setScanSummary(const ScanSummary &summary) override;
     // The list of what the last scan passed over, window-modal.
     void showScanProblems();
     // The first group of the display list becomes current.
@@ -104,8 +109,13 @@ public:
     // once: a background worker removes the checked pictures under the
     // progress sheet, and the report line tells what happened.
     void removeSimilarImages(QObject *sender);
-    // Puts back what the last removal moved to the Trash.
+    // Puts back the latest removal that has pictures in the Trash, into
+    // their groups when they are those shown, after a restart too.
     void undoLastRemoval();
+    // File › Recently Removed…: every past removal, to restore.
+    void showRecentlyRemoved();
+    // Edit › Preferred Folders…: the folders kept first, to forget.
+    void showPreferredFolders();
     void windowWillClose();
 
     // The check commands, for the window's menu and any context menu.
@@ -174,14 +184,16 @@ private:
     void setRemoveEnabled(bool enabled);
     void scrollGroupListToTop();
     // On the GUI thread, once the removal worker is done.
-    void removalDidEnd(bool toTrash, CheckedPicturesRemoval::Walked walked);
+    void removalDidEnd(bool toTrash, std::int64_t journal, CheckedPicturesRemoval::Walked walked);
+    // Told when the journal cannot record the removal: nothing moved.
+    void showRemovalRefused(const QString &reason);
+    void updateUndoAction();
+    // Pictures came back into the groups shown: the lists show them.
+    void picturesDidReturn();
     void setReportLine(const QString &line);
     void forgetLastRemoval();
     // A window-modal list of the pictures that did not go (or come back).
     void showFailures(const QString &message, const QStringList &failures);
-    // A window-modal message with a list of paths and reasons: the first
-    // ones in its text, all of them in its details. `name` names the box.
-    void showPathList(const QString &name, const QString &title, const QString &message, const QStringList &lines);
 
     std::unique_ptr<Ui::DupSimilarImagesBrowserWndCtrl> _ui;
     QPointer<QWidget> _window;
@@ -189,9 +201,14 @@ private:
     QMenuBar *_menuBar = nullptr; // a child of the window
     QLabel *_reportLine = nullptr; // a child of the window
     QWidget *_scanProblemsLine = nullptr; // a child of the window
+    QLabel *_scanSummaryText = nullptr;   // in the line
     QLabel *_scanProblemsText = nullptr;  // in the line
+    QWidget *_scanProblemsDetails = nullptr; // in the line
     ScanProblems _scanProblems;
+    ScanSummary _scanSummary;
     QAction *_undoAction = nullptr;
+    QPointer<RecentlyRemovedWindow> _recentlyRemoved;
+    QPointer<PreferredFoldersWindow> _preferredFolders; // a child of the window // a child of the window
     CheckCommands *_checkCommands = nullptr;
     GroupingChoice *_groupingChoice = nullptr;
     std::uint64_t _numberOfScannedImages = 0;

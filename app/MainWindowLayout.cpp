@@ -2,6 +2,9 @@
 
 #include "AlertPresenter.h"
 #include "DupSimilarImagesBrowserWndCtrl.h"
+#include "PreferredFoldersWindow.h"
+#include "RecentlyRemovedWindow.h"
+#include "RemovalHistory.h"
 #include "SimilarityLevelBinding.h"
 
 #include "platform/DesktopServices.h"
@@ -75,6 +78,8 @@ void MainWindowLayout::connectMenuItems()
     QObject::connect(remember, &QAction::toggled, &_appDelegate, &AppDelegate::setRemembersSignatures);
     QObject::connect(&_appDelegate, &AppDelegate::remembersSignaturesChanged, remember, &QAction::setChecked);
     QObject::connect(_ui->actionQuit, &QAction::triggered, _window.get(), &QWidget::close);
+    QObject::connect(_ui->actionRecentlyRemoved, &QAction::triggered, _window.get(), [this] { showRecentlyRemoved(); });
+    QObject::connect(_ui->actionPreferredFolders, &QAction::triggered, _window.get(), [this] { showPreferredFolders(); });
     // A menu of the main window opens only while it is the key window, even
     // when the desktop has not yet told so after an alert.
     for (QMenu *menu : {_ui->fileMenu, _ui->helpMenu})
@@ -82,6 +87,30 @@ void MainWindowLayout::connectMenuItems()
                          [this] { _appDelegate.revalidateMenuItemsForKeyWindow(_window.get()); });
     QPushButton *start = _ui->startButton;
     QObject::connect(start, &QPushButton::clicked, &_appDelegate, [this, start] { _appDelegate.startScan(start); });
+}
+
+void MainWindowLayout::showRecentlyRemoved()
+{
+    if (!_recentlyRemoved)
+        _recentlyRemoved = new RecentlyRemovedWindow(RemovalHistory::shared(), _window.get());
+    _recentlyRemoved->reloadData();
+    _recentlyRemoved->show();
+    _recentlyRemoved->raise();
+    _recentlyRemoved->activateWindow();
+}
+
+void MainWindowLayout::showPreferredFolders()
+{
+    if (!_preferredFolders) {
+        _preferredFolders = new PreferredFoldersWindow(_window.get());
+        // The tiles' marks follow.
+        QObject::connect(_preferredFolders, &PreferredFoldersWindow::preferredFoldersChanged, &_appDelegate,
+                         &AppDelegate::reloadData);
+    }
+    _preferredFolders->reloadData();
+    _preferredFolders->show();
+    _preferredFolders->raise();
+    _preferredFolders->activateWindow();
 }
 
 void MainWindowLayout::bindControls()

@@ -3,12 +3,16 @@
 #include "app/AppDelegate.h"
 #include "app/FolderArrayController.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace Ui {
 class MainWindow;
 }
 class QMainWindow;
+class PreferredFoldersWindow;
+class RecentlyRemovedWindow;
 
 // The main window as its layout describes it, with what the layout makes
 // besides: the application controller and the folder list's array
@@ -28,6 +32,10 @@ public:
     const Ui::MainWindow &ui() const { return *_ui; }
     AppDelegate &appDelegate() { return _appDelegate; }
     FolderArrayController &foldersControllers() { return _foldersControllers; }
+    // File › Recently Removed…, over the main window.
+    void showRecentlyRemoved();
+    // File › Preferred Folders…, over the main window.
+    void showPreferredFolders();
 
 private:
     void connectOutlets();
@@ -38,4 +46,6 @@ private:
     std::unique_ptr<Ui::MainWindow> _ui;
     FolderArrayController _foldersControllers;
     AppDelegate _appDelegate;
+    QPointer<RecentlyRemovedWindow> _recentlyRemoved;   // a child of the window
+    QPointer<PreferredFoldersWindow> _preferredFolders; // a child of the window
 };

@@ -3,7 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ImageLoader.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -30,6 +30,13 @@ PictureViewerWindow *PictureViewerWindow::open(const QString &path)
     auto *window = new PictureViewerWindow(path, picture);
     window->show();
     return window;
+}
+
+void PictureViewerWindow::closeAll()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *viewer = dynamic_cast<PictureViewerWindow *>(window))
+            viewer->close();
 }
 
 PictureViewerWindow::PictureViewerWindow(const QString &path, const QImage &picture)
@@ -75,6 +82,11 @@ void PictureViewerWindow::showZoom()
 
 void PictureViewerWindow::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Close) || event->matches(QKeySequence::Cancel)) {
+        close();
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal: zoomIn(); break;

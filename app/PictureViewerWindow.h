@@ -9,7 +9,7 @@ class QLabel;
 // One picture at its real size (100 %) in a window of its own, for a close
 // look at a copy: scroll bars move over it, the wheel and the "+" and "-"
 // keys zoom in and out, "1" returns to 100 % and "F" fits the picture to the
-// window. The picture is decoded whole once, for this window only, and kept
+// window; Escape and Ctrl+W close it. The picture is decoded whole once, for this window only, and kept
 // once, as the label's pixmap.
 class PictureViewerWindow : public QScrollArea {
 public:
@@ -20,6 +20,8 @@ public:
     // A window that deletes itself when closed; none when the file cannot
     // be read as a picture.
     static PictureViewerWindow *open(const QString &path);
+    // Closes every viewer: they go with the results they were opened from.
+    static void closeAll();
 
     double zoom() const { return _zoom; }
     void setZoom(double zoom);

@@ -73,12 +73,15 @@ RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &eve
     _destination->setText(toTrash ? QStringLiteral("They will be moved to the Trash; Edit › Undo puts them back.")
                                   : QStringLiteral("They will be deleted for good. This cannot be undone."));
     _hidden = wrappedLabel(this, "hidden");
-    _onlyShownGroups =
-        checkBox(this, "onlyShownGroups", QStringLiteral("Remove only from the groups shown"), false);
+    // A search narrows what the user looks at: by default the removal does too.
+    _onlyShownGroups = checkBox(this, "onlyShownGroups", QStringLiteral("Remove only from the groups shown"),
+                                everywhere.hiddenCount != 0);
     _emptied = wrappedLabel(this, "emptied");
     _keepBest = checkBox(this, "keepBestOfEmptiedGroups",
                          QStringLiteral("Keep the best picture of each such group"), true);
     _dontAskAgain = checkBox(this, "dontAskAgain", QStringLiteral("Don't ask again before moving to the Trash"), false);
+    _dontAskAgain->setToolTip(QStringLiteral("A removal from groups the search hides, or one that sweeps, still asks. "
+                                             "Edit › Ask Before Moving to the Trash brings the question back."));
     _dontAskAgain->setVisible(toTrash);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
@@ -90,6 +93,7 @@ RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &eve
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(_onlyShownGroups, &QCheckBox::toggled, this, &RemovalConfirmation::showPlan);
+    connect(_keepBest, &QCheckBox::toggled, this, &RemovalConfirmation::showPlan);
 
     auto *layout = new QVBoxLayout(this);
     for (QWidget *widget : std::initializer_list<QWidget *>{_sweeping, _heading, _destination, _hidden,
@@ -108,21 +112,22 @@ const RemovalPlan &RemovalConfirmation::currentPlan() const
 void RemovalConfirmation::showPlan()
 {
     const RemovalPlan &plan = currentPlan();
-    const QString size = DupSimilarImagesListView::formatSize(plan.size);
-    _heading->setText(plan.count == 1
+    // The heading counts what goes: not the best pictures the guard keeps.
+    const RemovalPlan going = _keepBest->isChecked() ? plan.keepingBestOfEmptied() : plan;
+    const QString size = DupSimilarImagesListView::formatSize(going.size);
+    _heading->setText(going.count == 1
                           ? QStringLiteral("Remove 1 checked picture (%1)?").arg(size)
-                          : QStringLiteral("Remove %1 checked pictures (%2)?").arg(countText(plan.count), size));
+                          : QStringLiteral("Remove %1 checked pictures (%2)?").arg(countText(going.count), size));
     // The hidden pictures are those of the whole removal: the choice is about them.
     const bool someHidden = _everywhere.hiddenCount != 0;
     _hidden->setVisible(someHidden);
     _onlyShownGroups->setVisible(someHidden);
-    _hidden->setText(QStringLiteral("%1 of them are in groups the search hides.")
-                         .arg(RemovalReport::picturesText(_everywhere.hiddenCount)));
+    _hidden->setText(tr("%Ln of them (is|are) in groups the search hides.", nullptr, int(_everywhere.hiddenCount)));
     const bool someEmptied = plan.emptiedGroups != 0;
     _emptied->setVisible(someEmptied);
     _keepBest->setVisible(someEmptied);
     _emptied->setText(QStringLiteral("%1 would lose every picture.").arg(groupsText(plan.emptiedGroups)));
-    showSweep(plan);
+    showSweep(going);
     adjustSize();
 }
 

@@ -8,7 +8,8 @@ bool RemovalPlan::losesEveryPicture(EngSimilarImages &group)
     return checked != 0 && checked == group.picturesSnapshot().size();
 }
 
-RemovalPlan RemovalPlan::of(const EngSimilarResult::Groups &groups, const EngSimilarResult::Groups &shown)
+RemovalPlan RemovalPlan::of(const EngSimilarResult::Groups &groups, const EngSimilarResult::Groups &shown,
+                            const EngBestCopy &bestCopy)
 {
     RemovalPlan plan;
     for (const auto &group : groups) {
@@ -17,8 +18,10 @@ RemovalPlan RemovalPlan::of(const EngSimilarResult::Groups &groups, const EngSim
         plan.size += group->sizeOfFlagSelected();
         if (std::find(shown.begin(), shown.end(), group) == shown.end())
             plan.hiddenCount += checked;
-        if (losesEveryPicture(*group))
+        if (losesEveryPicture(*group)) {
             ++plan.emptiedGroups;
+            plan.bestOfEmptiedSize += bestCopy.bestOf(*group)->size();
+        }
         if (checked != 0) {
             const std::uint64_t pictures = group->picturesSnapshot().size();
             plan.largestGroup = std::max(plan.largestGroup, pictures);
@@ -27,6 +30,14 @@ RemovalPlan RemovalPlan::of(const EngSimilarResult::Groups &groups, const EngSim
         }
     }
     return plan;
+}
+
+RemovalPlan RemovalPlan::keepingBestOfEmptied() const
+{
+    RemovalPlan kept = *this;
+    kept.count -= emptiedGroups;
+    kept.size -= bestOfEmptiedSize;
+    return kept;
 }
 
 bool RemovalPlan::takesMostOf(std::uint64_t scanned) const

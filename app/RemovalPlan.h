@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngBestCopy.h"
 #include "engine/EngSimilarResult.h"
 
 #include <cstddef>
@@ -7,8 +8,9 @@
 
 // What Remove Checked is about to do, as the confirmation tells it: how many
 // pictures and bytes, how many of them the search hides, how many groups
-// would lose every picture, and how many of the groups it removes from are
-// so large that they may join pictures that are not copies.
+// would lose every picture (and the size of the best picture of each, which
+// the guard keeps), and how many of the groups it removes from are so large
+// that they may join pictures that are not copies.
 struct RemovalPlan {
     // A removal sweeps when it takes more than this share of the pictures
     // scanned, or reaches into a group of more than this many pictures: a
@@ -24,11 +26,19 @@ struct RemovalPlan {
     // Among the groups with a checked picture.
     std::size_t largeGroups = 0;
     std::uint64_t largestGroup = 0;
+    // The size of the best picture of each emptied group.
+    std::uint64_t bestOfEmptiedSize = 0;
 
     // The checked pictures of `groups`; those in groups not in `shown` count
-    // as hidden.
-    static RemovalPlan of(const EngSimilarResult::Groups &groups, const EngSimilarResult::Groups &shown);
+    // as hidden. `bestCopy` names the picture the guard keeps of a group
+    // that would lose every picture.
+    static RemovalPlan of(const EngSimilarResult::Groups &groups, const EngSimilarResult::Groups &shown,
+                          const EngBestCopy &bestCopy);
     static bool losesEveryPicture(EngSimilarImages &group);
+
+    // The removal with the best picture of each emptied group kept: what
+    // goes when the guard is on.
+    RemovalPlan keepingBestOfEmptied() const;
 
     // Whether the removal takes more than the share of `scanned` pictures,
     // or some group it removes from is large.

@@ -5,7 +5,6 @@
 #include "engine/EngSimilarImages.h"
 
 #include <algorithm>
-#include <map>
 
 RemovalReport::RemovalReport(bool toTrash, std::vector<EngRemoval> removals)
     : _toTrash(toTrash), _removals(std::move(removals))
@@ -40,27 +39,6 @@ QString RemovalReport::summaryLine() const
     if (!canUndo())
         return QStringLiteral("%1 moved to the Trash").arg(pictures);
     return QStringLiteral("%1 moved to the Trash — <a href=\"undo\">Undo</a>").arg(pictures);
-}
-
-RemovalReport::Undone RemovalReport::undo()
-{
-    Undone undone;
-    std::map<std::shared_ptr<EngSimilarImages>, EngSimilarImages::Pictures> backInGroups;
-    for (const EngRemoval &removal : _removals) {
-        if (!removal.removed() || !removal.trashEntry)
-            continue;
-        const platform::Trash::Restored restored = platform::Trash::restore(*removal.trashEntry);
-        if (restored != platform::Trash::Restored::Done) {
-            undone.failures.append(reporttext::pathWithReason(removal.trashEntry->originalPath, reasonText(restored)));
-            continue;
-        }
-        ++undone.restored;
-        backInGroups[removal.group].push_back(removal.image);
-    }
-    for (const auto &[group, pictures] : backInGroups)
-        group->restoreImageSignatures(pictures);
-    _removals.clear();
-    return undone;
 }
 
 QString RemovalReport::reasonText(EngRemoval::Outcome outcome)

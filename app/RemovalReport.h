@@ -9,17 +9,10 @@
 #include <cstddef>
 #include <vector>
 
-// What one Remove Checked did, picture by picture: the report line, the list
-// of pictures that stayed with the reason, and the Undo of a removal to the
-// Trash.
+// What one Remove Checked did, picture by picture: the report line and the
+// list of pictures that stayed with the reason. RemovalHistory puts them back.
 class RemovalReport {
 public:
-    // What an Undo put back, and what it could not, with the reason.
-    struct Undone {
-        std::size_t restored = 0;
-        QStringList failures;
-    };
-
     RemovalReport() = default;
     RemovalReport(bool toTrash, std::vector<EngRemoval> removals);
 
@@ -30,11 +23,6 @@ public:
     // The report line, with an "undo" link when Undo can put things back.
     QString summaryLine() const;
     bool canUndo() const;
-
-    // Puts every file this removal moved to the Trash back at its path (never
-    // over a file that has its name now) and its picture back in its group,
-    // checked as before. Once: afterwards there is nothing left to undo.
-    Undone undo();
 
     static QString reasonText(EngRemoval::Outcome outcome);
     static QString reasonText(platform::Trash::Restored restored);

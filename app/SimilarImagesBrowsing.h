@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ScanProblems.h"
+#include "app/ScanSummary.h"
 
 #include "engine/EngSimilarResult.h"
 
@@ -24,6 +25,9 @@ public:
     // How many pictures the scan of the groups handed next looked at, told
     // just before they are handed over.
     virtual void setNumberOfScannedImages(std::uint64_t) {}
+    // What the scan of the groups handed next was, told just before they
+    // are handed over.
+    virtual void setScanSummary(const ScanSummary &) {}
 
     // The controller whose window comes back when the browser closes. Not
     // owned: the browser may outlive it.

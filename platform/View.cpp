@@ -216,6 +216,10 @@ void View::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down: moveDown(); break;
     case Qt::Key_Left: moveLeft(); break;
     case Qt::Key_Right: moveRight(); break;
+    case Qt::Key_Home: moveToBeginningOfDocument(); break;
+    case Qt::Key_End: moveToEndOfDocument(); break;
+    case Qt::Key_PageUp: pageUp(); break;
+    case Qt::Key_PageDown: pageDown(); break;
     default: QWidget::keyPressEvent(event); break;
     }
 }

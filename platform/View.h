@@ -67,6 +67,11 @@ protected:
     virtual void moveDown() {}
     virtual void moveLeft() {}
     virtual void moveRight() {}
+    // Home, End, Page Up and Page Down while the view has focus.
+    virtual void moveToBeginningOfDocument() {}
+    virtual void moveToEndOfDocument() {}
+    virtual void pageUp() {}
+    virtual void pageDown() {}
     // Empty for no tip.
     virtual QString stringForToolTip(Point location);
     // The commands of the context menu at the point, as the right button or

@@ -26,9 +26,12 @@ constexpr double kSpacing = 4;
 constexpr double kFontSize = 12;
 
 // Menus would take "&" for a shortcut mark.
-QString menuItemTitle(const QString &fileName)
+// The name first, then its folder: copies often share their names, and only
+// the folder tells them apart.
+QString menuItemTitle(const QString &path)
 {
-    QString title = fileName;
+    QString title = platform::FileSystem::lastPathComponent(path) + QStringLiteral(" — ")
+        + platform::FileSystem::deletingLastPathComponent(path);
     return title.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
@@ -56,8 +59,7 @@ void DupBookmarkView::fillMenu()
     }
     _popupMenu->clear();
     for (qsizetype k = 0; k < _itemsForSelected.size(); ++k) {
-        const QString name = platform::FileSystem::lastPathComponent(_itemsForSelected[k]);
-        QAction *item = _popupMenu->addAction(menuItemTitle(name));
+        QAction *item = _popupMenu->addAction(menuItemTitle(_itemsForSelected[k]));
         item->setData(qlonglong(k));
     }
 }

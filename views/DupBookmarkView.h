@@ -13,8 +13,8 @@ class QMenu;
 
 // A strip of two slots, left and right, each pinning one picture of the
 // current group for side-by-side comparison. A slot shows the file's icon
-// and name, opens a menu of all the group's pictures when the name is
-// clicked, and has a button that shows the file in the file manager. The
+// and name, opens a menu of all the group's pictures (each with its folder)
+// when the name is clicked, and has a button that shows the file in the file manager. The
 // view knows the pictures only as paths; a slot is an index into them and is
 // empty when the index is out of range.
 class DupBookmarkView : public platform::View {

@@ -703,20 +703,52 @@ void DupImageListView::clickedItem(std::uint64_t index, const platform::MouseEve
 
 void DupImageListView::selectNextItemWithArrow(bool towardsStart)
 {
-    const platform::IndexSet selected = selection();
-    if (selected.empty())
+    if (!selection().empty())
+        selectItemBySteps(towardsStart ? -1 : 1);
+}
+
+void DupImageListView::selectItemBySteps(std::int64_t steps)
+{
+    const std::uint64_t count = numberOfImages();
+    if (count == 0)
         return;
-    std::uint64_t next = 0;
-    if (towardsStart) {
-        const std::uint64_t first = *selected.first();
-        next = first == 0 ? 0 : first - 1;
-    } else {
-        const std::uint64_t last = *selected.last();
-        next = last + 1 < numberOfImages() ? last + 1 : last;
-    }
+    const platform::IndexSet selected = selection();
+    const std::uint64_t from = selected.empty() ? 0 : steps < 0 ? *selected.first() : *selected.last();
+    const auto distance = std::uint64_t(steps < 0 ? -steps : steps);
+    const std::uint64_t next = steps < 0 ? (from > distance ? from - distance : 0)
+                                         : std::min(from + std::min(distance, count), count - 1);
     setSelectionAtIndexset({next});
     scrollItemToVisible(next);
     setNeedsDisplay();
+}
+
+// A page is what the visible area holds: rows in the list, tiles in the strip.
+std::int64_t DupImageListView::itemsPerPage() const
+{
+    const platform::Rect visible = visibleRect();
+    const double item = isDetailMode() ? kRowHeight : rectForIconItemAtIndex(0).width();
+    const double room = isDetailMode() ? visible.height() : visible.width();
+    return std::max<std::int64_t>(1, std::int64_t(std::floor(room / item)));
+}
+
+void DupImageListView::moveToBeginningOfDocument()
+{
+    selectItemBySteps(-std::int64_t(numberOfImages()));
+}
+
+void DupImageListView::moveToEndOfDocument()
+{
+    selectItemBySteps(std::int64_t(numberOfImages()));
+}
+
+void DupImageListView::pageUp()
+{
+    selectItemBySteps(-itemsPerPage());
+}
+
+void DupImageListView::pageDown()
+{
+    selectItemBySteps(itemsPerPage());
 }
 
 void DupImageListView::keyPressEvent(QKeyEvent *event)

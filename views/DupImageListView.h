@@ -121,6 +121,12 @@ public:
     // Selects the single neighbour before the selection's first item or
     // after its last one, staying on the first or last item of the list.
     void selectNextItemWithArrow(bool towardsStart);
+    // Selects the single item `steps` before the selection's first item (a
+    // negative count) or after its last one, stopping at either end; from
+    // the first item when nothing is selected. Home, End, Page Up and Page
+    // Down move so, a visible area's rows or tiles a page.
+    void selectItemBySteps(std::int64_t steps);
+    std::int64_t itemsPerPage() const;
 
     bool needHScroll() const;
     double widthOfTiles() const;
@@ -153,6 +159,10 @@ protected:
     void moveDown() override;
     void moveLeft() override;
     void moveRight() override;
+    void moveToBeginningOfDocument() override;
+    void moveToEndOfDocument() override;
+    void pageUp() override;
+    void pageDown() override;
     void scrollWheel(const platform::WheelEvent &event) override;
     // Space checks the selected pictures, or unchecks them when all are checked.
     void keyPressEvent(QKeyEvent *event) override;

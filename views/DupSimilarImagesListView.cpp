@@ -300,13 +300,28 @@ void DupSimilarImagesListView::mouseDown(const platform::MouseEvent &event)
 }
 
 // The newly selected row comes into sight.
+void DupSimilarImagesListView::selectAndShowItemAtIndex(std::uint64_t index)
+{
+    selecteItemAtIndex(index);
+    scrollItemToVisible(index);
+}
+
+void DupSimilarImagesListView::scrollItemToVisible(std::uint64_t index)
+{
+    _vScrollView.scrollToShow(frameOfItemAtIndex(index));
+}
+
+std::uint64_t DupSimilarImagesListView::rowsPerPage() const
+{
+    return std::max<std::uint64_t>(1, std::uint64_t(std::floor(visibleRect().height() / kRowHeight)));
+}
+
 void DupSimilarImagesListView::moveUp()
 {
     const platform::IndexSet selection = indexsetOfSelected();
     if (selection.empty() || *selection.first() == 0)
         return;
-    selecteItemAtIndex(*selection.first() - 1);
-    _vScrollView.scrollToShow(frameOfItemAtIndex(*selection.first() - 1));
+    selectAndShowItemAtIndex(*selection.first() - 1);
 }
 
 void DupSimilarImagesListView::moveDown()
@@ -314,8 +329,37 @@ void DupSimilarImagesListView::moveDown()
     const platform::IndexSet selection = indexsetOfSelected();
     if (selection.empty() || *selection.last() + 1 >= numberOfItems())
         return;
-    selecteItemAtIndex(*selection.last() + 1);
-    _vScrollView.scrollToShow(frameOfItemAtIndex(*selection.last() + 1));
+    selectAndShowItemAtIndex(*selection.last() + 1);
+}
+
+void DupSimilarImagesListView::moveToBeginningOfDocument()
+{
+    if (numberOfItems() != 0)
+        selectAndShowItemAtIndex(0);
+}
+
+void DupSimilarImagesListView::moveToEndOfDocument()
+{
+    if (numberOfItems() != 0)
+        selectAndShowItemAtIndex(numberOfItems() - 1);
+}
+
+void DupSimilarImagesListView::pageUp()
+{
+    const platform::IndexSet selection = indexsetOfSelected();
+    if (numberOfItems() == 0)
+        return;
+    const std::uint64_t first = selection.empty() ? 0 : *selection.first();
+    selectAndShowItemAtIndex(first > rowsPerPage() ? first - rowsPerPage() : 0);
+}
+
+void DupSimilarImagesListView::pageDown()
+{
+    const platform::IndexSet selection = indexsetOfSelected();
+    if (numberOfItems() == 0)
+        return;
+    const std::uint64_t last = selection.empty() ? 0 : *selection.last();
+    selectAndShowItemAtIndex(std::min(last + rowsPerPage(), numberOfItems() - 1));
 }
 
 QList<QAction *> DupSimilarImagesListView::actionsForContextMenu(platform::Point location)

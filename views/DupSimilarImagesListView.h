@@ -18,7 +18,8 @@ class EngSimilarImages;
 // The groups of similar pictures, one 70-unit row each: the thumbnail of the
 // group's first picture, its title, how many pictures it holds, how many are
 // checked and their total size. Rows are selected with the mouse (Shift and
-// Ctrl extend the selection) and the Up and Down keys. It keeps no data:
+// Ctrl extend the selection), the Up and Down keys, Home and End, and Page Up
+// and Page Down, a visible area's rows at a time. It keeps no data:
 // groups and selection come from the delegate on every use.
 //
 // Only the rows inside the visible area are drawn, so a list of ten thousand
@@ -77,6 +78,8 @@ public:
     std::int64_t indexAtPoint(platform::Point point) const;
     // Makes the row the only one selected, without scrolling to it.
     void selecteItemAtIndex(std::uint64_t index);
+    // Scrolls just enough to show the row.
+    void scrollItemToVisible(std::uint64_t index);
 
     // Made on first request, hidden until needed, then kept.
     DupScrollView *VScrollView();
@@ -89,6 +92,10 @@ protected:
     void mouseDown(const platform::MouseEvent &event) override;
     void moveUp() override;
     void moveDown() override;
+    void moveToBeginningOfDocument() override;
+    void moveToEndOfDocument() override;
+    void pageUp() override;
+    void pageDown() override;
     void scrollWheel(const platform::WheelEvent &event) override;
     QList<QAction *> actionsForContextMenu(platform::Point location) override;
 
@@ -98,6 +105,10 @@ private:
     void drawPicture(platform::Canvas &canvas, const EngImageSignature &picture, const platform::Rect &box);
     // Along the right edge of the visible area.
     platform::Rect rectForVScrollView() const;
+    // Makes the row the only one selected and brings it into sight.
+    void selectAndShowItemAtIndex(std::uint64_t index);
+    // How many rows the visible area holds, at least one.
+    std::uint64_t rowsPerPage() const;
 
     FloatingScroller _vScrollView;
     DupSimilarImagesListViewDelegate *_delegate = nullptr;

@@ -34,9 +34,12 @@ struct RecordingBrowser : SimilarImagesBrowsing {
     std::vector<ScanProblems> problems;
     // How many pictures the scan looked at, told with each call.
     std::vector<std::uint64_t> scanned;
+    // What each scan was, told with each call.
+    std::vector<ScanSummary> summaries;
     void browserSimilarImages(const EngSimilarResult::Groups &groups) override { calls.push_back(groups); }
     void setScanProblems(const ScanProblems &told) override { problems.push_back(told); }
     void setNumberOfScannedImages(std::uint64_t count) override { scanned.push_back(count); }
+    void setScanSummary(const ScanSummary &summary) override { summaries.push_back(summary); }
 };
 
 struct Alert {

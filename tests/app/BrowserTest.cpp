@@ -11,6 +11,7 @@
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
 #include "app/GroupingChoice.h"
 #include "app/KeepChoices.h"
+#include "app/PictureViewerWindow.h"
 
 #include "platform/Trash.h"
 
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenuBar>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +66,7 @@ protected:
         browser.setSortAscend(true);
         browser.setRemoveToTrash(true);
         browser.setNumberOfScannedImages(0);
+        browser.setScanSummary(ScanSummary{});
         DupComfirmWndCtrl::shareComfirmWndCtrl().window()->hide();
     }
 
@@ -148,9 +151,10 @@ TEST_F(Browser, SummaryAndRemoveFollowTheCheckMarksOfEveryGroup)
     EXPECT_TRUE(removeButton().isEnabled());
 
     control<QLineEdit>("searchField")->clear();
+    browser.similarImagesListView_setSelection(&groupList(), platform::IndexSet{0});
     clickCheckBox(1);
     clickCheckBox(2);
-    EXPECT_EQ(summary->text(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
+    EXPECT_EQ(summary->text(), QStringLiteral("0 pictures checked, occupying 0B of disk space."));
     EXPECT_FALSE(removeButton().isEnabled());
     // Delete asks for nothing while nothing is checked.
     detailList().setFocus();
@@ -202,6 +206,9 @@ TEST_F(Browser, EscapeClearsTheSearchAndANewResultOpensWithoutOne)
     QTest::keyClick(search, Qt::Key_Escape);
     EXPECT_EQ(search->text(), QString());
     EXPECT_EQ(groupList().numberOfItems(), 2u);
+    // The group the search found stays selected.
+    EXPECT_EQ(groupList().indexsetOfSelected(), platform::IndexSet{1});
+    EXPECT_EQ(detailList().imageSignatureAtIndex(0)->pathfile(), groupList().itemAtIndex(1)->imageAtIndex(0)->pathfile());
 
     // A search that hides every group says so, not that nothing was found.
     QTest::keyClicks(search, QStringLiteral("zzz"));
@@ -241,6 +248,28 @@ TEST_F(Browser, ALineTellsWhatTheScanPassedOverAndDetailsListsIt)
     browser.setScanProblems(ScanProblems());
     show({maker.group({"c.png", "d.png"})});
     EXPECT_FALSE(line->isVisible());
+    // The panes take the line's height back before the next test clicks on them.
+    QCoreApplication::processEvents();
+}
+
+// What the scan was, in the line under the panes: its count, what the store
+// served, and whether it was cancelled; with what it passed over after it.
+TEST_F(Browser, TheLineSaysWhatTheScanWas)
+{
+    browser.setScanSummary(ScanSummary{1541, 1541, false});
+    show({maker.group({"a.png", "b.png"})});
+    EXPECT_TRUE(control<QWidget>("scanProblems")->isVisible());
+    EXPECT_EQ(control<QLabel>("scanSummary")->text(), QStringLiteral("1,541 pictures, 1,541 remembered"));
+    EXPECT_FALSE(control<QWidget>("scanProblemsDetails")->isVisible());
+
+    browser.setScanSummary(ScanSummary{1, 0, true});
+    browser.setScanProblems(ScanProblems({{"/p/broken.png", EngScanReport::kPictureUnreadable}}));
+    show({maker.group({"c.png", "d.png"})});
+    EXPECT_EQ(control<QLabel>("scanSummary")->text(), QStringLiteral("Scan cancelled: partial results — 1 picture;"));
+    EXPECT_TRUE(control<QWidget>("scanProblemsDetails")->isVisible());
+    browser.setScanProblems(ScanProblems());
+    browser.setScanSummary(ScanSummary{});
+    EXPECT_FALSE(control<QWidget>("scanProblems")->isVisible());
     // The panes take the line's height back before the next test clicks on them.
     QCoreApplication::processEvents();
 }
@@ -437,7 +466,17 @@ TEST_F(Browser, RemoveMovesTheCheckedPicturesOfEveryGroupToTheTrashSearchOrNot)
     ASSERT_EQ(groupList().numberOfItems(), 1u);
     QSignalSpy percents(&DupProgressWndCtrl::shareProgressWndCtrl(), &DupProgressWndCtrl::percentChanged);
 
-    removeAndWait([&] { QTest::mouseClick(&removeButton(), Qt::LeftButton); });
+    // With a search, the removal starts narrowed to the groups shown; this
+    // one is told to reach every group.
+    QSignalSpy finished(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
+    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    RemovalConfirmation *dialog = waitForConfirmation(browser.window());
+    ASSERT_NE(dialog, nullptr);
+    auto *onlyShown = dialog->findChild<QCheckBox *>(QStringLiteral("onlyShownGroups"));
+    EXPECT_TRUE(onlyShown->isChecked());
+    onlyShown->setChecked(false);
+    confirmRemoval(browser.window());
+    ASSERT_TRUE(finished.wait(kRemovalTimeoutMs));
 
     for (const QString &path : checked) {
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
@@ -448,7 +487,7 @@ TEST_F(Browser, RemoveMovesTheCheckedPicturesOfEveryGroupToTheTrashSearchOrNot)
     EXPECT_EQ(percents.last().at(0).toDouble(), 100.0);
     EXPECT_FALSE(DupProgressWndCtrl::shareProgressWndCtrl().window()->isVisible());
     EXPECT_EQ(groupList().numberOfItems(), 0u);
-    EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
+    EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), QStringLiteral("0 pictures checked, occupying 0B of disk space."));
     EXPECT_FALSE(removeButton().isEnabled());
 }
 
@@ -645,6 +684,50 @@ INSTANTIATE_TEST_SUITE_P(
                                 QStringLiteral("This removes 2 of the 3 pictures scanned."), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// "Don't ask again" skips only an everyday removal: one that reaches into
+// groups the search hides still asks, and the Edit menu brings the question
+// back for every removal.
+TEST_F(Browser, NotAskingNeverCoversHiddenGroupsAndTheEditMenuAsksAgain)
+{
+    const Groups groups{maker.group({"a.png", "b.png"}), maker.group({"c.png", "d.png"})};
+    KeepChoices::setConfirmsTrashRemoval(false);
+    show(groups);
+    QTest::keyClicks(control<QLineEdit>("searchField"), QStringLiteral("b.png"));
+    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    RemovalConfirmation *dialog = waitForConfirmation(browser.window());
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_TRUE(QFile::exists(checkedPaths(*groups[1]).value(0)));
+
+    auto *ask = browser.menuBar()->findChild<QAction *>(QStringLiteral("actionAskBeforeTrash"));
+    ASSERT_NE(ask, nullptr);
+    ask->setChecked(false);
+    ask->trigger();
+    EXPECT_TRUE(KeepChoices::confirmsTrashRemoval());
+    control<QLineEdit>("searchField")->clear();
+    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    dialog = waitForConfirmation(browser.window());
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+}
+
+// The heading counts what goes: the best picture the guard keeps of a
+// fully checked group is not among them.
+TEST_F(Browser, TheHeadingCountsOnlyWhatTheGuardLetsGo)
+{
+    const Groups groups{maker.group({"a.png", "b.png", "c.png"})};
+    groups[0]->imageAtIndex(0)->setFlagSelected(true);
+    show(groups);
+    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    RemovalConfirmation *dialog = waitForConfirmation(browser.window());
+    ASSERT_NE(dialog, nullptr);
+    auto *heading = dialog->findChild<QLabel *>(QStringLiteral("heading"));
+    EXPECT_TRUE(heading->text().startsWith(QStringLiteral("Remove 2 checked pictures"))) << heading->text().toStdString();
+    dialog->findChild<QCheckBox *>(QStringLiteral("keepBestOfEmptiedGroups"))->setChecked(false);
+    EXPECT_TRUE(heading->text().startsWith(QStringLiteral("Remove 3 checked pictures"))) << heading->text().toStdString();
+    dialog->reject();
+}
+
 struct WarningTextCase {
     const char *name;
     RemovalPlan plan;
@@ -677,12 +760,35 @@ INSTANTIATE_TEST_SUITE_P(
                                        "pictures that are not copies.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Browser, CtrlWClosesTheWindow)
+// A picture in a preferred folder says so in its row, though no tile shows
+// the folder and the preference did not decide its mark.
+TEST_F(Browser, APictureInAPreferredFolderSaysSo)
 {
-    show({maker.group({"a.png", "b.png"})});
+    const Groups groups{maker.group({"a.png", "b.png"})};
+    const QString folder = QFileInfo(groups[0]->imageAtIndex(0)->pathfile()).absolutePath();
+    KeepChoices::setPreferredFolder(folder, true);
+    show(groups);
+    for (std::uint64_t row = 0; row < detailList().numberOfImages(); ++row)
+        EXPECT_TRUE(browser.imageListView_keepReasonAtIndex(&detailList(), row)
+                        .endsWith(QStringLiteral("in a preferred folder")))
+            << row;
+    KeepChoices::setPreferredFolder(folder, false);
+    EXPECT_FALSE(browser.imageListView_keepReasonAtIndex(&detailList(), 0).contains(QStringLiteral("preferred")));
+}
+
+// The viewers opened from the results go with them.
+TEST_F(Browser, CtrlWClosesTheWindowAndItsViewers)
+{
+    const Groups groups{maker.group({"a.png", "b.png"})};
+    show(groups);
+    const QPointer<PictureViewerWindow> viewer = PictureViewerWindow::open(groups[0]->imageAtIndex(0)->pathfile());
+    ASSERT_NE(viewer, nullptr);
+    browser.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser.window()));
     groupList().setFocus();
     pressKey(Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(browser.window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.isNull(); }));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // narrowed by the search text and sorted; and the summary of what is checked.
 #include "GroupFixtures.h"
 
+#include "app/ApplicationIdentity.h"
 #include "app/CheckedSummary.h"
 #include "app/SimilarGroupsDisplayList.h"
 #include "views/DupSimilarImagesListView.h"
@@ -163,6 +164,8 @@ TEST(SearchFolding, IgnoresCaseAndDiacriticsOnly)
 
 TEST(CheckedSummaryText, CountsAndSizesEveryCheckedPicture)
 {
+    // As the program starts: its texts take their plural forms.
+    setApplicationIdentity();
     GroupMaker maker;
     const Groups groups{maker.group({"a.png", "b.png", "c.png"}), maker.group({"d.png", "e.png"})};
     const std::uint64_t size = groups[0]->sizeOfFlagSelected() + groups[1]->sizeOfFlagSelected();
@@ -171,10 +174,11 @@ TEST(CheckedSummaryText, CountsAndSizesEveryCheckedPicture)
     const CheckedSummary summary = CheckedSummary::ofGroups(groups);
     EXPECT_EQ(summary.count, 3u);
     EXPECT_EQ(summary.size, size);
-    EXPECT_EQ(summary.text(), QStringLiteral("3 image checked, ocupancy %1 disk space.")
+    EXPECT_EQ(summary.text(), QStringLiteral("3 pictures checked, occupying %1 of disk space.")
                                   .arg(DupSimilarImagesListView::formatSize(size)));
 
-    EXPECT_EQ(CheckedSummary{}.text(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
+    EXPECT_EQ(CheckedSummary{}.text(), QStringLiteral("0 pictures checked, occupying 0B of disk space."));
+    EXPECT_EQ((CheckedSummary{1, 100}.text()), QStringLiteral("1 picture checked, occupying 100B of disk space."));
 }
 
 } // namespace

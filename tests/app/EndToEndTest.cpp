@@ -9,6 +9,7 @@
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
 #include "app/GroupingChoice.h"
 #include "app/KeepChoices.h"
+#include "app/RemovalJournal.h"
 
 #include "platform/FileSystem.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -66,11 +67,13 @@ QStringList fileNamesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-// The settings a session starts from, whatever an earlier run left.
+// The settings and the removal history a session starts from, whatever an
+// earlier run left.
 void resetKeepChoices()
 {
     KeepChoices::setKeptAfterScan(KeepChoices::KeptAfterScan::BestCopy);
     KeepChoices::setConfirmsTrashRemoval(true);
+    QFile::remove(RemovalJournal::defaultLocation());
 }
 
 TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
@@ -114,10 +117,10 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
     QTRY_VERIFY_WITH_TIMEOUT(browser.window()->isVisible(), kScanTimeoutMs);
     ASSERT_GE(overlayTexts.size(), 2);
     EXPECT_EQ(overlayTexts.first(), QStringLiteral("Waiting..."));
-    const QRegularExpression progress(QStringLiteral("^[0-3] similar images were found in [1-5] images\\.\\.\\.$"));
+    const QRegularExpression progress(QStringLiteral("^[0-3] similar pictures? found among the [1-5] scanned\\.\\.\\.$"));
     for (const QString &text : overlayTexts.mid(1))
         EXPECT_TRUE(progress.match(text).hasMatch()) << text.toStdString();
-    EXPECT_EQ(overlayTexts.last(), QStringLiteral("3 similar images were found in 5 images..."));
+    EXPECT_EQ(overlayTexts.last(), QStringLiteral("3 similar pictures found among the 5 scanned..."));
     EXPECT_FALSE(window.isVisible());
 
     // One group: the copies and the mirror, which joins by its colours.
@@ -128,7 +131,7 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
     EXPECT_FALSE(group->description().contains(QLatin1String("other.png")));
     const QStringList checked = checkedPaths(*group);
     ASSERT_EQ(checked.size(), 3);
-    const QString summary = QStringLiteral("3 image checked, ocupancy %1 disk space.").arg(sizeTextOfFiles(checked));
+    const QString summary = QStringLiteral("3 pictures checked, occupying %1 of disk space.").arg(sizeTextOfFiles(checked));
     EXPECT_EQ(browser.window()->findChild<QLabel *>("tipsForCheckedItems")->text(), summary);
     EXPECT_EQ(summaries, (QStringList{"No item checked.", summary}));
 
@@ -156,7 +159,7 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
     EXPECT_EQ(kept.size(), 2);
     EXPECT_TRUE(kept.contains(QStringLiteral("other.png")));
     EXPECT_EQ(groupList->numberOfItems(), 0u);
-    EXPECT_EQ(summaries.last(), QStringLiteral("0 image checked, ocupancy 0B disk space."));
+    EXPECT_EQ(summaries.last(), QStringLiteral("0 pictures checked, occupying 0B of disk space."));
 
     browser.window()->close();
     EXPECT_TRUE(window.isVisible());
@@ -167,8 +170,8 @@ TEST(EndToEnd, ScanBrowseRemoveToTheTrashAndScanAgain)
     QSignalSpy scanning(&layout.appDelegate(), &AppDelegate::isScaningChanged);
     QTest::mouseClick(layout.ui().startButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(scanning.count() == 2, kScanTimeoutMs);
-    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar image were found.",
-                                                 "2 images were scaned, no similar image were found."}}));
+    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar pictures were found.",
+                                                 "2 pictures were scanned (2 remembered); no two are alike."}}));
     EXPECT_FALSE(browser.window()->isVisible());
     EXPECT_TRUE(window.isVisible());
 }
@@ -319,14 +322,16 @@ TEST(EndToEnd, KeepTheBestCopyRemoveWithConfirmationReportAndUndo)
     EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), sorted({firstFound, secondSmall}));
     EXPECT_EQ(fileNamesIn(QString::fromStdString(album.string())), QStringList{original});
 
-    // A new result forgets that removal: its line goes, and Undo no longer
-    // reaches for pictures of a result that is gone (they stay in the Trash).
+    // A new result drops the line, not the Undo: the files come back to
+    // their folder, though not into the groups shown, which never had them.
     browser.browserSimilarImages({stones});
     EXPECT_TRUE(browser.reportLine().isEmpty());
     groupList->setFocus();
     pressKey(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(undone.count(), 1);
-    EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), sorted({firstFound, secondSmall}));
+    EXPECT_EQ(undone.count(), 2);
+    EXPECT_TRUE(fileNamesIn(trash + QStringLiteral("/files")).isEmpty());
+    EXPECT_EQ(fileNamesIn(QString::fromStdString(album.string())), sorted({firstFound, original, secondSmall}));
+    EXPECT_EQ(groupList->numberOfItems(), 1u);
     browser.window()->close();
 }
 

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,6 +80,31 @@ TEST_F(FolderList, PreferPicturesHereIsKeptByPath)
     prefer->trigger();
     EXPECT_FALSE(KeepChoices::isPreferredFolder(folder["b"]));
     EXPECT_FALSE(shownPreferred(1));
+}
+
+// File › Preferred Folders… lists every folder the settings remember, a tile
+// or not, and forgets the ones selected, then all; the tiles' marks follow.
+TEST_F(FolderList, PreferredFoldersListsAndForgetsThemTileOrNot)
+{
+    for (const QString &preferred : KeepChoices::preferredFolders())
+        KeepChoices::setPreferredFolder(preferred, false);
+    ASSERT_TRUE(dropFolders({folder["a"]}).dropAccepted);
+    KeepChoices::setPreferredFolder(folder["a"], true);
+    KeepChoices::setPreferredFolder(folder["c"], true);
+    ui().actionPreferredFolders->trigger();
+    auto *list = window().findChild<QListWidget *>(QStringLiteral("preferredFolders"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), folder["a"]);
+    EXPECT_EQ(list->item(1)->text(), folder["c"]);
+
+    list->item(0)->setSelected(true);
+    QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("forgetButton")), Qt::LeftButton);
+    EXPECT_EQ(KeepChoices::preferredFolders(), QStringList{folder["c"]});
+    EXPECT_FALSE(app().folderBrowserView_isPreferredAtIndex(ui().folderBrowserView, 0));
+    QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("forgetAllButton")), Qt::LeftButton);
+    EXPECT_TRUE(KeepChoices::preferredFolders().isEmpty());
+    EXPECT_EQ(list->count(), 0);
 }
 
 TEST_F(FolderList, TheChooserAddsSeveralFoldersInOneGo)

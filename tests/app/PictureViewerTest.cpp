@@ -64,6 +64,24 @@ TEST_F(PictureViewer, OpensAtFullSizeZoomsByKeysAndWheelAndFits)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
 }
 
+// Escape and Ctrl+W close a viewer, as they close the other windows; the
+// results window closes every viewer left.
+TEST_F(PictureViewer, EscapeCtrlWAndCloseAllCloseIt)
+{
+    const QString path = writePicture("copy.png", 64, 48);
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        QPointer<PictureViewerWindow> window = PictureViewerWindow::open(path);
+        ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+        QTest::keyClick(window, key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); })) << QKeySequence(key).toString().toStdString();
+    }
+    QPointer<PictureViewerWindow> first = PictureViewerWindow::open(path);
+    QPointer<PictureViewerWindow> second = PictureViewerWindow::open(path);
+    ASSERT_TRUE(first && second);
+    PictureViewerWindow::closeAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull() && second.isNull(); }));
+}
+
 TEST_F(PictureViewer, AFileThatIsNoPictureOpensNothing)
 {
     const QString path = dir.filePath(QStringLiteral("broken.png"));

@@ -69,7 +69,7 @@ TEST_F(Scan, FindingAGroupHandsEveryGroupToTheBrowserAndHidesTheWindow)
     dropFolders({pictureFolder(dir, "pictures", 3, 1)});
     bool overlayCovered = false;
     QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&] {
-        if (app().isScaning() && overlay().processTips().endsWith(QLatin1String("images...")))
+        if (app().isScaning() && overlay().processTips().endsWith(QLatin1String("scanned...")))
             overlayCovered = overlay().view()->isVisible() && overlay().view()->geometry() == ui().contentView->rect();
     });
     QSignalSpy scanning(&app(), &AppDelegate::isScaningChanged);
@@ -82,16 +82,17 @@ TEST_F(Scan, FindingAGroupHandsEveryGroupToTheBrowserAndHidesTheWindow)
     EXPECT_EQ(tipsShown[0], QStringLiteral("Waiting..."));
     // How many were similar by then depends on the order the folder lists its files.
     for (int examined = 1; examined <= 4; ++examined)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-2] similar images were found in %1 images\\.\\.\\.$")
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-2] similar pictures? found among the %1 scanned\\.\\.\\.$")
                                            .arg(examined))
                         .match(tipsShown[examined])
                         .hasMatch())
             << tipsShown[examined].toStdString();
-    EXPECT_EQ(tipsShown[4], QStringLiteral("2 similar images were found in 4 images..."));
+    EXPECT_EQ(tipsShown[4], QStringLiteral("2 similar pictures found among the 4 scanned..."));
     ASSERT_EQ(browser.calls.size(), 1u);
     ASSERT_EQ(browser.problems.size(), 1u);
     EXPECT_TRUE(browser.problems[0].isEmpty()) << "nothing passed over";
     EXPECT_EQ(browser.scanned, std::vector<std::uint64_t>{4});
+    EXPECT_EQ(browser.summaries, (std::vector<ScanSummary>{{4, 0, false}}));
     const EngSimilarResult::Groups &groups = browser.calls[0];
     EXPECT_EQ(groups.size(), 2u); // the three copies, and the picture alone
     EXPECT_EQ(picturesIn(groups), 4u);
@@ -122,12 +123,43 @@ TEST_F(Scan, RememberedSignaturesServeTheNextScanUntilForgottenOrSwitchedOff)
     EXPECT_EQ(app().similarContext()->signatureStore(), nullptr);
     remember->trigger();
     EXPECT_TRUE(app().remembersSignatures());
-    // Every scan found the same: the store is invisible in results.
-    EXPECT_EQ(alerts.shown.size(), 3u);
-    EXPECT_EQ(std::set<QString>({alerts.shown[0].informativeText, alerts.shown[1].informativeText,
-                                 alerts.shown[2].informativeText})
-                  .size(),
-              1u);
+    // Every scan found the same; the one served from the store says so, and
+    // forgetting says what it freed.
+    ASSERT_EQ(alerts.shown.size(), 4u);
+    EXPECT_EQ(alerts.shown[0].informativeText, QStringLiteral("3 pictures were scanned; no two are alike."));
+    EXPECT_EQ(alerts.shown[1].informativeText,
+              QStringLiteral("3 pictures were scanned (3 remembered); no two are alike."));
+    EXPECT_EQ(alerts.shown[2].message, QStringLiteral("The stored signatures were forgotten."));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)?[KMG]?i?B of disk space freed; the next scan reads "
+                                                  "every picture again\\.$"))
+                    .match(alerts.shown[2].informativeText)
+                    .hasMatch())
+        << alerts.shown[2].informativeText.toStdString();
+    EXPECT_EQ(alerts.shown[3].informativeText, alerts.shown[0].informativeText);
+}
+
+// Pictures in a sub-folder only, scanned without sub-folders: the alert
+// says where they are; a picture too large to sign says its size is why.
+TEST_F(Scan, NothingFoundSaysWhyWhenTheReasonIsKnown)
+{
+    const QString outer = QString::fromStdString(dir.file("outer"));
+    pictureFolder(dir, "outer/inner", 2, 0);
+    dropFolders({outer});
+    startAndWait();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].informativeText,
+              QStringLiteral("No pictures were found in the folders, which hold sub-folders: turn on Include "
+                             "sub-folders to scan those too."));
+
+    const QString wide = QString::fromStdString(dir.file("wide/panorama.png"));
+    std::filesystem::create_directories(dir.file("wide"));
+    ts::writePicture(wide.toStdString(), 12000, 100, ts::Format::Png, ts::blocks(3, 50));
+    app().cleanFolders(nullptr);
+    dropFolders({QString::fromStdString(dir.file("wide"))});
+    startAndWait();
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_TRUE(alerts.shown[1].details.endsWith(wide + QStringLiteral(" — larger than 10000 pixels on a side")))
+        << alerts.shown[1].details.toStdString();
 }
 
 // Read from the settings when a scan starts, and only then.
@@ -151,10 +183,10 @@ TEST_F(Scan, FindingNothingAlertsWithTheCountAndKeepsTheWindow)
     startAndWait();
 
     EXPECT_TRUE(browser.calls.empty());
-    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar image were found.",
-                                                 "3 images were scaned, no similar image were found."}}));
+    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar pictures were found.",
+                                                 "3 pictures were scanned; no two are alike."}}));
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(tipsShown.last(), QStringLiteral("0 similar images were found in 3 images..."));
+    EXPECT_EQ(tipsShown.last(), QStringLiteral("0 similar pictures found among the 3 scanned..."));
 }
 
 TEST_F(Scan, TheBarCountsEveryPictureFileExaminedOutOfTheTotal)
@@ -184,7 +216,7 @@ TEST_F(Scan, TheBarCountsEveryPictureFileExaminedOutOfTheTotal)
         else
             EXPECT_TRUE(counts[report].second == 0 || counts[report].second == 5) << counts[report].second;
     }
-    EXPECT_EQ(tipsShown.last(), QStringLiteral("1 similar images were found in 4 images..."));
+    EXPECT_EQ(tipsShown.last(), QStringLiteral("1 similar picture found among the 4 scanned..."));
 }
 
 // A picture that cannot be read and a folder gone since it was added.
@@ -215,8 +247,8 @@ TEST_F(ScanProblemsTold, NothingFoundAlertsWithTheListInItsDetails)
 {
     dropFoldersWithProblems(0);
     startAndWait();
-    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar image were found.",
-                                                 "2 images were scaned, no similar image were found.",
+    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar pictures were found.",
+                                                 "2 pictures were scanned; no two are alike.",
                                                  expectedDetails()}}));
 }
 
@@ -262,8 +294,8 @@ TEST_F(Scan, AnEmptyFolderListAlertsWithNoPictures)
     QSignalSpy done(&app(), &AppDelegate::isScaningChanged);
     app().startScan(nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(done.count() == 2, kScanTimeoutMs);
-    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar image were found.",
-                                                 "0 images were scaned, no similar image were found."}}));
+    EXPECT_EQ(alerts.shown, (std::vector<Alert>{{"No similar pictures were found.",
+                                                 "No pictures were found in the folders."}}));
 }
 
 TEST_F(Scan, ALevelStillBeingTypedCountsAndIsReadAgainForTheNextScan)
@@ -291,7 +323,7 @@ TEST_F(Scan, ASecondPressBeforeTheScanShowsStartsNothing)
     dropFolders({pictureFolder(dir, "distinct", 0, 20)});
     int firstPictureReports = 0;
     QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
-        firstPictureReports += tips.endsWith(QLatin1String(" in 1 images...")) ? 1 : 0;
+        firstPictureReports += tips.endsWith(QLatin1String(" among the 1 scanned...")) ? 1 : 0;
     });
     // Two clicks handled in one go, before the engine's start report arrives.
     QSignalSpy done(&app(), &AppDelegate::isScaningChanged);
@@ -318,7 +350,7 @@ TEST(ScanAtQuit, QuittingDuringAScanEndsItBeforeTheWindowGoes)
     // Counts the reports the scan still makes once the controller is gone.
     const QMetaObject::Connection counting =
         QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged,
-                         [&](const QString &tips) { reports += tips.endsWith(QLatin1String("images...")) ? 1 : 0; });
+                         [&](const QString &tips) { reports += tips.endsWith(QLatin1String("scanned...")) ? 1 : 0; });
     app.startScan(nullptr);
     QTRY_VERIFY(reports >= 3);
     const std::weak_ptr<EngSimilarContext> engine = app.similarContext();
@@ -337,7 +369,7 @@ TEST_F(Scan, OverlayFollowsTheWindowSize)
     dropFolders({pictureFolder(dir, "pictures", 2, 0)});
     const QSize before = ui().contentView->size();
     QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
-        if (tips.endsWith(QLatin1String("images...")))
+        if (tips.endsWith(QLatin1String("scanned...")))
             window().resize(window().width() + 100, window().height() + 60);
     });
     startAndWait();
@@ -361,7 +393,7 @@ TEST_P(ScanCancel, StopsWithinOnePictureAndHandlesThePartialResult)
     int reports = 0;
     const auto pressCancel = [] { QTest::mouseClick(cancelButton(), Qt::LeftButton); };
     QObject::connect(&overlay(), &DupScanProcessViewCtrl::processTipsChanged, &app(), [&](const QString &tips) {
-        if (tips.endsWith(QLatin1String("images...")) && ++reports == GetParam().atReport)
+        if (tips.endsWith(QLatin1String("scanned...")) && ++reports == GetParam().atReport)
             pressCancel();
     });
     struct OnShow : QObject {
@@ -386,10 +418,14 @@ TEST_P(ScanCancel, StopsWithinOnePictureAndHandlesThePartialResult)
     if (examined >= 2) {
         ASSERT_EQ(browser.calls.size(), 1u);
         EXPECT_EQ(picturesIn(browser.calls[0]), std::uint64_t(examined));
+        // The results say they are partial.
+        ASSERT_EQ(browser.summaries.size(), 1u);
+        EXPECT_TRUE(browser.summaries[0].cancelled);
     } else {
         EXPECT_EQ(alerts.shown.size(), 1u);
         EXPECT_EQ(alerts.shown[0].informativeText,
-                  QStringLiteral("%1 images were scaned, no similar image were found.").arg(examined));
+                  examined == 0 ? QStringLiteral("The scan was cancelled before any picture was scanned.")
+                                : QStringLiteral("The scan was cancelled after 1 picture; no two of them are alike."));
     }
 }
 

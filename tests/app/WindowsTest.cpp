@@ -142,11 +142,11 @@ TEST(Alert, ShowsTheMessageAsGivenAndTheDetailsOnRequest)
             if (box->buttonRole(button) == QMessageBox::AcceptRole)
                 QTest::mouseClick(button, Qt::LeftButton);
     });
-    MessageBoxAlertPresenter().runInformationalAlert(&host, QStringLiteral("No similar image were found."),
-                                                     QStringLiteral("1 images were scaned, no similar image were found."),
+    MessageBoxAlertPresenter().runInformationalAlert(&host, QStringLiteral("No similar pictures were found."),
+                                                     QStringLiteral("1 picture was scanned; no two are alike."),
                                                      QStringLiteral("1 folder could not be scanned:\n\n/gone — no such folder"));
-    EXPECT_EQ(shownText, QStringLiteral("No similar image were found."));
-    EXPECT_EQ(shownInformative, QStringLiteral("1 images were scaned, no similar image were found."));
+    EXPECT_EQ(shownText, QStringLiteral("No similar pictures were found."));
+    EXPECT_EQ(shownInformative, QStringLiteral("1 picture was scanned; no two are alike."));
     EXPECT_EQ(shownDetails, QStringLiteral("1 folder could not be scanned:\n\n/gone — no such folder"));
 }
 

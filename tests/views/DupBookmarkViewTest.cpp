@@ -122,7 +122,7 @@ TEST_F(DupBookmarkViewTest, MenuOpensOnReleaseOverTheNameWithTheSlotsPictureUnde
     ts::release(view, name);
     ASSERT_TRUE(menuIsOpen());
     EXPECT_EQ(menu()->activeAction(), menu()->actions().at(1));
-    EXPECT_EQ(menu()->actions().at(2)->text(), QStringLiteral("c && d.gif"));
+    EXPECT_EQ(menu()->actions().at(2)->text(), QStringLiteral("c && d.gif — /pictures"));
 }
 
 TEST_F(DupBookmarkViewTest, MenuOfAnEmptySlotOpensWithNoItemPositioned)

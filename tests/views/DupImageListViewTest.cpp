@@ -549,7 +549,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{"LeftIgnoredInDetail", Mode::Detail, Qt::Key_Left, {2}, {}},
                       ArrowCase{"UpIgnoredInIcons", Mode::Icon, Qt::Key_Up, {2}, {}},
                       ArrowCase{"RightToTheNextTile", Mode::Icon, Qt::Key_Right, {0}, {{1}}},
-                      ArrowCase{"LeftAtTheFirstTileStays", Mode::Icon, Qt::Key_Left, {0}, {{0}}}),
+                      ArrowCase{"LeftAtTheFirstTileStays", Mode::Icon, Qt::Key_Left, {0}, {{0}}},
+                      ArrowCase{"HomeToTheFirstRow", Mode::Detail, Qt::Key_Home, {3}, {{0}}},
+                      ArrowCase{"EndToTheLastRow", Mode::Detail, Qt::Key_End, {1}, {{4}}},
+                      ArrowCase{"EndWithNothingSelected", Mode::Detail, Qt::Key_End, {}, {{4}}},
+                      ArrowCase{"PageDownStopsAtTheLastRow", Mode::Detail, Qt::Key_PageDown, {1}, {{4}}},
+                      ArrowCase{"PageUpStopsAtTheFirstRow", Mode::Detail, Qt::Key_PageUp, {3}, {{0}}},
+                      ArrowCase{"HomeToTheFirstTile", Mode::Icon, Qt::Key_Home, {2}, {{0}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ArrowScrollCase {

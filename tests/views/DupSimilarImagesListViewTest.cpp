@@ -321,7 +321,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, DupSimilarImagesListViewArrows,
                                            ArrowCase{"UpOutOfSight", Qt::Key_Up, {3}, 0, {{2}}, 260},
                                            ArrowCase{"UpAtTheFirstRow", Qt::Key_Up, {0}, 400, {}, 400},
                                            ArrowCase{"DownAtTheLastRow", Qt::Key_Down, {9}, 400, {}, 400},
-                                           ArrowCase{"NothingSelected", Qt::Key_Down, {}, 400, {}, 400}),
+                                           ArrowCase{"NothingSelected", Qt::Key_Down, {}, 400, {}, 400},
+                                           // Home and End go to either end; a page is the
+                                           // four rows the 300 units in sight hold.
+                                           ArrowCase{"HomeToTheFirstRow", Qt::Key_Home, {5}, 0, {{0}}, 400},
+                                           ArrowCase{"EndToTheLastRow", Qt::Key_End, {1}, 400, {{9}}, 0},
+                                           ArrowCase{"PageDownByTheRowsInSight", Qt::Key_PageDown, {1}, 400, {{5}}, 280},
+                                           ArrowCase{"PageUpStopsAtTheFirstRow", Qt::Key_PageUp, {2}, 400, {{0}}, 400},
+                                           ArrowCase{"PageDownStopsAtTheLastRow", Qt::Key_PageDown, {8}, 400, {{9}}, 0},
+                                           ArrowCase{"HomeWithNothingSelected", Qt::Key_Home, {}, 400, {{0}}, 400}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ drawing

@@ -3,8 +3,9 @@
 // results browser after a scan, a group selected and two of its pictures
 // compared, with a picture's context menu open, with the reasons of its
 // check marks, and with the pictures as icon tiles, what a scan passed over,
-// the question a removal of nearly everything asks, and a phone's picture
-// stored on its side shown upright.
+// the question a removal of nearly everything asks, the question of a
+// removal under a search that takes a whole group, the removals listed in
+// Recently Removed, and a phone's picture stored on its side shown upright.
 //
 //   appshots OUTPUT_FOLDER
 //
@@ -12,7 +13,8 @@
 // main-window-empty.png, main-window-folders.png, main-window-scan.png,
 // results-browser.png, results-reasons.png, results-edit-menu.png,
 // results-menu.png, results-icons.png, removal-confirmation.png,
-// removal-report.png, results-scan-problems.png, removal-sweeping.png and
+// removal-report.png, results-scan-problems.png, removal-sweeping.png,
+// removal-under-search.png, recently-removed.png and
 // results-phone-upright.png. Removed pictures go to a
 // Trash of its own. Menus are windows of their own, so their pictures are
 // taken from the screen: run it under a virtual display (xvfb-run) rather
@@ -26,6 +28,7 @@
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
 #include "app/KeepChoices.h"
 #include "app/MainWindowLayout.h"
+#include "app/RecentlyRemovedWindow.h"
 #include "app/RemovalConfirmation.h"
 
 #include "engine/EngSimilarContext.h"
@@ -38,6 +41,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,6 +50,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -153,6 +158,54 @@ bool shootRemoval(DupSimilarImagesBrowserWndCtrl &browser, const QString &output
         return false;
     QTest::qWait(200);
     return save(*window, output, "removal-report.png");
+}
+
+// A search shows one group, every picture of it checked: the question
+// starts narrowed to the groups shown and counts what the guard lets go. It
+// is cancelled, and the marks and the search are as before.
+bool shootRemovalUnderSearch(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+{
+    QWidget *window = browser.window();
+    auto *search = window->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    search->setText(QStringLiteral("sunset"));
+    const EngSimilarResult::Groups shown = browser.displaySimilarImages();
+    if (shown.empty())
+        return false;
+    const EngSimilarImages::Pictures pictures = shown.front()->picturesSnapshot();
+    std::vector<bool> marks;
+    for (const auto &picture : pictures) {
+        marks.push_back(picture->flagSelected());
+        picture->setFlagSelected(true);
+    }
+    browser.updateTipsInfo();
+    browser.removeSimilarImages(nullptr);
+    RemovalConfirmation *dialog = waitForConfirmation(window);
+    const bool saved = dialog && saveDialog(*dialog, output, "removal-under-search.png");
+    if (dialog)
+        dialog->reject();
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        pictures[i]->setFlagSelected(marks[i]);
+    search->clear();
+    browser.updateTipsInfo();
+    return saved;
+}
+
+// File › Recently Removed… after the removal, its pictures listed.
+bool shootRecentlyRemoved(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+{
+    browser.showRecentlyRemoved();
+    auto *dialog = browser.window()->findChild<RecentlyRemovedWindow *>();
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+        return false;
+    auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("removals"));
+    if (list->topLevelItemCount() == 0)
+        return false;
+    list->expandItem(list->topLevelItem(0));
+    list->topLevelItem(0)->setSelected(true);
+    QTest::qWait(200);
+    const bool saved = saveDialog(*dialog, output, "recently-removed.png");
+    dialog->close();
+    return saved;
 }
 
 // Runs a scan to its end.
@@ -296,7 +349,8 @@ bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &fold
         && save(*browser.window(), output, "results-browser.png") && shootReasons(browser, output)
         && shootMenu(browser, output)
         && shootMenuAndTiles(browser, output) && shootScanProblems(app, folders, output)
-        && shootRemoval(browser, output);
+        && shootRemovalUnderSearch(browser, output) && shootRemoval(browser, output)
+        && shootRecentlyRemoved(browser, output);
 }
 
 // A phone's portrait photo and its smaller copy, both stored on their side

@@ -1,0 +1,537 @@
+#include "RemovalJournal.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/Path.h"
+#include "platform/TrashInfoFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <type_traits>
+
+namespace {
+
+using platform::Trash;
+
+const char kSetAsideSuffix[] = ".damaged";
+const char *const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// The Trash entry's fields as the picture table's columns: each is named,
+// typed, written and read from this one list, so the journal keeps all that
+// an entry holds.
+template <typename Entry, typename Visit>
+void forEachEntryField(Entry &entry, Visit &&visit)
+{
+    visit("original_path", entry.originalPath);
+    visit("file_path", entry.filePath);
+    visit("info_path", entry.infoPath);
+    // Which file the entry is: Undo puts back only that very file.
+    visit("trashed_device", entry.stamp.identity.device);
+    visit("trashed_inode", entry.stamp.identity.inode);
+    visit("trashed_size", entry.stamp.size);
+    visit("trashed_modified", entry.stamp.modifiedNanoseconds);
+    visit("trashed_changed", entry.stamp.changedNanoseconds);
+    visit("trashed_content_hash", entry.stamp.contentHash);
+}
+
+template <typename Field>
+constexpr const char *columnType()
+{
+    if constexpr (std::is_same_v<Field, QString>) {
+        return "BLOB";
+    } else {
+        static_assert(std::is_integral_v<Field>, "an entry field is a path or a number");
+        return "INTEGER";
+    }
+}
+
+// ", original_path BLOB NOT NULL, file_path BLOB NOT NULL, …".
+QByteArray entryColumnDefinitions()
+{
+    QByteArray columns;
+    Trash::Entry entry;
+    forEachEntryField(entry, [&columns](const char *name, const auto &field) {
+        columns += QByteArray(", ") + name + ' ' + columnType<std::decay_t<decltype(field)>>() + " NOT NULL";
+    });
+    return columns;
+}
+
+// "original_path, file_path, …".
+QByteArray entryColumnNames()
+{
+    QByteArrayList names;
+    Trash::Entry entry;
+    forEachEntryField(entry, [&names](const char *name, const auto &) { names.append(name); });
+    return names.join(", ");
+}
+
+// "original_path = ?3, file_path = ?4, …" for the parameters from `first` on.
+QByteArray entryAssignments(int first)
+{
+    QByteArrayList assignments;
+    Trash::Entry entry;
+    forEachEntryField(entry, [&assignments, &first](const char *name, const auto &) {
+        assignments.append(name + QByteArray(" = ?") + QByteArray::number(first++));
+    });
+    return assignments.join(", ");
+}
+
+int entryFieldCount()
+{
+    int count = 0;
+    Trash::Entry entry;
+    forEachEntryField(entry, [&count](const char *, const auto &) { ++count; });
+    return count;
+}
+
+QByteArray createTables()
+{
+    return "BEGIN IMMEDIATE;"
+           "CREATE TABLE removals (id INTEGER PRIMARY KEY, started INTEGER NOT NULL, to_trash INTEGER NOT NULL, "
+           "completed INTEGER NOT NULL);"
+           "CREATE TABLE pictures (id INTEGER PRIMARY KEY, removal INTEGER NOT NULL, size INTEGER NOT NULL, "
+           "state INTEGER NOT NULL"
+        + entryColumnDefinitions()
+        + ");"
+          "CREATE INDEX pictures_of_removal ON pictures (removal);"
+          "PRAGMA user_version = "
+        + QByteArray::number(RemovalJournal::kFormatVersion) + ";COMMIT;";
+}
+
+QByteArray selectRemovals()
+{
+    return "SELECT id, started, to_trash, completed FROM removals WHERE completed = ?1 ORDER BY id DESC";
+}
+
+QByteArray selectPictures()
+{
+    return "SELECT id, size, state, " + entryColumnNames() + " FROM pictures WHERE removal = ?1 ORDER BY id";
+}
+
+QByteArray insertPicture()
+{
+    QByteArray values = "?1, ?2, ?3";
+    for (int column = 0; column < entryFieldCount(); ++column)
+        values += ", ?" + QByteArray::number(column + 4);
+    return "INSERT INTO pictures (removal, size, state, " + entryColumnNames() + ") VALUES (" + values + ")";
+}
+
+QByteArray updatePicture()
+{
+    return "UPDATE pictures SET state = ?1, " + entryAssignments(3) + " WHERE id = ?2";
+}
+
+// A prepared statement, finalised when it goes. Values are copied in when
+// bound.
+class Statement {
+public:
+    Statement(sqlite3 *handle, const QByteArray &sql)
+    {
+        _code = sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &_statement, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    int code() const { return _code; }
+
+    void bind(int index, const QString &path)
+    {
+        const QByteArray bytes = platform::pathToBytes(path);
+        sqlite3_bind_blob(_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    template <typename Integer>
+        requires std::is_integral_v<Integer>
+    void bind(int index, Integer value)
+    {
+        sqlite3_bind_int64(_statement, index, static_cast<sqlite3_int64>(value));
+    }
+    // Binds the entry's fields from `first` on.
+    void bindEntry(int first, const Trash::Entry &entry)
+    {
+        forEachEntryField(entry, [this, &first](const char *, const auto &field) { bind(first++, field); });
+    }
+
+    int step() { return sqlite3_step(_statement); }
+    void reset() { sqlite3_reset(_statement); }
+
+    std::int64_t integer(int column) const { return sqlite3_column_int64(_statement, column); }
+    QByteArray bytes(int column) const
+    {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(_statement, column));
+        return QByteArray(data, sqlite3_column_bytes(_statement, column));
+    }
+    QString path(int column) const { return platform::pathFromBytes(bytes(column)); }
+    // The entry's fields, from column `first` on.
+    Trash::Entry entry(int first) const
+    {
+        Trash::Entry entry;
+        forEachEntryField(entry, [this, &first](const char *, auto &field) {
+            using Field = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, QString>)
+                field = path(first++);
+            else
+                field = static_cast<Field>(integer(first++));
+        });
+        return entry;
+    }
+
+private:
+    sqlite3_stmt *_statement = nullptr;
+    int _code = SQLITE_OK;
+};
+
+bool isDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A picture's new state and entry, by its id.
+struct Settled {
+    std::int64_t picture = 0;
+    RemovalJournal::PictureState state = RemovalJournal::PictureState::Planned;
+    Trash::Entry entry;
+};
+
+} // namespace
+
+// One open connection to the journal's file, with its tables ready. A
+// damaged file, or one whose tables are not the journal's, is set aside as
+// the signature store does, and a new journal started in its place.
+class RemovalJournal::Connection {
+public:
+    static std::unique_ptr<Connection> open(const QString &location, QString *error)
+    {
+        bool damaged = false;
+        std::unique_ptr<Connection> connection = tryOpen(location, error, &damaged);
+        if (connection || !damaged)
+            return connection;
+        setAside(location);
+        return tryOpen(location, error, &damaged);
+    }
+    ~Connection() { sqlite3_close_v2(_handle); }
+
+    sqlite3 *handle() const { return _handle; }
+    QString message() const { return QString::fromUtf8(sqlite3_errmsg(_handle)); }
+    bool run(const char *sql) { return sqlite3_exec(_handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    void rollBack() { sqlite3_exec(_handle, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+private:
+    explicit Connection(sqlite3 *handle) : _handle(handle) {}
+
+    // *damaged tells whether it failed because the file is damaged.
+    static std::unique_ptr<Connection> tryOpen(const QString &location, QString *error, bool *damaged)
+    {
+        if (!QDir().mkpath(QFileInfo(location).absolutePath())) {
+            *error = QStringLiteral("its folder cannot be made");
+            return nullptr;
+        }
+        sqlite3 *handle = nullptr;
+        const int code = sqlite3_open_v2(platform::pathToBytes(location).constData(), &handle,
+                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        std::unique_ptr<Connection> connection(new Connection(handle));
+        if (code != SQLITE_OK) {
+            *error = connection->message();
+            return nullptr;
+        }
+        sqlite3_busy_timeout(handle, kBusyTimeoutMilliseconds);
+        if (!connection->prepareTables(error, damaged))
+            return nullptr;
+        return connection;
+    }
+
+    bool prepareTables(QString *error, bool *damaged)
+    {
+        Statement version(_handle, "PRAGMA user_version");
+        const int code = version.code() == SQLITE_OK ? version.step() : version.code();
+        if (code != SQLITE_ROW)
+            return failed(code, error, damaged);
+        const std::int64_t format = version.integer(0);
+        if (format > kFormatVersion) {
+            *error = QStringLiteral("it was written by a newer version (format %1)").arg(format);
+            return false;
+        }
+        if (format == 0 && !run(createTables().constData())) {
+            const int created = sqlite3_errcode(_handle);
+            const bool ok = failed(created, error, damaged);
+            rollBack();
+            return ok;
+        }
+        if (!addMissingEntryColumns())
+            return failed(sqlite3_errcode(_handle), error, damaged);
+        // Tables the statements do not fit are no journal of ours.
+        for (const QByteArray &sql : {selectRemovals(), selectPictures(), insertPicture(), updatePicture()}) {
+            Statement statement(_handle, sql);
+            if (statement.code() != SQLITE_OK) {
+                *damaged = true;
+                *error = message();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A journal written before the Trash entry had some field gains its
+    // column, empty for the removals it holds, which it keeps listing.
+    bool addMissingEntryColumns()
+    {
+        QByteArrayList columns;
+        Statement info(_handle, "PRAGMA table_info(pictures)");
+        while (info.step() == SQLITE_ROW)
+            columns.append(info.bytes(1));
+        // No table at all is no journal of ours: the checks that follow say so.
+        if (columns.isEmpty())
+            return true;
+        bool added = true;
+        Trash::Entry entry;
+        forEachEntryField(entry, [this, &columns, &added](const char *name, const auto &field) {
+            using Field = std::decay_t<decltype(field)>;
+            if (!added || columns.contains(name))
+                return;
+            const QByteArray sql = QByteArray("ALTER TABLE pictures ADD COLUMN ") + name + ' ' + columnType<Field>()
+                + " NOT NULL DEFAULT " + (std::is_same_v<Field, QString> ? "x''" : "0");
+            added = run(sql.constData());
+        });
+        return added;
+    }
+
+    bool failed(int code, QString *error, bool *damaged)
+    {
+        *damaged = isDamage(code);
+        *error = message();
+        return false;
+    }
+
+    static void setAside(const QString &location)
+    {
+        const QByteArray path = platform::pathToBytes(location);
+        const QByteArray aside = path + kSetAsideSuffix;
+        std::rename(path.constData(), aside.constData());
+        for (const char *suffix : kCompanionSuffixes)
+            std::remove((path + suffix).constData());
+        platform::log(QStringLiteral("Removal history [%1] is damaged; set aside as [%2], starting afresh")
+                          .arg(location, platform::pathFromBytes(aside)));
+    }
+
+    sqlite3 *_handle;
+};
+
+namespace {
+
+// Writes the settled pictures, drops those still planned (they stayed where
+// they were) and completes the removal, or drops it when nothing is left.
+// The caller has begun a transaction.
+bool settle(sqlite3 *handle, std::int64_t removal, const std::vector<Settled> &settled)
+{
+    Statement update(handle, updatePicture());
+    for (const Settled &picture : settled) {
+        update.bind(1, static_cast<int>(picture.state));
+        update.bind(2, picture.picture);
+        update.bindEntry(3, picture.entry);
+        if (update.step() != SQLITE_DONE)
+            return false;
+        update.reset();
+    }
+    const QByteArray dropStayed = "DELETE FROM pictures WHERE removal = ?1 AND state = "
+        + QByteArray::number(static_cast<int>(RemovalJournal::PictureState::Planned));
+    for (const QByteArray &sql : {dropStayed,
+                                  QByteArray("DELETE FROM removals WHERE id = ?1 AND NOT EXISTS "
+                                             "(SELECT 1 FROM pictures WHERE removal = ?1)"),
+                                  QByteArray("UPDATE removals SET completed = 1 WHERE id = ?1")}) {
+        Statement statement(handle, sql);
+        statement.bind(1, removal);
+        if (statement.step() != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+// What became of a planned picture of a removal a crash cut short.
+std::optional<Settled> settledFromTrash(const RemovalJournal::Removal &removal,
+                                        const RemovalJournal::Picture &picture)
+{
+    using platform::FileSystem;
+    const QString path = picture.entry.originalPath;
+    // The Trash records the path with its folders' links resolved.
+    const auto folder = FileSystem::realPath(FileSystem::deletingLastPathComponent(path));
+    const QString recorded = folder ? FileSystem::appendingPathComponent(*folder, FileSystem::lastPathComponent(path))
+                                    : path;
+    // Info files keep whole seconds.
+    const QDateTime since = QDateTime::fromSecsSinceEpoch(removal.started.toSecsSinceEpoch());
+    if (removal.toTrash) {
+        if (const auto entry = platform::TrashInfoFiles::latestEntryFrom(recorded, since))
+            return Settled{picture.id, RemovalJournal::PictureState::InTrash, *entry};
+    }
+    if (FileSystem::nameExists(path))
+        return std::nullopt;
+    return Settled{picture.id,
+                   removal.toTrash ? RemovalJournal::PictureState::Lost : RemovalJournal::PictureState::Deleted,
+                   picture.entry};
+}
+
+} // namespace
+
+QString RemovalJournal::defaultLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/dupfinder/removals.sqlite");
+}
+
+RemovalJournal::RemovalJournal(QString location) : _location(std::move(location)) {}
+
+std::optional<std::int64_t> RemovalJournal::begin(bool toTrash, const std::vector<Planned> &pictures)
+{
+    const auto connection = Connection::open(_location, &_error);
+    if (!connection)
+        return std::nullopt;
+    sqlite3 *handle = connection->handle();
+    if (!connection->run("BEGIN IMMEDIATE")) {
+        _error = connection->message();
+        return std::nullopt;
+    }
+    Statement removal(handle, "INSERT INTO removals (started, to_trash, completed) VALUES (?1, ?2, 0)");
+    removal.bind(1, QDateTime::currentMSecsSinceEpoch());
+    removal.bind(2, toTrash);
+    bool written = removal.step() == SQLITE_DONE;
+    const std::int64_t id = sqlite3_last_insert_rowid(handle);
+    Statement insert(handle, insertPicture());
+    for (auto picture = pictures.begin(); written && picture != pictures.end(); ++picture) {
+        insert.bind(1, id);
+        insert.bind(2, picture->size);
+        insert.bind(3, static_cast<int>(PictureState::Planned));
+        insert.bindEntry(4, Trash::Entry{picture->path, {}, {}, {}});
+        written = insert.step() == SQLITE_DONE;
+        insert.reset();
+    }
+    if (written && connection->run("COMMIT"))
+        return id;
+    _error = connection->message();
+    connection->rollBack();
+    return std::nullopt;
+}
+
+bool RemovalJournal::complete(std::int64_t removal, const std::vector<Outcome> &outcomes)
+{
+    const auto started = read(false);
+    if (!started)
+        return false;
+    const auto found = std::find_if(started->begin(), started->end(),
+                                    [removal](const Removal &each) { return each.id == removal; });
+    if (found == started->end()) {
+        _error = QStringLiteral("the removal is not in it");
+        return false;
+    }
+    std::vector<Settled> settled;
+    for (const Outcome &outcome : outcomes) {
+        const auto picture = std::find_if(found->pictures.begin(), found->pictures.end(), [&](const Picture &each) {
+            return each.entry.originalPath == outcome.path;
+        });
+        if (picture == found->pictures.end())
+            continue;
+        settled.push_back(outcome.trashEntry ? Settled{picture->id, PictureState::InTrash, *outcome.trashEntry}
+                                             : Settled{picture->id, PictureState::Deleted, picture->entry});
+    }
+    const auto connection = Connection::open(_location, &_error);
+    if (!connection)
+        return false;
+    if (connection->run("BEGIN IMMEDIATE") && settle(connection->handle(), removal, settled)
+        && connection->run("COMMIT"))
+        return true;
+    _error = connection->message();
+    connection->rollBack();
+    return false;
+}
+
+std::optional<int> RemovalJournal::completeInterrupted()
+{
+    const auto started = read(false);
+    if (!started)
+        return std::nullopt;
+    if (started->empty())
+        return 0;
+    const auto connection = Connection::open(_location, &_error);
+    if (!connection)
+        return std::nullopt;
+    for (const Removal &removal : *started) {
+        std::vector<Settled> settled;
+        for (const Picture &picture : removal.pictures) {
+            if (picture.state != PictureState::Planned)
+                continue;
+            if (auto outcome = settledFromTrash(removal, picture))
+                settled.push_back(std::move(*outcome));
+        }
+        if (!connection->run("BEGIN IMMEDIATE") || !settle(connection->handle(), removal.id, settled)
+            || !connection->run("COMMIT")) {
+            _error = connection->message();
+            connection->rollBack();
+            return std::nullopt;
+        }
+    }
+    return int(started->size());
+}
+
+std::optional<std::vector<RemovalJournal::Removal>> RemovalJournal::removals()
+{
+    return read(true);
+}
+
+std::optional<std::vector<RemovalJournal::Removal>> RemovalJournal::read(bool completed)
+{
+    const auto connection = Connection::open(_location, &_error);
+    if (!connection)
+        return std::nullopt;
+    std::vector<Removal> removals;
+    Statement select(connection->handle(), selectRemovals());
+    select.bind(1, completed);
+    int code;
+    while ((code = select.step()) == SQLITE_ROW)
+        removals.push_back({select.integer(0), QDateTime::fromMSecsSinceEpoch(select.integer(1)),
+                            select.integer(2) != 0, select.integer(3) != 0, {}});
+    Statement pictures(connection->handle(), selectPictures());
+    for (auto removal = removals.begin(); code == SQLITE_DONE && removal != removals.end(); ++removal) {
+        pictures.bind(1, removal->id);
+        while ((code = pictures.step()) == SQLITE_ROW)
+            removal->pictures.push_back({pictures.integer(0), pictures.entry(3), std::uint64_t(pictures.integer(1)),
+                                         static_cast<PictureState>(pictures.integer(2))});
+        pictures.reset();
+    }
+    if (code == SQLITE_DONE)
+        return removals;
+    _error = connection->message();
+    return std::nullopt;
+}
+
+bool RemovalJournal::setState(const std::vector<std::int64_t> &pictures, PictureState state)
+{
+    const auto connection = Connection::open(_location, &_error);
+    if (!connection)
+        return false;
+    if (!connection->run("BEGIN IMMEDIATE")) {
+        _error = connection->message();
+        return false;
+    }
+    Statement update(connection->handle(), "UPDATE pictures SET state = ?1 WHERE id = ?2");
+    for (const std::int64_t picture : pictures) {
+        update.bind(1, static_cast<int>(state));
+        update.bind(2, picture);
+        if (update.step() != SQLITE_DONE) {
+            _error = connection->message();
+            connection->rollBack();
+            return false;
+        }
+        update.reset();
+    }
+    if (connection->run("COMMIT"))
+        return true;
+    _error = connection->message();
+    connection->rollBack();
+    return false;
+}
