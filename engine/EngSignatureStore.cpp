@@ -154,7 +154,7 @@ EngSignatureStore::Folder *EngSignatureStore::folderFor(const QByteArray &parent
     }
     if (!_reader)
         return nullptr;
-    _folders.push_front(Folder{parent, {}, _reader->readFolder(parent)});
+    _folders.push_front(Folder{parent, {}, _reader->readFolder(parent), {}});
     if (_folders.size() > static_cast<std::size_t>(kFoldersKept))
         _folders.pop_back();
     return &_folders.front();
