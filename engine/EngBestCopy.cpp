@@ -257,6 +257,38 @@ void EngBestCopy::checkAllButTheFirstFound(const Groups &groups)
     }
 }
 
+namespace {
+
+// Why the marks after a scan leave a picture other than the kept copy as they do.
+enum class Mark { SamePixels, Similar, AnotherShot, ThroughOthers };
+
+QString wordsFor(Mark mark)
+{
+    switch (mark) {
+    case Mark::SamePixels: return QStringLiteral("same pixels as the kept copy");
+    case Mark::Similar: return QStringLiteral("similar to the kept copy");
+    case Mark::AnotherShot: return QStringLiteral("another shot: the camera took it at another moment");
+    case Mark::ThroughOthers: return QStringLiteral("similar to other pictures of the group");
+    }
+    return {};
+}
+
+// A picture is checked only when it is itself alike with the kept copy, and
+// never when it is another camera original: the camera recorded both, at
+// different moments, with other pixels. Two shots of one scene (a burst, a
+// stereo pair) may well be alike, yet each is a photo of its own.
+Mark markOf(const EngImageSignature &image, const EngImageSignature &kept, const EngBestCopy::Alike &alike)
+{
+    const EngPictureFacts &mine = image.pictureFacts(), &keptFacts = kept.pictureFacts();
+    if (keptFacts.pixelHash != 0 && mine.pixelHash == keptFacts.pixelHash)
+        return Mark::SamePixels;
+    if (mine.takenSeconds != 0 && keptFacts.takenSeconds != 0 && mine.takenSeconds != keptFacts.takenSeconds)
+        return Mark::AnotherShot;
+    return alike(image, kept) ? Mark::Similar : Mark::ThroughOthers;
+}
+
+} // namespace
+
 void EngBestCopy::markAfterScan(const Groups &groups, Kept kept, const Alike &alike) const
 {
     for (const auto &group : groups) {
@@ -266,7 +298,6 @@ void EngBestCopy::markAfterScan(const Groups &groups, Kept kept, const Alike &al
         const Verdict verdict = kept == Kept::FirstFound
             ? Verdict{pictures.front(), QStringLiteral("kept: ") + wordsFor(Criterion::FirstFound)}
             : verdictOf(pictures);
-        const std::uint64_t keptPixels = verdict.kept->pictureFacts().pixelHash;
         EngSimilarImages::KeepReasons reasons;
         for (const auto &image : pictures) {
             if (image == verdict.kept) {
@@ -274,12 +305,9 @@ void EngBestCopy::markAfterScan(const Groups &groups, Kept kept, const Alike &al
                 reasons[image.get()] = verdict.reason;
                 continue;
             }
-            const bool checked = alike(*image, *verdict.kept);
-            image->setFlagSelected(checked);
-            const bool samePixels = keptPixels != 0 && image->pictureFacts().pixelHash == keptPixels;
-            reasons[image.get()] = !checked   ? QStringLiteral("similar to other pictures of the group")
-                : samePixels                  ? QStringLiteral("same pixels as the kept copy")
-                                              : QStringLiteral("similar to the kept copy");
+            const Mark mark = markOf(*image, *verdict.kept, alike);
+            image->setFlagSelected(mark == Mark::SamePixels || mark == Mark::Similar);
+            reasons[image.get()] = wordsFor(mark);
         }
         group->setKeepReasons(std::move(reasons));
     }

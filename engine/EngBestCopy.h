@@ -79,7 +79,8 @@ public:
     enum class Kept { BestCopy, FirstFound };
     // The check marks a scan leaves: each group's kept copy unchecked, and
     // every other picture checked only when it is itself alike with the kept
-    // copy (one that reaches the group only through others stays unchecked).
+    // copy (one that reaches the group only through others stays unchecked)
+    // and is no other camera original (one the camera dated otherwise).
     // Each picture's reason is noted on its group (EngSimilarImages::keepReason).
     void markAfterScan(const Groups &groups, Kept kept, const Alike &alike) const;
 

@@ -246,6 +246,40 @@ TEST_F(BestCopy, TheCameraOriginalIsKeptOverConversionsAndReducedCopiesWhateverT
     EXPECT_FALSE(camera->flagSelected());
 }
 
+// Two shots of one scene, a moment apart, are alike; each is a photo of its
+// own, and the one not kept is never checked. A copy that kept the camera's
+// data (the same moment) is checked as any copy is.
+TEST_F(BestCopy, AnotherCameraOriginalIsNeverCheckedByDefault)
+{
+    constexpr int kWidth = 96, kHeight = 72;
+    const ts::PixelFunction scene = ts::blended(ts::gradient(kWidth, kHeight), ts::blocks(5, 12), 0.5);
+    const ts::PixelFunction nextShot = ts::blended(ts::gradient(kWidth, kHeight), ts::blocks(5, 12), 0.52);
+    const std::string folder = records.folder();
+    const auto camera = [&](const std::string &name, const ts::PixelFunction &pixel, int quality,
+                            const std::string &taken) {
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(ts::writeBytes(path, ts::asCameraOriginal(
+                                             ts::encodedPicture(kWidth, kHeight, ts::Format::Jpeg, pixel, quality), taken)));
+        setModified(QString::fromStdString(path), kOld);
+        return EngImageSignature::initWithPathFile_withContext(QString::fromStdString(path), engine.context());
+    };
+    const auto first = camera("IMG_0001.jpg", scene, 92, "2021:07:04 12:34:56");
+    const auto second = camera("IMG_0002.jpg", nextShot, 92, "2021:07:04 12:34:57");
+    const auto keptData = camera("IMG_0001 small.jpg", scene, 60, "2021:07:04 12:34:56");
+    const auto alike = [this](const EngImageSignature &a, const EngImageSignature &b) {
+        return engine.picturesAlike(a, b);
+    };
+    ASSERT_TRUE(alike(*first, *second));
+    ASSERT_TRUE(alike(*first, *keptData));
+    const auto group = ts::PictureRecords::groupOf({first, second, keptData});
+    EngBestCopy().markAfterScan({group}, EngBestCopy::Kept::FirstFound, alike);
+    EXPECT_FALSE(first->flagSelected());
+    EXPECT_FALSE(second->flagSelected());
+    EXPECT_EQ(group->keepReason(*second), "another shot: the camera took it at another moment");
+    EXPECT_TRUE(keptData->flagSelected());
+    EXPECT_EQ(group->keepReason(*keptData), "similar to the kept copy");
+}
+
 TEST_F(BestCopy, ChecksEveryPictureButTheOneKept)
 {
     const auto small = records.make("small.png", 16, 12);

@@ -63,9 +63,9 @@ std::string withExif(const std::string &jpeg, const std::string &tiff)
     return withApp1(jpeg, std::string("Exif\0\0", 6) + tiff);
 }
 
-std::string asCameraOriginal(const std::string &jpeg)
+std::string asCameraOriginal(const std::string &jpeg, const std::string &taken)
 {
-    return withExif(jpeg, TiffBlock(false).make({{kExifMake, "Camera Co"}, {kExifModel, "Model 7"}}, kExifTaken));
+    return withExif(jpeg, TiffBlock(false).make({{kExifMake, "Camera Co"}, {kExifModel, "Model 7"}}, taken));
 }
 
 PixelFunction decodedJpegPixels(const std::string &bytes)

@@ -37,8 +37,9 @@ private:
 // The JPEG with an APP1 segment holding the payload, after its start.
 std::string withApp1(const std::string &jpeg, const std::string &payload);
 std::string withExif(const std::string &jpeg, const std::string &tiff);
-// The JPEG as a camera leaves it: with the camera's name and the moment taken.
-std::string asCameraOriginal(const std::string &jpeg);
+// The JPEG as a camera leaves it: with the camera's name and the moment taken
+// ("YYYY:MM:DD HH:MM:SS").
+std::string asCameraOriginal(const std::string &jpeg, const std::string &taken = kExifTaken);
 
 // The pixels of a JPEG's bytes as libgd decodes them.
 PixelFunction decodedJpegPixels(const std::string &bytes);
