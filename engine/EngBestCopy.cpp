@@ -309,6 +309,6 @@ void EngBestCopy::markAfterScan(const Groups &groups, Kept kept, const Alike &al
             image->setFlagSelected(mark == Mark::SamePixels || mark == Mark::Similar);
             reasons[image.get()] = wordsFor(mark);
         }
-        group->setKeepReasons(std::move(reasons));
+        group->setKeepReasons(std::move(reasons), verdict.kept);
     }
 }

@@ -3,11 +3,15 @@
 #include "src/distance.h"
 #include "src/signature.h"
 
-bool EngPairDecision::signaturesAlike(const EngImageSignature &a, const EngImageSignature &b) const
+double EngPairDecision::distance(const EngImageSignature &a, const EngImageSignature &b) const
 {
     return sig_signature_distance_with_norms(context, a.feature(), b.feature(), fixForTexts, a.featureNorm(),
-                                             b.featureNorm())
-        <= threshold;
+                                             b.featureNorm());
+}
+
+bool EngPairDecision::signaturesAlike(const EngImageSignature &a, const EngImageSignature &b) const
+{
+    return distance(a, b) <= threshold;
 }
 
 bool EngPairDecision::alike(const EngImageSignature &a, const SigHistogram_ &aCounts, const EngImageSignature &b) const

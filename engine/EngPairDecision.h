@@ -14,6 +14,8 @@ struct EngPairDecision {
     double threshold = 0;
     bool fixForTexts = true;
 
+    // The signature distance: 0 for equal signatures, 1 for unrelated ones.
+    double distance(const EngImageSignature &a, const EngImageSignature &b) const;
     bool signaturesAlike(const EngImageSignature &a, const EngImageSignature &b) const;
     // With a's colour counts already at hand, for a picture tested against many.
     bool alike(const EngImageSignature &a, const SigHistogram_ &aCounts, const EngImageSignature &b) const;

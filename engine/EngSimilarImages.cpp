@@ -312,10 +312,19 @@ QString EngSimilarImages::keepReason(const EngImageSignature &image) const
     return found == _keepReasons.end() ? QString() : found->second;
 }
 
-void EngSimilarImages::setKeepReasons(KeepReasons reasons)
+std::shared_ptr<EngImageSignature> EngSimilarImages::keptImage() const
+{
+    std::lock_guard guard(_lock);
+    const auto kept = _keptImage.lock();
+    const bool member = std::find(_imageSignatures.begin(), _imageSignatures.end(), kept) != _imageSignatures.end();
+    return member ? kept : nullptr;
+}
+
+void EngSimilarImages::setKeepReasons(KeepReasons reasons, const std::shared_ptr<EngImageSignature> &kept)
 {
     std::lock_guard guard(_lock);
     _keepReasons = std::move(reasons);
+    _keptImage = kept;
 }
 
 void EngSimilarImages::uncheckAll()

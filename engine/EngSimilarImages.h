@@ -82,7 +82,10 @@ public:
     // "similar to other pictures of the group"); empty when none was noted.
     using KeepReasons = std::unordered_map<const EngImageSignature *, QString>;
     QString keepReason(const EngImageSignature &image) const;
-    void setKeepReasons(KeepReasons reasons);
+    // The copy the marks kept, noted with the reasons; none when no marks
+    // were noted or it left the group.
+    std::shared_ptr<EngImageSignature> keptImage() const;
+    void setKeepReasons(KeepReasons reasons, const std::shared_ptr<EngImageSignature> &kept);
 
     // Moves the checked pictures' files to the Trash (true) or deletes them
     // (false), on the calling (background) thread, and tells what became of
@@ -114,4 +117,5 @@ private:
     std::int32_t _sortType = SortNone;
     bool _ascending = false;
     KeepReasons _keepReasons;
+    std::weak_ptr<EngImageSignature> _keptImage;
 };

@@ -1,7 +1,8 @@
 // Scans folders the way the application does and prints the groups:
 //
 //   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]
-//           [--grouping families|rule] [--keep best|first] [--no-store | --store FILE] [--] FOLDER...
+//           [--grouping families|rule] [--keep best|first] [--no-store | --store FILE] [--json]
+//           [--] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
@@ -21,9 +22,13 @@
 // grouping index (the two must print the same). Records are kept between runs
 // in the application's signature store, or in FILE; --no-store signs every
 // picture afresh and keeps nothing.
+// --json prints the groups of two pictures or more as the application's
+// File › Export Results… writes them instead (docs/results-schema.json):
+// paths as JSON strings, with the exact bytes of one that is not UTF-8.
 
 #include "CommandLineNumbers.h"
 #include "engine/EngBestCopy.h"
+#include "engine/EngResultsDocument.h"
 #include "engine/EngSimilarContext.h"
 #include "platform/Folder.h"
 #include "platform/PictureMemory.h"
@@ -51,6 +56,7 @@ struct Options {
     EngSimilarContext::Grouping grouping = EngSimilarContext::Grouping::AsFound;
     Marks marks = Marks::GroupingRule;
     bool useStore = true;
+    bool json = false;
     QString storeLocation = EngSignatureStore::defaultLocation();
     QStringList folders;
 };
@@ -62,9 +68,9 @@ int usage()
     std::fprintf(stderr,
                  "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]\n"
                  "               [--grouping families|rule] [--keep best|first] [--no-store | --store FILE]\n"
-                 "               [--] FOLDER...\n"
+                 "               [--json] [--] FOLDER...\n"
                  "Prints one line per group, paths separated by tabs, \"*\" before a checked one; in paths a tab\n"
-                 "is written \\t, a newline \\n and a backslash \\\\.\n");
+                 "is written \\t, a newline \\n and a backslash \\\\. --json prints the groups as JSON instead.\n");
     return kUsageError;
 }
 
@@ -169,6 +175,8 @@ bool parse(int argc, char **argv, Options *options)
             options->useStore = false;
         else if (std::strcmp(argument, "--recursive") == 0)
             options->recursive = true;
+        else if (std::strcmp(argument, "--json") == 0)
+            options->json = true;
         else if (std::strcmp(argument, "--progress") == 0)
             options->progress = true;
         else if (std::strcmp(argument, "--plain-grouping") == 0)
@@ -199,6 +207,16 @@ void printGroups(const EngSimilarResult &result)
                 static_cast<unsigned long>(result.numberOfTotalImages()));
 }
 
+void printDocument(const EngSimilarResult &result, const EngPairDecision &decision)
+{
+    const EngResultsDocument document(result.arrayOfSimilarImages(),
+                                      [&decision](const EngImageSignature &image, const EngImageSignature &kept) {
+                                          return decision.distance(image, kept);
+                                      });
+    const QByteArray json = document.json();
+    std::fwrite(json.constData(), 1, json.size(), stdout);
+}
+
 void printScanReport(const EngScanReport &report)
 {
     for (const EngScanReport::Entry &entry : report.entries())
@@ -208,7 +226,7 @@ void printScanReport(const EngScanReport &report)
 // Prints the result when the scan completes, then ends the event loop.
 class Printer : public EngSimilarContextDelegate {
 public:
-    Printer(const QElapsedTimer &timer, Marks marks) : _timer(timer), _marks(marks) {}
+    Printer(const QElapsedTimer &timer, Marks marks, bool json) : _timer(timer), _marks(marks), _json(json) {}
 
     void similarContext_completeWithResult(EngSimilarContext *context, const std::shared_ptr<EngSimilarResult> &result) override
     {
@@ -220,7 +238,10 @@ public:
                                         [context](const EngImageSignature &a, const EngImageSignature &b) {
                                             return context->picturesAlike(a, b);
                                         });
-        printGroups(*result);
+        if (_json)
+            printDocument(*result, context->pairDecision());
+        else
+            printGroups(*result);
         printScanReport(result->scanReport());
         std::fprintf(stderr, "scanned %lu pictures in %.2f s (%.1f per second)\n",
                      static_cast<unsigned long>(result->numberOfTotalImages()), seconds,
@@ -233,6 +254,7 @@ public:
 private:
     const QElapsedTimer &_timer;
     Marks _marks;
+    bool _json;
 };
 
 } // namespace
@@ -255,7 +277,7 @@ int main(int argc, char **argv)
         context->setSignatureStore(std::make_shared<EngSignatureStore>(options.storeLocation));
     QElapsedTimer timer;
     timer.start();
-    Printer printer(timer, options.marks);
+    Printer printer(timer, options.marks, options.json);
     context->setDelegate(&printer);
     unsigned long examined = 0;
     EngSimilarContext::ProgressCallback progress;

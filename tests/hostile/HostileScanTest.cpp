@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -178,5 +183,35 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     0, {"similar 0 total 0"}, "skipped "}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A script reads --json with a JSON parser alone: names with a tab, a line
+// break or bytes that are not UTF-8 all come back as they are on disk.
+TEST(HostileFolder, JsonGivesEveryNameBackWithoutEscapesOfItsOwn)
+{
+    ts::TempDir folder, output;
+    const std::set<std::string> names{"tab\there.png", "line\nbreak.png", "not-utf8-\xff\xfe.png", "plain.png"};
+    std::set<QByteArray> expected;
+    for (const std::string &name : names) {
+        writeSmallPicture(folder.file(name));
+        expected.insert(QByteArray::fromStdString(folder.file(name)));
+    }
+    const ScanOutcome outcome = runDupscan({"--json", "--keep", "best", "--no-store", folder.path()}, output.path());
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(ts::readBytes(output.file("groups.txt"))));
+    EXPECT_EQ(document["schema"].toString(), "dupfinder-results");
+    EXPECT_EQ(document["version"].toInt(), 1);
+    const QJsonArray groups = document["groups"].toArray();
+    ASSERT_EQ(groups.size(), 1);
+    std::set<QByteArray> found;
+    int kept = 0;
+    for (const QJsonValue &picture : groups[0]["pictures"].toArray()) {
+        const QJsonObject entry = picture.toObject();
+        found.insert(entry.contains("pathBytes") ? QByteArray::fromBase64(entry["pathBytes"].toString().toLatin1())
+                                                 : entry["path"].toString().toUtf8());
+        kept += entry["kept"].toBool();
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(kept, 1);
+}
 
 } // namespace
