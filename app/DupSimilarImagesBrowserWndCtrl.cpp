@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -125,6 +126,9 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     QAction *recentlyRemoved = file->addAction(QStringLiteral("Recently Remo&ved…"), this,
                                                &DupSimilarImagesBrowserWndCtrl::showRecentlyRemoved);
     recentlyRemoved->setObjectName(QStringLiteral("actionRecentlyRemoved"));
+    QAction *exportResults = file->addAction(QStringLiteral("&Export Results…"), this,
+                                             &DupSimilarImagesBrowserWndCtrl::exportResults);
+    exportResults->setObjectName(QStringLiteral("actionExportResults"));
     file->addSeparator();
     file->addAction(_ui->actionClose);
     QAction *quit = file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, qApp, &QCoreApplication::quit);
@@ -549,6 +553,52 @@ void DupSimilarImagesBrowserWndCtrl::startRemoval(const EngSimilarResult::Groups
             removalDidEnd(toTrash, journal, std::move(walked));
         });
     });
+}
+
+void DupSimilarImagesBrowserWndCtrl::exportResults()
+{
+    auto *dialog = new QFileDialog(_window, QStringLiteral("Export Results"), QString(),
+                                   QString::fromLatin1(ResultsExport::kNameFilters));
+    dialog->setObjectName(QStringLiteral("exportResultsDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->selectFile(QStringLiteral("DupFinder results.json"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The suffix follows the format chosen in the dialog.
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString &filter) {
+        dialog->setDefaultSuffix(filter.startsWith(QStringLiteral("CSV")) ? QStringLiteral("csv")
+                                                                          : QStringLiteral("json"));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, &DupSimilarImagesBrowserWndCtrl::exportResultsTo);
+    dialog->open();
+}
+
+EngResultsDocument::Distance DupSimilarImagesBrowserWndCtrl::signatureDistance() const
+{
+    if (!_appDelegate)
+        return {};
+    // Only the signature distance is asked: the level, which a scan may be
+    // changing meanwhile, is not read.
+    return [context = _appDelegate->similarContext()](const EngImageSignature &image, const EngImageSignature &kept) {
+        return EngPairDecision{context->context(), 0, 0, context->fixForTexts()}.distance(image, kept);
+    };
+}
+
+bool DupSimilarImagesBrowserWndCtrl::exportResultsTo(const QString &path)
+{
+    const QString failure = ResultsExport::write(EngResultsDocument(similarImagesItems(), signatureDistance()), path);
+    if (failure.isEmpty())
+        return true;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("The Results Were Not Exported"),
+                                QStringLiteral("The results could not be written to [%1].").arg(path),
+                                QMessageBox::Ok, _window);
+    box->setObjectName(QStringLiteral("exportRefused"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(failure);
+    box->open();
+    return false;
 }
 
 void DupSimilarImagesBrowserWndCtrl::showRemovalRefused(const QString &reason)

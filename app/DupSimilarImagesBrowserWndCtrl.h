@@ -4,6 +4,7 @@
 #include "app/CurrentGroupPictures.h"
 #include "app/RemovalPlan.h"
 #include "app/RemovalReport.h"
+#include "app/ResultsExport.h"
 #include "app/SimilarGroupsDisplayList.h"
 #include "app/SimilarImagesBrowsing.h"
 
@@ -112,6 +113,12 @@ public:
     // Puts back the latest removal that has pictures in the Trash, into
     // their groups when they are those shown, after a restart too.
     void undoLastRemoval();
+    // File › Export Results…: asks for a file (window-modal), then writes
+    // every group to it as JSON or CSV (see ResultsExport).
+    void exportResults();
+    // Writes every group the window holds, searched for or not, to the file;
+    // a failure is shown with its reason. True once written.
+    bool exportResultsTo(const QString &path);
     // File › Recently Removed…: every past removal, to restore.
     void showRecentlyRemoved();
     // Edit › Preferred Folders…: the folders kept first, to forget.
@@ -194,6 +201,9 @@ private:
     void forgetLastRemoval();
     // A window-modal list of the pictures that did not go (or come back).
     void showFailures(const QString &message, const QStringList &failures);
+    // The pair decision of the scan's context, when the application
+    // controller is there to say.
+    EngResultsDocument::Distance signatureDistance() const;
 
     std::unique_ptr<Ui::DupSimilarImagesBrowserWndCtrl> _ui;
     QPointer<QWidget> _window;

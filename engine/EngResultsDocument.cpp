@@ -69,7 +69,7 @@ EngResultsDocument::Row EngResultsDocument::rowOf(int group, const EngSimilarIma
     row.height = static_cast<std::int64_t>(image.resolution().height);
     row.size = image.size();
     row.modifiedNanoseconds = image.modifiedNanoseconds();
-    if (kept)
+    if (kept && distance)
         row.distanceToKept = row.kept ? 0.0 : distance(image, *kept);
     return row;
 }

@@ -28,7 +28,8 @@ public:
     static constexpr int kSchemaVersion = 1;
     static constexpr const char *kSchemaName = "dupfinder-results";
 
-    // The signature distance from a picture to its group's kept copy.
+    // The signature distance from a picture to its group's kept copy; none
+    // writes no distances.
     using Distance = std::function<double(const EngImageSignature &, const EngImageSignature &)>;
 
     EngResultsDocument(const EngSimilarResult::Groups &groups, const Distance &distance);
@@ -47,7 +48,7 @@ private:
         std::int64_t height = 0;
         std::uint64_t size = 0;
         std::int64_t modifiedNanoseconds = 0; // 0: not known
-        std::optional<double> distanceToKept; // none: the group kept no copy
+        std::optional<double> distanceToKept; // none: no kept copy, or no distance given
     };
     static Row rowOf(int group, const EngSimilarImages &owner, const EngImageSignature &image,
                      const EngImageSignature *kept, const Distance &distance);

@@ -12,6 +12,8 @@
 #include "app/RemovalJournal.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Path.h"
+#include "tests/support/JsonSchemaCheck.h"
 #include "tests/support/ReadOnlyFolder.h"
 
 #include "views/DupImageListView.h"
@@ -21,12 +23,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <cstdlib>
+#include <map>
 
 namespace apptest {
 namespace {
@@ -381,6 +388,81 @@ TEST(EndToEnd, ReasonsInTheRowsAndTheOtherGroupingScansAgain)
     QTRY_VERIFY_WITH_TIMEOUT(scanning.count() == 4, kScanTimeoutMs);
     EXPECT_EQ(GroupingChoice::grouping(), GroupingChoice::Grouping::WholePhotos);
     QTRY_VERIFY(browser.window()->isVisible());
+    browser.window()->close();
+}
+
+// Picks the file in the dialog File › Export Results… opens, as a person would.
+void exportThroughTheMenu(DupSimilarImagesBrowserWndCtrl &browser, const QString &path)
+{
+    browser.menuBar()->findChild<QAction *>(QStringLiteral("actionExportResults"))->trigger();
+    auto *dialog = browser.window()->findChild<QFileDialog *>(QStringLiteral("exportResultsDialog"));
+    ASSERT_TRUE(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->selectFile(path);
+    const QPointer<QFileDialog> closing(dialog);
+    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+    QTRY_VERIFY(!closing); // the dialog goes once it has been answered
+}
+
+TEST(EndToEnd, ExportedResultsMeetTheSchemaAndKeepEveryName)
+{
+    Identity identity;
+    resetKeepChoices();
+    ts::TempDir dir(homeFolder("HOME").toStdString()), exported;
+    const QString folder = fixtureFolder(dir);
+    const std::string holiday = folder.toStdString();
+    for (const char *name : {"/tab\there.png", "/not-utf8-\xe9.png"})
+        std::filesystem::copy_file(holiday + "/copy0.png", holiday + name);
+    DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    RecordingAlerts alerts;
+    MainWindowLayout layout(browser, alerts);
+    ts::showAndWait(layout.window());
+    layout.appDelegate().dragFolders({folder});
+    QTest::mouseClick(layout.ui().startButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(browser.window()->isVisible(), kScanTimeoutMs);
+    auto *rows = browser.window()->findChild<DupImageListView *>("detailImageListView");
+    ASSERT_EQ(rows->numberOfImages(), 6u);
+
+    const QString json = QString::fromStdString(exported.file("results.json"));
+    exportThroughTheMenu(browser, json);
+    QFile written(json);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QJsonObject document = QJsonDocument::fromJson(written.readAll()).object();
+    const QJsonObject schema = ts::resultsSchema();
+    QStringList faults;
+    ts::JsonSchemaCheck(schema).check(document, schema, "document", &faults);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    ASSERT_EQ(document["groups"].toArray().size(), 1);
+    // Each picture's check mark, by its path's bytes, as the window shows it.
+    std::map<QByteArray, bool> shown, found;
+    int kept = 0;
+    for (std::uint64_t i = 0; i < rows->numberOfImages(); ++i) {
+        const auto picture = rows->imageSignatureAtIndex(i);
+        shown[platform::pathToBytes(picture->pathfile())] = picture->flagSelected();
+    }
+    for (const QJsonValue &value : document["groups"][0]["pictures"].toArray()) {
+        const QJsonObject picture = value.toObject();
+        found[picture.contains("pathBytes") ? QByteArray::fromBase64(picture["pathBytes"].toString().toLatin1())
+                                            : picture["path"].toString().toUtf8()] = picture["checked"].toBool();
+        kept += picture["kept"].toBool();
+        EXPECT_NE(picture["checked"].toBool(), picture["kept"].toBool());
+    }
+    EXPECT_EQ(found, shown);
+    EXPECT_TRUE(found.count(QByteArray::fromStdString(holiday) + "/not-utf8-\xe9.png"));
+    EXPECT_EQ(kept, 1);
+
+    const QString csv = QString::fromStdString(exported.file("results.csv"));
+    exportThroughTheMenu(browser, csv);
+    const std::string table = ts::readBytes(csv.toStdString());
+    EXPECT_EQ(table.rfind("group,path,checked,kept,kept_reason,", 0), 0u) << table;
+    EXPECT_NE(table.find(holiday + "/not-utf8-\xe9.png,"), std::string::npos) << "CSV keeps the bytes";
+
+    // A file that cannot be written says why, and leaves nothing behind.
+    EXPECT_FALSE(browser.exportResultsTo(QString::fromStdString(exported.file("missing/results.json"))));
+    auto *refused = browser.window()->findChild<QMessageBox *>(QStringLiteral("exportRefused"));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->informativeText().isEmpty());
+    refused->close();
     browser.window()->close();
 }
 
