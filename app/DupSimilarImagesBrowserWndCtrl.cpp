@@ -129,6 +129,13 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     QAction *exportResults = file->addAction(QStringLiteral("&Export Results…"), this,
                                              &DupSimilarImagesBrowserWndCtrl::exportResults);
     exportResults->setObjectName(QStringLiteral("actionExportResults"));
+    // Ctrl+R as Scan in the main window: the same folders, with the store.
+    QAction *rescan = file->addAction(QStringLiteral("Re&scan"), QKeySequence(Qt::CTRL | Qt::Key_R), this,
+                                      &DupSimilarImagesBrowserWndCtrl::scanAgain);
+    rescan->setObjectName(QStringLiteral("actionRescan"));
+    connect(file, &QMenu::aboutToShow, rescan, [this, rescan] {
+        rescan->setEnabled(!_removing && _appDelegate && _appDelegate->canStartScan());
+    });
     file->addSeparator();
     file->addAction(_ui->actionClose);
     QAction *quit = file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, qApp, &QCoreApplication::quit);
@@ -201,8 +208,8 @@ GroupingChoice &DupSimilarImagesBrowserWndCtrl::groupingChoice()
     return *_groupingChoice;
 }
 
-// The groups shown were made the other way: closing the window brings the
-// main window back with its folders, where the scan runs under its overlay
+// File › Rescan, or the groups shown were made the other way: closing the
+// window brings the main window back with its folders, where the scan runs under its overlay
 // and hands its groups back here. The signature store makes it quick.
 void DupSimilarImagesBrowserWndCtrl::scanAgain()
 {

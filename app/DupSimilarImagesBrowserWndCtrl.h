@@ -184,7 +184,7 @@ private:
     // The told count, or the pictures of the groups when none was told or
     // the groups hold more.
     std::uint64_t numberOfScannedImages() const;
-    // The folders scanned again with the grouping just chosen, as Scan in
+    // The folders scanned again (with the grouping just chosen), as Scan in
     // the main window does, unless a removal runs.
     void scanAgain();
     void awakeFromNib();

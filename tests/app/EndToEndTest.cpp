@@ -466,5 +466,34 @@ TEST(EndToEnd, ExportedResultsMeetTheSchemaAndKeepEveryName)
     browser.window()->close();
 }
 
+TEST(EndToEnd, CtrlRInTheResultsScansTheSameFoldersAgain)
+{
+    Identity identity;
+    resetKeepChoices();
+    ts::TempDir dir(homeFolder("HOME").toStdString());
+    const QString folder = fixtureFolder(dir);
+    DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    RecordingAlerts alerts;
+    MainWindowLayout layout(browser, alerts);
+    ts::showAndWait(layout.window());
+    AppDelegate &app = layout.appDelegate();
+    app.dragFolders({folder});
+    QTest::mouseClick(layout.ui().startButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(browser.window()->isVisible(), kScanTimeoutMs);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser.window()));
+    // A fifth copy arrives meanwhile: the rescan finds it.
+    std::filesystem::copy_file(folder.toStdString() + "/copy0.png", folder.toStdString() + "/copy3.png");
+
+    QSignalSpy scanning(&app, &AppDelegate::isScaningChanged);
+    QTest::keyClick(browser.window(), Qt::Key_R, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(scanning.count() == 2, kScanTimeoutMs);
+    QTRY_VERIFY(browser.window()->isVisible());
+    EXPECT_EQ(app.folders(), QStringList{folder});
+    auto *rows = browser.window()->findChild<DupImageListView *>("detailImageListView");
+    EXPECT_EQ(rows->numberOfImages(), 5u);
+    EXPECT_TRUE(alerts.shown.empty());
+    browser.window()->close();
+}
+
 } // namespace
 } // namespace apptest
