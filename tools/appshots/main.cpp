@@ -11,7 +11,7 @@
 //
 // Drives the real windows and controllers on fixture folders; writes
 // main-window-empty.png, main-window-folders.png, main-window-scan.png,
-// results-browser.png, results-reasons.png, results-edit-menu.png,
+// results-browser.png, results-reasons.png, results-edit-menu.png, results-file-menu.png,
 // results-menu.png, results-icons.png, removal-confirmation.png,
 // removal-report.png, results-scan-problems.png, removal-sweeping.png,
 // removal-under-search.png, recently-removed.png and
@@ -100,21 +100,21 @@ bool saveScreenArea(const QRect &area, const QString &folder, const char *name)
     return false;
 }
 
-// The Edit menu open over the results window.
-bool shootMenu(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+// A menu of the menu bar (by its position) open over the results window.
+bool shootMenu(DupSimilarImagesBrowserWndCtrl &browser, const QString &output, int position, const char *name)
 {
     QWidget *window = browser.window();
     QMenuBar *bar = browser.menuBar();
-    QAction *edit = bar->actions().value(1);
-    bar->setActiveAction(edit);
-    QMenu *menu = edit ? edit->menu() : nullptr;
+    QAction *title = bar->actions().value(position);
+    bar->setActiveAction(title);
+    QMenu *menu = title ? title->menu() : nullptr;
     if (!menu || !QTest::qWaitForWindowExposed(menu))
         return false;
     QTest::qWait(200);
     // The window's top, down to just below the open menu.
     QRect area = window->frameGeometry().united(menu->geometry());
     area.setBottom(menu->geometry().bottom() + kMenuShotMargin);
-    const bool saved = saveScreenArea(area, output, "results-edit-menu.png");
+    const bool saved = saveScreenArea(area, output, name);
     menu->close();
     return saved;
 }
@@ -347,7 +347,8 @@ bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &fold
     return QTest::qWaitForWindowExposed(browser.window())
         && selectGroupNaming(browser, QStringLiteral("beach edited.png"))
         && save(*browser.window(), output, "results-browser.png") && shootReasons(browser, output)
-        && shootMenu(browser, output)
+        && shootMenu(browser, output, 1, "results-edit-menu.png")
+        && shootMenu(browser, output, 0, "results-file-menu.png")
         && shootMenuAndTiles(browser, output) && shootScanProblems(app, folders, output)
         && shootRemovalUnderSearch(browser, output) && shootRemoval(browser, output)
         && shootRecentlyRemoved(browser, output);
