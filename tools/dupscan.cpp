@@ -1,7 +1,8 @@
 // Scans folders the way the application does and prints the groups:
 //
 //   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]
-//           [--grouping families|rule] [--keep best|first] [--no-store | --store FILE] [--] FOLDER...
+//           [--grouping families|rule] [--keep best|first] [--no-store | --store FILE]
+//           [--exclude PATTERN]... [--include-hidden] [--] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
@@ -21,6 +22,11 @@
 // grouping index (the two must print the same). Records are kept between runs
 // in the application's signature store, or in FILE; --no-store signs every
 // picture afresh and keeps nothing.
+// --exclude passes over the sub-folders whose full path matches the glob
+// PATTERN (`*` spans "/" too, case-sensitive, as in the application's
+// Excluded Folders); it may be given several times, and a pattern that does
+// not parse is an error. Hidden sub-folders are passed over unless
+// --include-hidden. Each folder passed over is told with the scan's report.
 
 #include "CommandLineNumbers.h"
 #include "engine/EngBestCopy.h"
@@ -52,6 +58,8 @@ struct Options {
     Marks marks = Marks::GroupingRule;
     bool useStore = true;
     QString storeLocation = EngSignatureStore::defaultLocation();
+    QStringList excluded;
+    bool includeHidden = false;
     QStringList folders;
 };
 
@@ -62,7 +70,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]\n"
                  "               [--grouping families|rule] [--keep best|first] [--no-store | --store FILE]\n"
-                 "               [--] FOLDER...\n"
+                 "               [--exclude PATTERN]... [--include-hidden] [--] FOLDER...\n"
                  "Prints one line per group, paths separated by tabs, \"*\" before a checked one; in paths a tab\n"
                  "is written \\t, a newline \\n and a backslash \\\\.\n");
     return kUsageError;
@@ -130,6 +138,17 @@ bool parseLookAhead(const char *text, Options *options)
     return true;
 }
 
+bool parseExclusion(const char *text, Options *options)
+{
+    const QString pattern = platform::pathFromBytes(text);
+    if (const std::optional<QString> error = EngFolderExclusions::patternError(pattern)) {
+        std::fprintf(stderr, "dupscan: --exclude %s: %s\n", text, error->toLocal8Bit().constData());
+        return false;
+    }
+    options->excluded.append(pattern);
+    return true;
+}
+
 bool parse(int argc, char **argv, Options *options)
 {
     bool optionsEnded = false;
@@ -163,10 +182,15 @@ bool parse(int argc, char **argv, Options *options)
                 options->grouping = EngSimilarContext::Grouping::AsFound;
             else
                 return false;
+        } else if (std::strcmp(argument, "--exclude") == 0 && hasValue) {
+            if (!parseExclusion(argv[++i], options))
+                return false;
         } else if (std::strcmp(argument, "--store") == 0 && hasValue)
             options->storeLocation = platform::pathFromBytes(argv[++i]);
         else if (std::strcmp(argument, "--no-store") == 0)
             options->useStore = false;
+        else if (std::strcmp(argument, "--include-hidden") == 0)
+            options->includeHidden = true;
         else if (std::strcmp(argument, "--recursive") == 0)
             options->recursive = true;
         else if (std::strcmp(argument, "--progress") == 0)
@@ -251,6 +275,7 @@ int main(int argc, char **argv)
     context->setLookAhead(options.lookAhead);
     context->setIndexedGrouping(!options.plainGrouping);
     context->setGrouping(options.grouping);
+    context->setFolderExclusions(EngFolderExclusions(options.excluded, options.includeHidden));
     if (options.useStore)
         context->setSignatureStore(std::make_shared<EngSignatureStore>(options.storeLocation));
     QElapsedTimer timer;
