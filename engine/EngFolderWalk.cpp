@@ -16,7 +16,8 @@ constexpr std::size_t kMostOpenFolders = 64;
 
 EngFolderWalk::EngFolderWalk(const QStringList &folders, bool recursive, StopRequested stopRequested,
                              EngScanReport *report, EngFolderExclusions exclusions)
-    : _folders(folders), _recursive(recursive), _exclusions(std::move(exclusions)), _stopRequested(std::move(stopRequested)), _report(report)
+    : _folders(folders), _recursive(recursive), _exclusions(std::move(exclusions)),
+      _stopRequested(std::move(stopRequested)), _report(report)
 {
     if (const std::optional<QString> trash = platform::TrashLocations::homeTrash()) {
         const platform::Folder folder = platform::Folder::open(*trash);
