@@ -4,6 +4,7 @@
 #include "FolderContextActions.h"
 #include "DupScanProcessViewCtrl.h"
 #include "FolderArrayController.h"
+#include "ExcludedFolders.h"
 #include "GroupingChoice.h"
 #include "KeepChoices.h"
 #include "RemovalHistory.h"
@@ -323,6 +324,7 @@ void AppDelegate::startScan(QObject *)
     _scanRunning = true;
     const std::shared_ptr<EngSimilarContext> context = similarContext();
     context->setGrouping(GroupingChoice::grouping());
+    context->setFolderExclusions(ExcludedFolders::exclusions());
     context->findSimilarImagesAtFolders_withProcess_recursive(
         folders(), [this](const std::shared_ptr<EngSimilarResult> &result) { scanProgress(*result); }, _recursive);
 }

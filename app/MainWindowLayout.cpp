@@ -2,6 +2,7 @@
 
 #include "AlertPresenter.h"
 #include "DupSimilarImagesBrowserWndCtrl.h"
+#include "ExcludedFoldersWindow.h"
 #include "PreferredFoldersWindow.h"
 #include "RecentlyRemovedWindow.h"
 #include "RemovalHistory.h"
@@ -80,6 +81,7 @@ void MainWindowLayout::connectMenuItems()
     QObject::connect(_ui->actionQuit, &QAction::triggered, _window.get(), &QWidget::close);
     QObject::connect(_ui->actionRecentlyRemoved, &QAction::triggered, _window.get(), [this] { showRecentlyRemoved(); });
     QObject::connect(_ui->actionPreferredFolders, &QAction::triggered, _window.get(), [this] { showPreferredFolders(); });
+    QObject::connect(_ui->actionExcludedFolders, &QAction::triggered, _window.get(), [this] { showExcludedFolders(); });
     // A menu of the main window opens only while it is the key window, even
     // when the desktop has not yet told so after an alert.
     for (QMenu *menu : {_ui->fileMenu, _ui->helpMenu})
@@ -111,6 +113,16 @@ void MainWindowLayout::showPreferredFolders()
     _preferredFolders->show();
     _preferredFolders->raise();
     _preferredFolders->activateWindow();
+}
+
+void MainWindowLayout::showExcludedFolders()
+{
+    if (!_excludedFolders)
+        _excludedFolders = new ExcludedFoldersWindow(_window.get());
+    _excludedFolders->reloadData();
+    _excludedFolders->show();
+    _excludedFolders->raise();
+    _excludedFolders->activateWindow();
 }
 
 void MainWindowLayout::bindControls()

@@ -11,6 +11,7 @@ namespace Ui {
 class MainWindow;
 }
 class QMainWindow;
+class ExcludedFoldersWindow;
 class PreferredFoldersWindow;
 class RecentlyRemovedWindow;
 
@@ -36,6 +37,8 @@ public:
     void showRecentlyRemoved();
     // File › Preferred Folders…, over the main window.
     void showPreferredFolders();
+    // File › Excluded Folders…, over the main window.
+    void showExcludedFolders();
 
 private:
     void connectOutlets();
@@ -48,4 +51,5 @@ private:
     AppDelegate _appDelegate;
     QPointer<RecentlyRemovedWindow> _recentlyRemoved;   // a child of the window
     QPointer<PreferredFoldersWindow> _preferredFolders; // a child of the window
+    QPointer<ExcludedFoldersWindow> _excludedFolders;   // a child of the window
 };

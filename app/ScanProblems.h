@@ -9,7 +9,7 @@
 
 // What a scan passed over, as the user is told it after the scan: one line
 // that sums it up ("2 pictures could not be read, 1 folder could not be
-// scanned") and the paths with their reasons.
+// scanned, 3 folders excluded") and the paths with their reasons.
 class ScanProblems {
 public:
     ScanProblems() = default;

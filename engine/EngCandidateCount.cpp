@@ -5,10 +5,11 @@
 #include <system_error>
 
 std::optional<std::uint64_t> EngCandidateCount::count(const QStringList &folders, bool recursive,
-                                                      const StopRequested &stopRequested)
+                                                      const StopRequested &stopRequested,
+                                                      const EngFolderExclusions &exclusions)
 {
     // No report: the scan's own walk reports what it passes over.
-    EngFolderWalk walk(folders, recursive, stopRequested);
+    EngFolderWalk walk(folders, recursive, stopRequested, nullptr, exclusions);
     std::uint64_t total = 0;
     while (walk.nextCandidate())
         ++total;
@@ -17,15 +18,16 @@ std::optional<std::uint64_t> EngCandidateCount::count(const QStringList &folders
     return total;
 }
 
-EngCandidateCount::EngCandidateCount(QStringList folders, bool recursive, StopRequested stopRequested,
-                                     Counted counted)
+EngCandidateCount::EngCandidateCount(QStringList folders, bool recursive, EngFolderExclusions exclusions,
+                                     StopRequested stopRequested, Counted counted)
 {
     const StopRequested stopped = [this, stopRequested = std::move(stopRequested)] {
         return _stopped.load() || stopRequested();
     };
     try {
-        _thread = std::thread([folders = std::move(folders), recursive, stopped, counted = std::move(counted)] {
-            if (const std::optional<std::uint64_t> total = count(folders, recursive, stopped))
+        _thread = std::thread([folders = std::move(folders), recursive, exclusions = std::move(exclusions), stopped,
+                               counted = std::move(counted)] {
+            if (const std::optional<std::uint64_t> total = count(folders, recursive, stopped, exclusions))
                 counted(*total);
         });
     } catch (const std::system_error &) {

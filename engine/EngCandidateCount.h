@@ -23,13 +23,15 @@ public:
 
     // Counts on the calling thread; none when stopped before the end.
     static std::optional<std::uint64_t> count(const QStringList &folders, bool recursive,
-                                              const StopRequested &stopRequested);
+                                              const StopRequested &stopRequested,
+                                              const EngFolderExclusions &exclusions = {});
 
     // Counts on a thread of its own, beside the scan and outside the worker
     // pool, so the scan's signing keeps every worker. `counted` runs on that
     // thread with the total, unless the count was stopped first. Should the
     // system refuse a thread, nothing is counted.
-    EngCandidateCount(QStringList folders, bool recursive, StopRequested stopRequested, Counted counted);
+    EngCandidateCount(QStringList folders, bool recursive, EngFolderExclusions exclusions,
+                      StopRequested stopRequested, Counted counted);
     // Stops the count at its next folder entry and waits for its thread.
     ~EngCandidateCount();
     EngCandidateCount(const EngCandidateCount &) = delete;

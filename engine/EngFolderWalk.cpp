@@ -15,8 +15,9 @@ constexpr std::size_t kMostOpenFolders = 64;
 } // namespace
 
 EngFolderWalk::EngFolderWalk(const QStringList &folders, bool recursive, StopRequested stopRequested,
-                             EngScanReport *report)
-    : _folders(folders), _recursive(recursive), _stopRequested(std::move(stopRequested)), _report(report)
+                             EngScanReport *report, EngFolderExclusions exclusions)
+    : _folders(folders), _recursive(recursive), _exclusions(std::move(exclusions)),
+      _stopRequested(std::move(stopRequested)), _report(report)
 {
     if (const std::optional<QString> trash = platform::TrashLocations::homeTrash()) {
         const platform::Folder folder = platform::Folder::open(*trash);
@@ -25,8 +26,9 @@ EngFolderWalk::EngFolderWalk(const QStringList &folders, bool recursive, StopReq
     }
 }
 
-EngFolderWalk::EngFolderWalk(const QString &folder, bool recursive, StopRequested stopRequested, EngScanReport *report)
-    : EngFolderWalk(QStringList{folder}, recursive, std::move(stopRequested), report)
+EngFolderWalk::EngFolderWalk(const QString &folder, bool recursive, StopRequested stopRequested, EngScanReport *report,
+                             EngFolderExclusions exclusions)
+    : EngFolderWalk(QStringList{folder}, recursive, std::move(stopRequested), report, std::move(exclusions))
 {
 }
 
@@ -210,6 +212,11 @@ void EngFolderWalk::enter(platform::Folder folder, const QString &path, const QB
         return;
     if (isTrash(folder, path, name)) {
         skip(path, EngScanReport::kTrashFolder);
+        return;
+    }
+    // A folder given to the walk (no name) is the user's own choice.
+    if (!name.isEmpty() && _exclusions.excludes(path, platform::pathFromBytes(name))) {
+        skip(path, EngScanReport::kExcludedFolder);
         return;
     }
     _foldersEntered.insert(identity);

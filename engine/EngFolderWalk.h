@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngFolderExclusions.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngScanReport.h"
 #include "platform/FileSystem.h"
@@ -33,7 +34,8 @@
 // Trash (see platform::TrashLocations), whatever the folders given: a
 // picture thrown away is not one of the library's, and its copy still in the
 // library must not be taken for its duplicate. Each Trash passed over goes to
-// the report too.
+// the report too. Nor does it enter the sub-folders the exclusions name
+// (hidden ones, unless included), each reported as excluded.
 class EngFolderWalk {
 public:
     using StopRequested = std::function<bool()>;
@@ -41,9 +43,9 @@ public:
     // The folders are walked in order; each should be a folder no other one
     // covers (see EngSimilarContext::filterSubfolders_recursive).
     EngFolderWalk(const QStringList &folders, bool recursive, StopRequested stopRequested,
-                  EngScanReport *report = nullptr);
+                  EngScanReport *report = nullptr, EngFolderExclusions exclusions = {});
     EngFolderWalk(const QString &folder, bool recursive, StopRequested stopRequested,
-                  EngScanReport *report = nullptr);
+                  EngScanReport *report = nullptr, EngFolderExclusions exclusions = {});
 
     // The next picture file, open, or none when the walk is over or was
     // stopped. The stop request is asked before every entry of every folder.
@@ -91,6 +93,7 @@ private:
     QStringList _folders;
     qsizetype _nextFolder = 0;
     bool _recursive;
+    EngFolderExclusions _exclusions;
     StopRequested _stopRequested;
     EngScanReport *_report;
     std::vector<Frame> _frames;

@@ -5,6 +5,7 @@ const QString EngScanReport::kNotAFolder = QStringLiteral("not a folder");
 const QString EngScanReport::kFolderUnreadable = QStringLiteral("folder cannot be read");
 const QString EngScanReport::kFolderChanged = QStringLiteral("folder changed during the scan");
 const QString EngScanReport::kTrashFolder = QStringLiteral("a Trash: what was thrown away is not scanned");
+const QString EngScanReport::kExcludedFolder = QStringLiteral("excluded from the scan");
 const QString EngScanReport::kNotARegularFile = QStringLiteral("not a regular file");
 const QString EngScanReport::kFileUnreadable = QStringLiteral("file cannot be opened");
 const QString EngScanReport::kPictureUnreadable = QStringLiteral("picture cannot be read");
@@ -12,7 +13,8 @@ const QString EngScanReport::kPictureUnreadable = QStringLiteral("picture cannot
 bool EngScanReport::isFolderReason(const QString &reason)
 {
     return reason == kFolderMissing || reason == kNotAFolder || reason == kFolderUnreadable
-        || reason == kFolderChanged || reason == kTrashFolder;
+        || reason == kFolderChanged || reason == kTrashFolder
+        || reason == kExcludedFolder;
 }
 
 void EngScanReport::add(const QString &path, const QString &reason)

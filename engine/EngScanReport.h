@@ -22,6 +22,7 @@ public:
     static const QString kFolderUnreadable;
     static const QString kFolderChanged;
     static const QString kTrashFolder;
+    static const QString kExcludedFolder;
     static const QString kNotARegularFile;
     static const QString kFileUnreadable;
     static const QString kPictureUnreadable;

@@ -154,7 +154,8 @@ void EngSimilarContext::startScan(std::shared_ptr<EngSimilarResult> result, QStr
             // the count has nothing left to tell, and stops.
             std::optional<EngCandidateCount> count;
             if (process)
-                count.emplace(folders, recursive, [context = self.get()] { return context->terminalFind(); },
+                count.emplace(folders, recursive, self->_folderExclusions,
+                              [context = self.get()] { return context->terminalFind(); },
                               [result](std::uint64_t total) { result->setNumberOfCandidateFiles(total); });
             self->walkFolders(result, folders, process, recursive, concurrent);
         }
@@ -179,7 +180,7 @@ void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &res
                                     const ProgressCallback &process, bool recursive, bool concurrent)
 {
     const auto stopRequested = [this] { return terminalFind(); };
-    EngFolderWalk walk(folders, recursive, stopRequested, &result->scanReport());
+    EngFolderWalk walk(folders, recursive, stopRequested, &result->scanReport(), _folderExclusions);
     {
         EngRecordLookAhead records([&walk] { return walk.nextCandidate(); },
                                    [this, report = walk.report()](const EngPictureFile &picture) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngFolderExclusions.h"
 #include "engine/EngImageSignature.h"
 #include "engine/EngPairDecision.h"
 #include "engine/EngPictureFile.h"
@@ -168,6 +169,10 @@ public:
     };
     Grouping grouping() const { return _grouping; }
     void setGrouping(Grouping grouping) { _grouping = grouping; }
+    // The sub-folders scans pass over (by default the hidden ones). Takes
+    // effect at the next scan.
+    const EngFolderExclusions &folderExclusions() const { return _folderExclusions; }
+    void setFolderExclusions(EngFolderExclusions exclusions) { _folderExclusions = std::move(exclusions); }
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
     // At most this many records made ahead are grouped together: their
     // search reads the grouping index once for all of them. A large index does
@@ -234,4 +239,5 @@ private:
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
     Grouping _grouping = Grouping::AsFound;
+    EngFolderExclusions _folderExclusions;
 };

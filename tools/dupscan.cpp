@@ -2,7 +2,7 @@
 //
 //   dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]
 //           [--grouping families|rule] [--keep best|first] [--no-store | --store FILE] [--json]
-//           [--] FOLDER...
+//           [--exclude PATTERN]... [--exclude-hidden] [--] FOLDER...
 //
 // One line per group, in the order the groups were made: its pictures' paths
 // in order of addition, separated by tabs, "*" before a checked one. Then
@@ -25,6 +25,12 @@
 // --json prints the groups of two pictures or more as the application's
 // File › Export Results… writes them instead (docs/results-schema.json):
 // paths as JSON strings, with the exact bytes of one that is not UTF-8.
+// --exclude passes over the sub-folders whose full path matches the glob
+// PATTERN (`*` spans "/" too, case-sensitive, as in the application's
+// Excluded Folders); it may be given several times, and a pattern that does
+// not parse is an error. Hidden sub-folders are scanned, as they always were
+// here, unless --exclude-hidden (the application passes them over by
+// default). Each folder passed over is told with the scan's report.
 
 #include "CommandLineNumbers.h"
 #include "engine/EngBestCopy.h"
@@ -58,6 +64,8 @@ struct Options {
     bool useStore = true;
     bool json = false;
     QString storeLocation = EngSignatureStore::defaultLocation();
+    QStringList excluded;
+    bool includeHidden = true;
     QStringList folders;
 };
 
@@ -68,7 +76,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: dupscan [--level L] [--recursive] [--progress] [--look-ahead N] [--plain-grouping]\n"
                  "               [--grouping families|rule] [--keep best|first] [--no-store | --store FILE]\n"
-                 "               [--json] [--] FOLDER...\n"
+                 "               [--json] [--exclude PATTERN]... [--exclude-hidden] [--] FOLDER...\n"
                  "Prints one line per group, paths separated by tabs, \"*\" before a checked one; in paths a tab\n"
                  "is written \\t, a newline \\n and a backslash \\\\. --json prints the groups as JSON instead.\n");
     return kUsageError;
@@ -136,6 +144,17 @@ bool parseLookAhead(const char *text, Options *options)
     return true;
 }
 
+bool parseExclusion(const char *text, Options *options)
+{
+    const QString pattern = platform::pathFromBytes(text);
+    if (const std::optional<QString> error = EngFolderExclusions::patternError(pattern)) {
+        std::fprintf(stderr, "dupscan: --exclude %s: %s\n", text, error->toLocal8Bit().constData());
+        return false;
+    }
+    options->excluded.append(pattern);
+    return true;
+}
+
 bool parse(int argc, char **argv, Options *options)
 {
     bool optionsEnded = false;
@@ -169,10 +188,15 @@ bool parse(int argc, char **argv, Options *options)
                 options->grouping = EngSimilarContext::Grouping::AsFound;
             else
                 return false;
+        } else if (std::strcmp(argument, "--exclude") == 0 && hasValue) {
+            if (!parseExclusion(argv[++i], options))
+                return false;
         } else if (std::strcmp(argument, "--store") == 0 && hasValue)
             options->storeLocation = platform::pathFromBytes(argv[++i]);
         else if (std::strcmp(argument, "--no-store") == 0)
             options->useStore = false;
+        else if (std::strcmp(argument, "--exclude-hidden") == 0)
+            options->includeHidden = false;
         else if (std::strcmp(argument, "--recursive") == 0)
             options->recursive = true;
         else if (std::strcmp(argument, "--json") == 0)
@@ -273,6 +297,7 @@ int main(int argc, char **argv)
     context->setLookAhead(options.lookAhead);
     context->setIndexedGrouping(!options.plainGrouping);
     context->setGrouping(options.grouping);
+    context->setFolderExclusions(EngFolderExclusions(options.excluded, options.includeHidden));
     if (options.useStore)
         context->setSignatureStore(std::make_shared<EngSignatureStore>(options.storeLocation));
     QElapsedTimer timer;

@@ -4,9 +4,13 @@
 
 #include "app/DupScanProcessViewCtrl.h"
 #include "app/GroupingChoice.h"
+#include "app/ExcludedFolders.h"
 #include "engine/EngSimilarContext.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -260,6 +264,75 @@ TEST_F(ScanProblemsTold, TheBrowserIsToldWithTheGroups)
     ASSERT_EQ(browser.problems.size(), 1u);
     EXPECT_EQ(browser.problems[0].detailedText(), expectedDetails());
 
+}
+
+// A library whose NAS index and hidden cache hold copies of its picture:
+// the patterns are set in File › Excluded Folders…, as the user would.
+class ExcludedFoldersScan : public Scan {
+protected:
+    QString library, index, cache;
+
+    void SetUp() override
+    {
+        Scan::SetUp();
+        // The settings outlive each test: every one starts from the defaults.
+        for (const QString &pattern : ExcludedFolders::patterns())
+            ExcludedFolders::removePattern(pattern);
+        ExcludedFolders::setIncludesHidden(false);
+        library = pictureFolder(dir, "library", 1, 1);
+        index = library + QStringLiteral("/@eaDir");
+        cache = library + QStringLiteral("/.cache");
+        for (const QString &folder : {index, cache}) {
+            std::filesystem::create_directories(folder.toStdString());
+            std::filesystem::copy_file((library + QStringLiteral("/copy0.png")).toStdString(),
+                                       (folder + QStringLiteral("/copy0.png")).toStdString());
+        }
+        dropFolders({library});
+        ui().recursiveSwitch->setChecked(true);
+        ui().actionExcludedFolders->trigger();
+    }
+    template <typename Widget> Widget *dialogChild(const char *name)
+    {
+        auto *child = window().findChild<Widget *>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    void addPattern(const QString &pattern)
+    {
+        dialogChild<QLineEdit>("patternEdit")->setText(pattern);
+        QTest::mouseClick(dialogChild<QPushButton>("addButton"), Qt::LeftButton);
+    }
+};
+
+TEST_F(ExcludedFoldersScan, APatternThatDoesNotParseIsRefusedWithTheReason)
+{
+    addPattern(QStringLiteral("*/[eaDir"));
+    EXPECT_EQ(dialogChild<QLabel>("patternError")->text(), QStringLiteral("Not added: a [ is never closed by a ]."));
+    EXPECT_EQ(dialogChild<QListWidget>("excludedPatterns")->count(), 0);
+    EXPECT_EQ(dialogChild<QLineEdit>("patternEdit")->text(), QStringLiteral("*/[eaDir")) << "left to be corrected";
+    EXPECT_TRUE(ExcludedFolders::patterns().isEmpty());
+}
+
+TEST_F(ExcludedFoldersScan, TheExcludedSubFoldersAreNotScannedAndTheReportSaysSo)
+{
+    addPattern(QStringLiteral("*/@eaDir/*"));
+    EXPECT_EQ(dialogChild<QListWidget>("excludedPatterns")->count(), 1);
+    EXPECT_FALSE(dialogChild<QCheckBox>("includeHiddenSwitch")->isChecked()) << "hidden folders are left out by default";
+    startAndWait();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].informativeText, QStringLiteral("2 pictures were scanned; no two are alike."));
+    const QString details = alerts.shown[0].details;
+    EXPECT_TRUE(details.startsWith(QStringLiteral("2 folders excluded:\n\n"))) << details.toStdString();
+    for (const QString &folder : {index, cache})
+        EXPECT_TRUE(details.contains(folder + QStringLiteral(" — excluded from the scan"))) << details.toStdString();
+
+    // With hidden folders scanned, the cache's copy is found and the index still passed over.
+    dialogChild<QCheckBox>("includeHiddenSwitch")->setChecked(true);
+    startAndWait();
+    ASSERT_EQ(browser.calls.size(), 1u);
+    ASSERT_EQ(browser.scanned.size(), 1u);
+    EXPECT_EQ(browser.scanned[0], 3u);
+    EXPECT_EQ(browser.problems[0].summaryLine(), QStringLiteral("1 folder excluded"));
 }
 
 TEST_F(Scan, TheScanButtonAndItsMenuItemWaitForAFolder)

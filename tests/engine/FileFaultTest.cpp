@@ -349,6 +349,9 @@ TEST_F(RemovalFaults, ARescanPassesTheTrashByAndKeepsWhatIsLeft)
     for (const auto grouping : {EngSimilarContext::Grouping::AsFound, EngSimilarContext::Grouping::WholePhotos}) {
         auto scanner = std::make_shared<EngSimilarContext>();
         scanner->setGrouping(grouping);
+        // The home Trash lies below a hidden folder, which only a scan that
+        // includes hidden folders reaches.
+        scanner->setFolderExclusions(EngFolderExclusions({}, true));
         if (grouping == EngSimilarContext::Grouping::AsFound) {
             ScanRun before = scan(scanner, {qpath(dir.file("library"))}, true);
             const auto groups = before.result->arrayOfSimilarImages();

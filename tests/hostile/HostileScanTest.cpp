@@ -153,6 +153,24 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{"--", "*"};
                     },
                     0, {"\\*/p.png", "similar 0 total 1"}, "", true},
+        CommandCase{"ExcludedAndHiddenSubFoldersArePassedOverAndReported",
+                    [](const ts::TempDir &folder) {
+                        writeSmallPicture(folder.file("a/p.png"));
+                        writeSmallPicture(folder.file("a/@eaDir/p.png"));
+                        writeSmallPicture(folder.file("a/.cache/p.png"));
+                        return std::vector<std::string>{"--recursive", "--exclude", "*/@eaDir/*", "--exclude-hidden",
+                                                        "--no-store", folder.file("a")};
+                    },
+                    0, {"FOLDER/a/p.png", "similar 0 total 1"}, "a/@eaDir"},
+        CommandCase{"HiddenSubFoldersAreScannedUnlessExcluded",
+                    [](const ts::TempDir &folder) {
+                        writeSmallPicture(folder.file("a/.cache/p.png"));
+                        return std::vector<std::string>{"--recursive", "--no-store", folder.file("a")};
+                    },
+                    0, {"FOLDER/a/.cache/p.png", "similar 0 total 1"}, ""},
+        CommandCase{"ExclusionThatDoesNotParseIsRefused",
+                    [](const ts::TempDir &folder) { return std::vector<std::string>{"--exclude", "*/[x", folder.path()}; },
+                    2, {}, "--exclude */[x: a [ is never closed by a ]"},
         CommandCase{"LevelWithACommaIsRefused",
                     [](const ts::TempDir &folder) { return std::vector<std::string>{"--level", "0,9", folder.path()}; },
                     2, {}, "--level 0,9: not a number from 0 to 1"},

@@ -26,6 +26,8 @@
 #include "app/ApplicationIdentity.h"
 #include "app/DupScanProcessViewCtrl.h"
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
+#include "app/ExcludedFolders.h"
+#include "app/ExcludedFoldersWindow.h"
 #include "app/KeepChoices.h"
 #include "app/MainWindowLayout.h"
 #include "app/RecentlyRemovedWindow.h"
@@ -135,6 +137,28 @@ bool saveDialog(QWidget &dialog, const QString &output, const char *name)
     const QRect area = dialog.frameGeometry().adjusted(-kDialogShotMargin, -kDialogShotMargin, kDialogShotMargin,
                                                        kDialogShotMargin);
     return saveScreenArea(area, output, name);
+}
+
+// File › Excluded Folders… with a pattern kept and one refused, the reason
+// shown; the user's own list is left as it was.
+bool shootExcludedFolders(MainWindowLayout &layout, const QString &output)
+{
+    const QString example = QStringLiteral("*/@eaDir/*");
+    const bool added = !ExcludedFolders::addPattern(example);
+    layout.showExcludedFolders();
+    auto *dialog = layout.window().findChild<ExcludedFoldersWindow *>();
+    bool saved = false;
+    if (dialog && QTest::qWaitForWindowExposed(dialog)) {
+        auto *pattern = dialog->findChild<QLineEdit *>(QStringLiteral("patternEdit"));
+        pattern->setText(QStringLiteral("*/[thumbnails/*"));
+        QTest::keyClick(pattern, Qt::Key_Return);
+        QTest::qWait(200);
+        saved = saveDialog(*dialog, output, "excluded-folders.png");
+        dialog->close();
+    }
+    if (added)
+        ExcludedFolders::removePattern(example);
+    return saved;
 }
 
 // Remove Checked: the question, then the report line once it is done.
@@ -404,7 +428,7 @@ int main(int argc, char **argv)
     KeepChoices::setPreferredFolder(pictures.folders[0], true);
     const bool foldersSaved = save(window, output, "main-window-folders.png");
     KeepChoices::setPreferredFolder(pictures.folders[0], false);
-    if (!foldersSaved)
+    if (!foldersSaved || !shootExcludedFolders(layout, output))
         return 1;
 
     DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
