@@ -145,7 +145,7 @@ TEST_F(FolderList, AFolderTilesMenuShowsTheFolderAndRemovesIt)
     QStringList titles;
     for (const QAction *action : actions)
         titles.append(action->text());
-    ASSERT_EQ(titles, (QStringList{"Remove", "Show in File Manager", "Prefer Pictures Here"}));
+    ASSERT_EQ(titles, (QStringList{"Remove", "Show in File Manager", "Prefer Pictures Here", "Protect Pictures Here"}));
     EXPECT_EQ(layout.foldersControllers().selectionIndexes(), platform::IndexSet{1});
 
     actions[1]->trigger();
