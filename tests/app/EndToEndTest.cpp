@@ -393,6 +393,17 @@ TEST(EndToEnd, AProtectedPictureIsUntouchedByInvertSpaceAndRemove)
     ASSERT_TRUE(beach);
     ASSERT_EQ(beach->numberOfImages(), 3u);
     EXPECT_FALSE(checkedPaths(*beach).contains(keptBeach));
+    const auto keptRow = [&] {
+        for (std::uint64_t row = 0; row < beach->numberOfImages(); ++row)
+            if (pictureList->imageSignatureAtIndex(row)->pathfile() == keptBeach)
+                return row;
+        return std::uint64_t(0);
+    }();
+    ASSERT_EQ(pictureList->imageSignatureAtIndex(keptRow)->pathfile(), keptBeach);
+    EXPECT_TRUE(browser.imageListView_keepReasonAtIndex(pictureList, keptRow).contains("in a protected folder"));
+    const QList<QAction *> pictureMenu = browser.imageListView_actionsForItemAtIndex(pictureList, keptRow);
+    ASSERT_FALSE(pictureMenu.isEmpty());
+    EXPECT_FALSE(pictureMenu.front()->isEnabled()); // Check
 
     groupList->setFocus();
     browser.similarImagesListView_setSelection(groupList, platform::IndexSet{0});
