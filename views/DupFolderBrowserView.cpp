@@ -28,7 +28,7 @@ constexpr double kPreferredMarkFontSize = 24;
 const QString kPreferredMark = QStringLiteral("\u2605");
 const QColor kPreferredMarkColour = QColor::fromRgb(0xf5, 0xc2, 0x11);
 
-// A protected folder's tile carries a cross, the same size, in the opposite corner.
+// A protected folder's tile carries a cross, the same size, in the other corner.
 const QString kProtectedMark = QStringLiteral("\u2716");
 const QColor kProtectedMarkColour = QColor::fromRgb(0xe0, 0x1b, 0x24);
 
