@@ -49,12 +49,17 @@ const QString kRememberSignaturesKey = QStringLiteral("rememberSignatures");
 AppDelegate::AppDelegate(SimilarImagesBrowsing &browser, AlertPresenter &alerts, QObject *parent)
     : QObject(parent), _browser(browser), _alerts(alerts), _overlayFade(new ViewFade(this)),
       _folderContextActions(new FolderContextActions([this] { removeSelected(nullptr); }, this)),
-      _preferPicturesHere(new QAction(QStringLiteral("Prefer Pictures Here"), this))
+      _preferPicturesHere(new QAction(QStringLiteral("Prefer Pictures Here"), this)),
+      _protectPicturesHere(new QAction(QStringLiteral("Protect Pictures Here"), this))
 {
     _preferPicturesHere->setObjectName(QStringLiteral("actionPreferPicturesHere"));
     _preferPicturesHere->setCheckable(true);
     connect(_preferPicturesHere, &QAction::triggered, this, &AppDelegate::setMenuFolderPreferred);
     _folderContextActions->addAction(_preferPicturesHere);
+    _protectPicturesHere->setObjectName(QStringLiteral("actionProtectPicturesHere"));
+    _protectPicturesHere->setCheckable(true);
+    connect(_protectPicturesHere, &QAction::triggered, this, &AppDelegate::setMenuFolderProtected);
+    _folderContextActions->addAction(_protectPicturesHere);
 }
 
 AppDelegate::~AppDelegate()
@@ -235,6 +240,12 @@ bool AppDelegate::folderBrowserView_isPreferredAtIndex(const DupFolderBrowserVie
     return folder && KeepChoices::isPreferredFolder(*folder);
 }
 
+bool AppDelegate::folderBrowserView_isProtectedAtIndex(const DupFolderBrowserView *, std::int64_t index)
+{
+    const auto folder = folderAt(index);
+    return folder && KeepChoices::isProtectedFolder(*folder);
+}
+
 // No menu while a scan runs: the folder list must not change under it.
 QList<QAction *> AppDelegate::folderBrowserView_actionsForItemAtIndex(DupFolderBrowserView *, std::int64_t index)
 {
@@ -242,6 +253,7 @@ QList<QAction *> AppDelegate::folderBrowserView_actionsForItemAtIndex(DupFolderB
     if (_isScaning || !folder)
         return {};
     _preferPicturesHere->setChecked(KeepChoices::isPreferredFolder(*folder));
+    _protectPicturesHere->setChecked(KeepChoices::isProtectedFolder(*folder));
     return _folderContextActions->actionsForFolder(*folder);
 }
 
@@ -249,6 +261,14 @@ QList<QAction *> AppDelegate::folderBrowserView_actionsForItemAtIndex(DupFolderB
 void AppDelegate::setMenuFolderPreferred(bool preferred)
 {
     KeepChoices::setPreferredFolder(_folderContextActions->folder(), preferred);
+    if (_folderBrowserView)
+        _folderBrowserView->setNeedsDisplay();
+}
+
+// Kept as the preferred folders are; the pictures are marked at the next scan.
+void AppDelegate::setMenuFolderProtected(bool isProtected)
+{
+    KeepChoices::setProtectedFolder(_folderContextActions->folder(), isProtected);
     if (_folderBrowserView)
         _folderBrowserView->setNeedsDisplay();
 }

@@ -134,6 +134,7 @@ public:
     platform::IndexSet folderBrowserViewSelection(const DupFolderBrowserView *) override;
     void folderBrowserView_setSelectionAtIndexset(DupFolderBrowserView *, const platform::IndexSet &) override;
     bool folderBrowserView_isPreferredAtIndex(const DupFolderBrowserView *, std::int64_t index) override;
+    bool folderBrowserView_isProtectedAtIndex(const DupFolderBrowserView *, std::int64_t index) override;
     QList<QAction *> folderBrowserView_actionsForItemAtIndex(DupFolderBrowserView *, std::int64_t index) override;
     // The commands of a folder tile's menu; others may join them.
     FolderContextActions &folderContextActions() { return *_folderContextActions; }
@@ -165,6 +166,7 @@ private:
     std::optional<QString> folderAt(std::int64_t index) const;
     // For the folder of the last tile menu.
     void setMenuFolderPreferred(bool preferred);
+    void setMenuFolderProtected(bool isProtected);
     static void allowSeveralFolders(QFileDialog &panel);
     void stopScanAndWait();
     void scanProgress(const EngSimilarResult &result);
@@ -197,4 +199,5 @@ private:
     ViewFade *_overlayFade;
     FolderContextActions *_folderContextActions;
     QAction *_preferPicturesHere; // joins the folder tile's menu, checked when the folder is preferred
+    QAction *_protectPicturesHere; // joins the folder tile's menu, checked when the folder is protected
 };

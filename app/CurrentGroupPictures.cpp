@@ -84,18 +84,25 @@ void CurrentGroupPictures::imageListView_setSortType(DupImageListView *, std::in
 }
 
 // A picture in a preferred folder says so, whether or not a tile shows the
-// folder now and whether or not the preference decided its check mark.
+// folder now and whether or not the preference decided its check mark; a
+// protected picture says why its box cannot be checked.
 QString CurrentGroupPictures::imageListView_keepReasonAtIndex(const DupImageListView *view, std::uint64_t index)
 {
     const auto group = currentSimilarImage();
     const auto picture = imageListView_signatureAtIndex(view, index);
     if (!group || !picture)
         return QString();
-    const QString reason = group->keepReason(*picture);
-    const QString preferred = QStringLiteral("in a preferred folder");
-    if (reason.contains(preferred) || !KeepChoices::bestCopy().isInPreferredFolder(picture->pathfile()))
-        return reason;
-    return reason.isEmpty() ? preferred : reason + QStringLiteral("; ") + preferred;
+    const auto withFact = [](const QString &reason, const QString &fact) {
+        if (reason.contains(fact))
+            return reason;
+        return reason.isEmpty() ? fact : reason + QStringLiteral("; ") + fact;
+    };
+    QString reason = group->keepReason(*picture);
+    if (KeepChoices::bestCopy().isInPreferredFolder(picture->pathfile()))
+        reason = withFact(reason, QStringLiteral("in a preferred folder"));
+    if (picture->flagProtected())
+        reason = withFact(reason, QStringLiteral("in a protected folder"));
+    return reason;
 }
 
 QList<QAction *> CurrentGroupPictures::imageListView_actionsForItemAtIndex(DupImageListView *view,

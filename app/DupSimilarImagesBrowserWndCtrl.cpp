@@ -483,6 +483,9 @@ void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
     // a second press must not start a second walk.
     if (_removing || !_ui->btnRemove->isEnabled())
         return;
+    // A folder protected since the scan (from a tile's menu) is protected
+    // now: the plan is made from the folders as they are.
+    KeepChoices::markProtectedPictures(_displayList.filterImages());
     const bool toTrash = _removeToTrash;
     const EngSimilarResult::Groups everywhere = similarImagesItems();
     const EngSimilarResult::Groups shown = displaySimilarImages();
@@ -681,9 +684,12 @@ void DupSimilarImagesBrowserWndCtrl::showPreferredFolders()
 {
     if (!_preferredFolders) {
         _preferredFolders = new PreferredFoldersWindow(_window);
-        // The reasons in the rows follow.
-        connect(_preferredFolders, &PreferredFoldersWindow::preferredFoldersChanged, _ui->detailImageListView,
-                [this] { _ui->detailImageListView->setNeedsDisplay(); });
+        // The reasons in the rows follow, and the groups of pictures no
+        // longer protected come back.
+        connect(_preferredFolders, &PreferredFoldersWindow::preferredFoldersChanged, _ui->detailImageListView, [this] {
+            KeepChoices::markProtectedPictures(_displayList.filterImages());
+            picturesDidReturn();
+        });
     }
     _preferredFolders->reloadData();
     _preferredFolders->show();

@@ -10,11 +10,26 @@ const QString kKeptAfterScanKey = QStringLiteral("checks/keptAfterScan");
 const QString kFirstFoundValue = QStringLiteral("first");
 const QString kBestCopyValue = QStringLiteral("best");
 const QString kPreferredFoldersKey = QStringLiteral("checks/preferredFolders");
+const QString kProtectedFoldersKey = QStringLiteral("checks/protectedFolders");
 const QString kConfirmsTrashRemovalKey = QStringLiteral("removal/confirmsTrash");
 
 QString folderKey(const QString &folder)
 {
     return platform::FileSystem::cleanAbsolutePath(folder);
+}
+
+QStringList foldersAt(const QString &key)
+{
+    return QSettings().value(key).toStringList();
+}
+
+void setFolderAt(const QString &key, const QString &folder, bool listed)
+{
+    QStringList folders = foldersAt(key);
+    folders.removeAll(folderKey(folder));
+    if (listed)
+        folders.append(folderKey(folder));
+    QSettings().setValue(key, folders);
 }
 
 } // namespace
@@ -32,7 +47,7 @@ void KeepChoices::setKeptAfterScan(KeptAfterScan kept)
 
 QStringList KeepChoices::preferredFolders()
 {
-    return QSettings().value(kPreferredFoldersKey).toStringList();
+    return foldersAt(kPreferredFoldersKey);
 }
 
 bool KeepChoices::isPreferredFolder(const QString &folder)
@@ -42,11 +57,30 @@ bool KeepChoices::isPreferredFolder(const QString &folder)
 
 void KeepChoices::setPreferredFolder(const QString &folder, bool preferred)
 {
-    QStringList folders = preferredFolders();
-    folders.removeAll(folderKey(folder));
-    if (preferred)
-        folders.append(folderKey(folder));
-    QSettings().setValue(kPreferredFoldersKey, folders);
+    setFolderAt(kPreferredFoldersKey, folder, preferred);
+}
+
+QStringList KeepChoices::protectedFolders()
+{
+    return foldersAt(kProtectedFoldersKey);
+}
+
+bool KeepChoices::isProtectedFolder(const QString &folder)
+{
+    return protectedFolders().contains(folderKey(folder));
+}
+
+void KeepChoices::setProtectedFolder(const QString &folder, bool isProtected)
+{
+    setFolderAt(kProtectedFoldersKey, folder, isProtected);
+}
+
+void KeepChoices::markProtectedPictures(const EngBestCopy::Groups &groups)
+{
+    const EngFolderSet protectedFolders(KeepChoices::protectedFolders());
+    for (const auto &group : groups)
+        for (const auto &picture : group->imageSignatures())
+            picture->setFlagProtected(protectedFolders.holds(picture->pathfile()));
 }
 
 bool KeepChoices::confirmsTrashRemoval()
@@ -66,5 +100,6 @@ EngBestCopy KeepChoices::bestCopy()
 
 void KeepChoices::markGroupsAfterScan(const EngBestCopy::Groups &groups, const EngBestCopy::Alike &alike)
 {
+    markProtectedPictures(groups);
     bestCopy().markAfterScan(groups, keptAfterScan(), alike);
 }

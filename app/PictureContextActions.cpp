@@ -34,6 +34,7 @@ QList<QAction *> PictureContextActions::actionsForPicture(const std::shared_ptr<
     if (!picture)
         return {};
     _check->setText(picture->flagSelected() ? QStringLiteral("Uncheck") : QStringLiteral("Check"));
+    _check->setEnabled(!picture->flagProtected()); // never checked, as its box shows
     QList<QAction *> actions{_check};
     for (QAction *added : _added) {
         if (added)

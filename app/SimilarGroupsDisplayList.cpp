@@ -24,7 +24,17 @@ SimilarGroupsDisplayList::Entry SimilarGroupsDisplayList::entryFor(const std::sh
     entry.searchKey = foldedForSearch(entry.description);
     entry.numberOfImages = group->numberOfImages();
     entry.totalSize = group->totalSize();
+    const auto pictures = group->picturesSnapshot();
+    entry.onlyProtected = std::all_of(pictures.begin(), pictures.end(),
+                                      [](const auto &picture) { return picture->flagProtected(); });
     return entry;
+}
+
+// Nothing can be checked in a group of protected pictures alone: it has
+// nothing to offer, and stays out of the lists.
+bool SimilarGroupsDisplayList::isListed(const Entry &entry)
+{
+    return entry.numberOfImages > 1 && !entry.onlyProtected;
 }
 
 void SimilarGroupsDisplayList::setGroups(const Groups &groups)
@@ -57,7 +67,7 @@ SimilarGroupsDisplayList::Groups SimilarGroupsDisplayList::similarImagesItems() 
 {
     Groups groups;
     for (const Entry &entry : _entries) {
-        if (entry.numberOfImages > 1)
+        if (isListed(entry))
             groups.push_back(entry.group);
     }
     return groups;
@@ -95,7 +105,7 @@ std::vector<const SimilarGroupsDisplayList::Entry *> SimilarGroupsDisplayList::m
     std::vector<const Entry *> entries;
     entries.reserve(_entries.size());
     for (const Entry &entry : _entries) {
-        if (entry.numberOfImages > 1 && (_searchText.isEmpty() || entry.searchKey.contains(needle)))
+        if (isListed(entry) && (_searchText.isEmpty() || entry.searchKey.contains(needle)))
             entries.push_back(&entry);
     }
     return entries;

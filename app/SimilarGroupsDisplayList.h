@@ -9,7 +9,7 @@
 #include <vector>
 
 // The groups of a result as the results browser lists them: those holding
-// two pictures or more, narrowed by a search text matched against the
+// two pictures or more, not all of them protected, narrowed by a search text matched against the
 // group's file names, and sorted by one key. The list is computed once per
 // change of the groups, the search text or the sort, and kept until the next
 // one; what the search and the sort read of each group is read once, when
@@ -25,12 +25,11 @@ public:
     void setGroups(const Groups &groups);
     // The groups taken over, including those that shrank since.
     Groups filterImages() const;
-    // To be called once the groups' pictures changed (after a removal): the
-    // groups are read again, and those left with fewer than two pictures drop
-    // out of the lists.
+    // To be called once the groups' pictures changed (after a removal, or
+    // protected anew): the groups are read again, and those left with fewer
+    // than two pictures, or only protected ones, drop out of the lists.
     void groupsDidChange();
-    // Every group still holding two pictures or more, in the result's order,
-    // whatever the search text.
+    // Every group still listed, in the result's order, whatever the search text.
     Groups similarImagesItems() const;
 
     QString searchText() const { return _searchText; }
@@ -62,9 +61,11 @@ private:
         QString searchKey;
         std::uint64_t numberOfImages = 0;
         std::uint64_t totalSize = 0;
+        bool onlyProtected = false;
     };
 
     static Entry entryFor(const std::shared_ptr<EngSimilarImages> &group);
+    static bool isListed(const Entry &entry);
     std::vector<const Entry *> matchingEntries() const;
     void sortEntries(std::vector<const Entry *> &entries) const;
 

@@ -131,13 +131,7 @@ struct EngBestCopy::Ranked {
     std::size_t representative = 0;
 };
 
-EngBestCopy::EngBestCopy(const QStringList &preferredFolders)
-{
-    for (const QString &folder : preferredFolders) {
-        const QString clean = platform::FileSystem::cleanAbsolutePath(folder);
-        _preferredPrefixes.append(clean.endsWith(QLatin1Char('/')) ? clean : clean + QLatin1Char('/'));
-    }
-}
+EngBestCopy::EngBestCopy(const QStringList &preferredFolders) : _preferredFolders(preferredFolders) {}
 
 EngBestCopy::QualityTier EngBestCopy::qualityTierOf(std::uint8_t quality)
 {
@@ -153,11 +147,7 @@ bool EngBestCopy::ranksAbove(const Standing &a, const Standing &b)
 
 bool EngBestCopy::isInPreferredFolder(const QString &path) const
 {
-    const QString clean = platform::FileSystem::cleanAbsolutePath(path);
-    for (const QString &prefix : _preferredPrefixes)
-        if (clean.startsWith(prefix))
-            return true;
-    return false;
+    return _preferredFolders.holds(path);
 }
 
 EngBestCopy::Standing EngBestCopy::standingOf(const EngImageSignature &image) const

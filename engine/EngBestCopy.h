@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngFolderSet.h"
 #include "engine/EngSimilarImages.h"
 
 #include <QString>
@@ -89,5 +90,5 @@ private:
     std::vector<Ranked> ranked(const EngSimilarImages::Pictures &pictures) const;
 
     // Each ends with a separator, so "/a/b" does not cover "/a/bc".
-    QStringList _preferredPrefixes;
+    EngFolderSet _preferredFolders;
 };

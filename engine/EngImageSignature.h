@@ -95,8 +95,26 @@ public:
     std::int64_t modifiedNanoseconds() const;
     // What the file told of the picture while it was signed (see EngPictureFacts).
     const EngPictureFacts &pictureFacts() const { return _facts; }
-    bool flagSelected() const { return _flagSelected.load(std::memory_order_relaxed); }
-    void setFlagSelected(bool selected) { _flagSelected.store(selected, std::memory_order_relaxed); }
+    // A protected picture is never checked: every command that checks
+    // pictures passes it by, whatever it asks, and what reads the checks
+    // (a removal first) never sees it checked, even while it is being
+    // protected on another thread.
+    bool flagSelected() const
+    {
+        return _flagSelected.load(std::memory_order_relaxed) && !flagProtected();
+    }
+    void setFlagSelected(bool selected)
+    {
+        _flagSelected.store(selected && !flagProtected(), std::memory_order_relaxed);
+    }
+    // The picture lies in a folder the user protects; protecting it unchecks it.
+    bool flagProtected() const { return _flagProtected.load(std::memory_order_relaxed); }
+    void setFlagProtected(bool isProtected)
+    {
+        _flagProtected.store(isProtected, std::memory_order_relaxed);
+        if (isProtected)
+            setFlagSelected(false);
+    }
 
     // Whether the path still holds the very file that was signed, unchanged
     // (a symbolic link counting as itself): only such a file is the one the
@@ -160,5 +178,6 @@ private:
     std::optional<platform::NameStamp> _nameStamp; // under _heldLock: Undo takes it anew
     EngPictureFacts _facts;
     std::atomic<bool> _flagSelected{false};
+    std::atomic<bool> _flagProtected{false};
     double _featureNorm = 0;
 };

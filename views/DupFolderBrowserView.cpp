@@ -28,10 +28,13 @@ constexpr double kPreferredMarkFontSize = 24;
 const QString kPreferredMark = QStringLiteral("\u2605");
 const QColor kPreferredMarkColour = QColor::fromRgb(0xf5, 0xc2, 0x11);
 
-platform::TextAttributes attributesForPreferredMark()
+// A protected folder's tile carries a cross, the same size, in the other corner.
+const QString kProtectedMark = QStringLiteral("\u2716");
+const QColor kProtectedMarkColour = QColor::fromRgb(0xe0, 0x1b, 0x24);
+
+platform::TextAttributes attributesForMark(const QColor &colour)
 {
-    return {kPreferredMarkFontSize, kPreferredMarkColour, Qt::AlignHCenter,
-            platform::TextAttributes::LineBreak::TruncateTail};
+    return {kPreferredMarkFontSize, colour, Qt::AlignHCenter, platform::TextAttributes::LineBreak::TruncateTail};
 }
 // Margins on both sides less the gap after the last tile.
 constexpr double kContentExtra = 2 * kMargin - (kTilePitch - kIconSide);
@@ -170,7 +173,9 @@ void DupFolderBrowserView::drawRect(platform::Canvas &canvas, const platform::Re
         if (!name.isEmpty())
             canvas.drawText(name, caption, attributesForFolderCaption());
         if (delegateOrDefault().folderBrowserView_isPreferredAtIndex(this, index))
-            canvas.drawText(kPreferredMark, rectForPreferredMarkAtIndex(index), attributesForPreferredMark());
+            canvas.drawText(kPreferredMark, rectForPreferredMarkAtIndex(index), attributesForMark(kPreferredMarkColour));
+        if (delegateOrDefault().folderBrowserView_isProtectedAtIndex(this, index))
+            canvas.drawText(kProtectedMark, rectForProtectedMarkAtIndex(index), attributesForMark(kProtectedMarkColour));
     }
 }
 
@@ -179,6 +184,12 @@ platform::Rect DupFolderBrowserView::rectForPreferredMarkAtIndex(std::int64_t in
     const platform::Rect icon = rectForFolderAtIndex(index);
     return {icon.maxX() - kPreferredMarkSide, icon.maxY() - kPreferredMarkSide, kPreferredMarkSide,
             kPreferredMarkSide};
+}
+
+platform::Rect DupFolderBrowserView::rectForProtectedMarkAtIndex(std::int64_t index) const
+{
+    const platform::Rect icon = rectForFolderAtIndex(index);
+    return {icon.minX(), icon.maxY() - kPreferredMarkSide, kPreferredMarkSide, kPreferredMarkSide};
 }
 
 std::optional<std::size_t> DupFolderBrowserView::tileAtPoint(platform::Point p) const

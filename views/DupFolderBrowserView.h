@@ -48,6 +48,7 @@ public:
     platform::Rect rectForFolderCaptionAtIndex(std::int64_t index) const;
     // The mark of a preferred folder, at the top right of its icon.
     platform::Rect rectForPreferredMarkAtIndex(std::int64_t index) const;
+    platform::Rect rectForProtectedMarkAtIndex(std::int64_t index) const;
     static platform::TextAttributes attributesForFolderCaption();
 
     DupScrollView *HScrollView();

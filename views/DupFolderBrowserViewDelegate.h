@@ -34,6 +34,12 @@ public:
     {
         return false;
     }
+    // Whether the user protects the pictures in the folder at the index from
+    // being checked: the tile carries a mark.
+    virtual bool folderBrowserView_isProtectedAtIndex(const DupFolderBrowserView *, std::int64_t /*index*/)
+    {
+        return false;
+    }
 
     // The commands of the context menu on an item, which the view has made
     // the selection first unless it was selected already; none for no menu.

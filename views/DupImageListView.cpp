@@ -25,6 +25,8 @@ const QString kResolutionTitle = QStringLiteral("Resolution");
 const QString kSizeTitle = QStringLiteral("Size");
 const QString kCheckedImage = QStringLiteral("checked");
 const QString kUncheckedImage = QStringLiteral("unchecked");
+// The box of a protected picture, shown disabled.
+const QString kUncheckableImage = QStringLiteral("uncheckable");
 const QString kMixCheckedImage = QStringLiteral("mixchecked");
 const QString kRevealImage = QStringLiteral("eye");
 
@@ -148,6 +150,8 @@ void drawNamedImage(platform::Canvas &canvas, const QString &name, const Rect &b
 
 const QString &checkImageFor(const EngImageSignature &picture)
 {
+    if (picture.flagProtected())
+        return kUncheckableImage;
     return picture.flagSelected() ? kCheckedImage : kUncheckedImage;
 }
 
@@ -267,18 +271,23 @@ void DupImageListView::setListMode(std::int32_t mode)
 
 // ------------------------------------------------------------ check marks
 
+// Among the pictures that can be checked: a protected one never is.
 DupImageListView::HeadCheckState DupImageListView::stateForHeadCheck() const
 {
     const std::uint64_t count = numberOfImages();
+    std::uint64_t checkable = 0;
     std::uint64_t checked = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const auto picture = imageSignatureAtIndex(i);
-        if (picture && picture->flagSelected())
+        if (!picture || picture->flagProtected())
+            continue;
+        ++checkable;
+        if (picture->flagSelected())
             ++checked;
     }
     if (checked == 0)
         return NoneChecked;
-    return checked == count ? AllChecked : SomeChecked;
+    return checked == checkable ? AllChecked : SomeChecked;
 }
 
 platform::NamedImage DupImageListView::imageForHeadCheck() const
@@ -760,12 +769,13 @@ void DupImageListView::keyPressEvent(QKeyEvent *event)
     platform::View::keyPressEvent(event);
 }
 
-// A mixed selection becomes all checked, as the header box does.
+// A mixed selection becomes all checked, as the header box does; the
+// protected pictures of the selection are passed by.
 void DupImageListView::toggleCheckOfSelection()
 {
     std::vector<std::shared_ptr<EngImageSignature>> pictures;
     for (const std::size_t index : selection())
-        if (auto picture = imageSignatureAtIndex(index))
+        if (auto picture = imageSignatureAtIndex(index); picture && !picture->flagProtected())
             pictures.push_back(std::move(picture));
     if (pictures.empty())
         return;

@@ -58,6 +58,31 @@ TEST_F(DisplayList, ListsGroupsOfTwoOrMoreInTheResultsOrder)
     EXPECT_EQ(descriptionsOf(list.similarImagesItems()), listed(list));
 }
 
+// A group of protected pictures alone is not listed; one protected picture
+// is not enough, and the group comes back once its pictures are no longer
+// protected. A protected picture is never checked, whatever asks.
+TEST_F(DisplayList, AGroupOfProtectedPicturesAloneIsNotListed)
+{
+    const Groups groups = list.filterImages();
+    const auto &beach = groups[0], &zoo = groups[3];
+    for (const auto &picture : beach->imageSignatures())
+        picture->setFlagProtected(true);
+    zoo->imageAtIndex(0)->setFlagSelected(true);
+    zoo->imageAtIndex(0)->setFlagProtected(true);
+    EXPECT_FALSE(zoo->imageAtIndex(0)->flagSelected());
+    const bool otherChecked = zoo->imageAtIndex(1)->flagSelected();
+    zoo->invertChecks();
+    EXPECT_FALSE(zoo->imageAtIndex(0)->flagSelected());
+    EXPECT_NE(zoo->imageAtIndex(1)->flagSelected(), otherChecked);
+    list.groupsDidChange();
+    EXPECT_EQ(listed(list), (QStringList{kResume, kLetters, kZoo}));
+    EXPECT_EQ(descriptionsOf(list.similarImagesItems()), listed(list));
+
+    beach->imageAtIndex(1)->setFlagProtected(false);
+    list.groupsDidChange();
+    EXPECT_EQ(listed(list), (QStringList{kBeach, kResume, kLetters, kZoo}));
+}
+
 struct SearchCase {
     const char *name;
     const char *text;

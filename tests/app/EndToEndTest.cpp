@@ -15,7 +15,9 @@
 #include "platform/Path.h"
 #include "tests/support/JsonSchemaCheck.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/ViewInput.h"
 
+#include "views/DupFolderBrowserView.h"
 #include "views/DupImageListView.h"
 #include "views/DupSimilarImagesListView.h"
 
@@ -28,6 +30,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -339,6 +342,105 @@ TEST(EndToEnd, KeepTheBestCopyRemoveWithConfirmationReportAndUndo)
     EXPECT_TRUE(fileNamesIn(trash + QStringLiteral("/files")).isEmpty());
     EXPECT_EQ(fileNamesIn(QString::fromStdString(album.string())), sorted({firstFound, original, secondSmall}));
     EXPECT_EQ(groupList->numberOfItems(), 1u);
+    browser.window()->close();
+}
+
+// A folder protected from its tile's menu: its picture is never checked,
+// whatever the commands and keys ask, Remove leaves it on disk, and a group
+// of protected pictures alone is not shown.
+TEST(EndToEnd, AProtectedPictureIsUntouchedByInvertSpaceAndRemove)
+{
+    Identity identity;
+    resetKeepChoices();
+    const QString trash = homeFolder("XDG_DATA_HOME") + QStringLiteral("/Trash");
+    QDir(trash).removeRecursively();
+    ts::TempDir dir(homeFolder("HOME").toStdString());
+    const std::filesystem::path keep = std::filesystem::path(dir.path()) / "keep";
+    const std::filesystem::path loose = std::filesystem::path(dir.path()) / "loose";
+    std::filesystem::create_directories(keep);
+    std::filesystem::create_directories(loose);
+    ts::writePicture((keep / "beach.png").string(), kSide, kSide, ts::Format::Png, ts::blocks(1, kBlock));
+    for (const char *copy : {"beach-1.png", "beach-2.png"})
+        std::filesystem::copy_file(keep / "beach.png", loose / copy);
+    ts::writePicture((keep / "stone-1.png").string(), kSide, kSide, ts::Format::Png, ts::blocks(9, kBlock));
+    std::filesystem::copy_file(keep / "stone-1.png", keep / "stone-2.png");
+    const QString keepFolder = QString::fromStdString(keep.string());
+    const QString keptBeach = keepFolder + QStringLiteral("/beach.png");
+
+    DupSimilarImagesBrowserWndCtrl &browser = DupSimilarImagesBrowserWndCtrl::shareSimilarImagesBrowserWndCtrl();
+    RecordingAlerts alerts;
+    MainWindowLayout layout(browser, alerts);
+    QMainWindow &window = layout.window();
+    ts::showAndWait(window);
+    layout.appDelegate().dragFolders({keepFolder, QString::fromStdString(loose.string())});
+    const auto keepTile = layout.appDelegate().folders().indexOf(keepFolder);
+    ASSERT_GE(keepTile, 0);
+    DupFolderBrowserView &strip = *layout.ui().folderBrowserView;
+    const platform::Rect tile = strip.rectForFolderAtIndex(keepTile);
+    ts::rightClick(strip, {tile.minX() + tile.width() / 2, tile.minY() + tile.height() / 2});
+    QMenu *menu = ts::popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction *protect = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Protect Pictures Here"))
+            protect = action;
+    ts::closePopUp();
+    ASSERT_NE(protect, nullptr);
+    protect->trigger();
+    EXPECT_TRUE(KeepChoices::isProtectedFolder(keepFolder));
+    EXPECT_TRUE(layout.appDelegate().folderBrowserView_isProtectedAtIndex(&strip, keepTile));
+
+    QTest::mouseClick(layout.ui().startButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(browser.window()->isVisible(), kScanTimeoutMs);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser.window()));
+    auto *groupList = browser.window()->findChild<DupSimilarImagesListView *>("similarImagesListView");
+    auto *pictureList = browser.window()->findChild<DupImageListView *>("detailImageListView");
+    ASSERT_EQ(groupList->numberOfItems(), 1u); // the stones, all protected, are not shown
+    const auto beach = listedGroupWith(*groupList, QStringLiteral("beach"));
+    ASSERT_TRUE(beach);
+    ASSERT_EQ(beach->numberOfImages(), 3u);
+    EXPECT_FALSE(checkedPaths(*beach).contains(keptBeach));
+    const auto keptRow = [&] {
+        for (std::uint64_t row = 0; row < beach->numberOfImages(); ++row)
+            if (pictureList->imageSignatureAtIndex(row)->pathfile() == keptBeach)
+                return row;
+        return std::uint64_t(0);
+    }();
+    ASSERT_EQ(pictureList->imageSignatureAtIndex(keptRow)->pathfile(), keptBeach);
+    EXPECT_TRUE(browser.imageListView_keepReasonAtIndex(pictureList, keptRow).contains("in a protected folder"));
+    const QList<QAction *> pictureMenu = browser.imageListView_actionsForItemAtIndex(pictureList, keptRow);
+    ASSERT_FALSE(pictureMenu.isEmpty());
+    EXPECT_FALSE(pictureMenu.front()->isEnabled()); // Check
+
+    groupList->setFocus();
+    browser.similarImagesListView_setSelection(groupList, platform::IndexSet{0});
+    for (int time = 0; time < 2; ++time) {
+        pressKey(Qt::Key_I, Qt::ControlModifier);
+        EXPECT_FALSE(checkedPaths(*beach).contains(keptBeach));
+    }
+    pressKey(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+
+    // Space on every row checks the two others; the list counts them as all.
+    pictureList->setFocus();
+    pictureList->setSelectionAtIndexset(platform::IndexSet::withRange(0, 3));
+    pressKey(Qt::Key_Space);
+    EXPECT_EQ(checkedNames(*beach), (QStringList{"beach-1.png", "beach-2.png"}));
+    EXPECT_EQ(pictureList->stateForHeadCheck(), DupImageListView::AllChecked);
+    pressKey(Qt::Key_Space);
+    EXPECT_TRUE(checkedPaths(*beach).isEmpty());
+    pressKey(Qt::Key_Space);
+
+    groupList->setFocus();
+    QSignalSpy removed(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
+    pressKey(Qt::Key_Delete);
+    RemovalConfirmation *confirmation = waitForConfirmation(browser.window());
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_TRUE(confirmation->findChild<QLabel *>("heading")->text().startsWith(QStringLiteral("Remove 2 checked pictures")));
+    confirmRemoval(browser.window());
+    ASSERT_TRUE(removed.wait(kScanTimeoutMs));
+    EXPECT_EQ(fileNamesIn(trash + QStringLiteral("/files")), (QStringList{"beach-1.png", "beach-2.png"}));
+    EXPECT_EQ(fileNamesIn(keepFolder), (QStringList{"beach.png", "stone-1.png", "stone-2.png"}));
+    KeepChoices::setProtectedFolder(keepFolder, false);
     browser.window()->close();
 }
 

@@ -82,29 +82,43 @@ TEST_F(FolderList, PreferPicturesHereIsKeptByPath)
     EXPECT_FALSE(shownPreferred(1));
 }
 
-// File › Preferred Folders… lists every folder the settings remember, a tile
-// or not, and forgets the ones selected, then all; the tiles' marks follow.
+// File › Preferred Folders… lists every folder the settings remember,
+// preferred and protected, a tile or not, and forgets the ones selected in
+// either list, then all; the tiles' marks follow.
 TEST_F(FolderList, PreferredFoldersListsAndForgetsThemTileOrNot)
 {
     for (const QString &preferred : KeepChoices::preferredFolders())
         KeepChoices::setPreferredFolder(preferred, false);
+    for (const QString &isProtected : KeepChoices::protectedFolders())
+        KeepChoices::setProtectedFolder(isProtected, false);
     ASSERT_TRUE(dropFolders({folder["a"]}).dropAccepted);
     KeepChoices::setPreferredFolder(folder["a"], true);
     KeepChoices::setPreferredFolder(folder["c"], true);
+    KeepChoices::setProtectedFolder(folder["a"], true);
+    KeepChoices::setProtectedFolder(folder["b"], true);
     ui().actionPreferredFolders->trigger();
     auto *list = window().findChild<QListWidget *>(QStringLiteral("preferredFolders"));
+    auto *protectedList = window().findChild<QListWidget *>(QStringLiteral("protectedFolders"));
     ASSERT_NE(list, nullptr);
+    ASSERT_NE(protectedList, nullptr);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), folder["a"]);
     EXPECT_EQ(list->item(1)->text(), folder["c"]);
+    ASSERT_EQ(protectedList->count(), 2);
+    EXPECT_TRUE(app().folderBrowserView_isProtectedAtIndex(ui().folderBrowserView, 0));
 
     list->item(0)->setSelected(true);
+    protectedList->item(0)->setSelected(true);
     QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("forgetButton")), Qt::LeftButton);
     EXPECT_EQ(KeepChoices::preferredFolders(), QStringList{folder["c"]});
+    EXPECT_EQ(KeepChoices::protectedFolders(), QStringList{folder["b"]});
     EXPECT_FALSE(app().folderBrowserView_isPreferredAtIndex(ui().folderBrowserView, 0));
+    EXPECT_FALSE(app().folderBrowserView_isProtectedAtIndex(ui().folderBrowserView, 0));
     QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("forgetAllButton")), Qt::LeftButton);
     EXPECT_TRUE(KeepChoices::preferredFolders().isEmpty());
+    EXPECT_TRUE(KeepChoices::protectedFolders().isEmpty());
     EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(protectedList->count(), 0);
 }
 
 TEST_F(FolderList, TheChooserAddsSeveralFoldersInOneGo)
@@ -145,7 +159,7 @@ TEST_F(FolderList, AFolderTilesMenuShowsTheFolderAndRemovesIt)
     QStringList titles;
     for (const QAction *action : actions)
         titles.append(action->text());
-    ASSERT_EQ(titles, (QStringList{"Remove", "Show in File Manager", "Prefer Pictures Here"}));
+    ASSERT_EQ(titles, (QStringList{"Remove", "Show in File Manager", "Prefer Pictures Here", "Protect Pictures Here"}));
     EXPECT_EQ(layout.foldersControllers().selectionIndexes(), platform::IndexSet{1});
 
     actions[1]->trigger();

@@ -424,10 +424,13 @@ int main(int argc, char **argv)
     AppDelegate &app = layout.appDelegate();
     app.dragFolders(pictures.folders.mid(0, 6));
     app.folderBrowserView_setSelectionAtIndexset(nullptr, {1});
-    // The first folder preferred, as its mark shows; only for the picture.
+    // The first folder preferred and the second protected, as their marks
+    // show; only for the picture.
     KeepChoices::setPreferredFolder(pictures.folders[0], true);
+    KeepChoices::setProtectedFolder(pictures.folders[1], true);
     const bool foldersSaved = save(window, output, "main-window-folders.png");
     KeepChoices::setPreferredFolder(pictures.folders[0], false);
+    KeepChoices::setProtectedFolder(pictures.folders[1], false);
     if (!foldersSaved || !shootExcludedFolders(layout, output))
         return 1;
 
