@@ -131,7 +131,20 @@ struct EngBestCopy::Ranked {
     std::size_t representative = 0;
 };
 
-EngBestCopy::EngBestCopy(const QStringList &preferredFolders) : _preferredFolders(preferredFolders) {}
+namespace {
+
+QStringList homeTrashFolder()
+{
+    const std::optional<QString> trash = platform::TrashLocations::homeTrash();
+    return trash ? QStringList{*trash} : QStringList{};
+}
+
+} // namespace
+
+EngBestCopy::EngBestCopy(const QStringList &preferredFolders)
+    : _preferredFolders(preferredFolders), _homeTrash(homeTrashFolder())
+{
+}
 
 EngBestCopy::QualityTier EngBestCopy::qualityTierOf(std::uint8_t quality)
 {
@@ -154,8 +167,10 @@ EngBestCopy::Standing EngBestCopy::standingOf(const EngImageSignature &image) co
 {
     const platform::Size resolution = image.resolution();
     const EngPictureFacts &facts = image.pictureFacts();
-    return Standing{platform::TrashLocations::isInsideTrash(platform::FileSystem::cleanAbsolutePath(image.pathfile())),
-                    isInPreferredFolder(image.pathfile()),
+    const QString &path = image.pathfile();
+    return Standing{_homeTrash.holds(path)
+                        || platform::TrashLocations::liesInADeviceTrash(platform::FileSystem::cleanAbsolutePath(path)),
+                    isInPreferredFolder(path),
                     std::uint64_t(resolution.width) * std::uint64_t(resolution.height),
                     facts.colours,
                     qualityTierOf(facts.quality),

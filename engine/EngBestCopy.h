@@ -91,4 +91,6 @@ private:
 
     // Each ends with a separator, so "/a/b" does not cover "/a/bc".
     EngFolderSet _preferredFolders;
+    // The home trash, found once: the ranking asks about every picture.
+    EngFolderSet _homeTrash;
 };

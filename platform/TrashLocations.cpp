@@ -44,6 +44,11 @@ bool TrashLocations::isInsideTrash(const QString &path)
         if (path == trash || path.startsWith(trash + QLatin1Char('/')))
             return true;
     }
+    return liesInADeviceTrash(path);
+}
+
+bool TrashLocations::liesInADeviceTrash(const QString &path)
+{
     const QList<QByteArray> names = pathToBytes(path).split('/');
     return std::any_of(names.begin(), names.end(), isTrashFolderName);
 }

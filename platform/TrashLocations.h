@@ -20,8 +20,10 @@ public:
     // Whether a folder of that name is a device's trash: .Trash-UID (any
     // user's) or .Trash.
     static bool isTrashFolderName(const QByteArray &name);
+    // Whether the absolute, clean path lies below a folder named as a device's trash.
+    static bool liesInADeviceTrash(const QString &path);
     // Whether the absolute, clean path lies in a Trash: below the home trash
-    // or below a folder named as a device's trash.
+    // or in a device's.
     static bool isInsideTrash(const QString &path);
 };
 
