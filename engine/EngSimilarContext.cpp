@@ -283,28 +283,31 @@ void EngSimilarContext::finishGrouping(const std::shared_ptr<EngSimilarResult> &
         result->finishWholePhotos();
 }
 
-std::vector<std::size_t> EngSimilarContext::groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image)
+std::vector<std::size_t> EngSimilarContext::groupsToAsk(EngSimilarResult &result, const EngImageSignature &image)
 {
     if (_indexedGrouping)
-        return result.groupIndex().candidateGroups(image, _similarLevel, threshold(), _fixForTexts);
+        return indexOf(result).candidateGroups(image, _similarLevel, threshold(), _fixForTexts);
+    if (_grouping == Grouping::WholePhotos)
+        return result.wholePhotos().everyPosition();
     std::vector<std::size_t> every(result.numberOfGroups());
     std::iota(every.rbegin(), every.rend(), std::size_t{0});
     return every;
 }
 
+void EngSimilarContext::place(const std::shared_ptr<EngSimilarResult> &result, std::shared_ptr<EngImageSignature> image,
+                              const EngGroupIndex::Groups &groups)
+{
+    if (_grouping == Grouping::WholePhotos)
+        addToWholePhotos(*result, std::move(image), groups);
+    else
+        joinFirstAccepting(result, std::move(image), groups);
+}
+
 void EngSimilarContext::collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
                                                                    std::shared_ptr<EngImageSignature> image)
 {
-    if (_grouping == Grouping::WholePhotos) {
-        EngWholePhotos &photos = result->wholePhotos();
-        const EngGroupIndex::Groups candidates = _indexedGrouping
-            ? photos.index().candidateGroups(*image, _similarLevel, threshold(), _fixForTexts)
-            : photos.everyPosition();
-        addToWholePhotos(*result, std::move(image), candidates);
-        return;
-    }
     const std::vector<std::size_t> groups = groupsToAsk(*result, *image);
-    joinFirstAccepting(result, std::move(image), groups);
+    place(result, std::move(image), groups);
 }
 
 void EngSimilarContext::collectionSimilarResult_withImageSignatures(
@@ -351,10 +354,7 @@ void EngSimilarContext::joinSearched(const std::shared_ptr<EngSimilarResult> &re
     }
     const EngGroupIndex::Groups groups = indexOf(*result).candidateGroupsAmongLatest(
         *image, searched.membersBefore, (*searched.groups)[turn], _similarLevel, threshold(), _fixForTexts);
-    if (_grouping == Grouping::WholePhotos)
-        addToWholePhotos(*result, std::move(image), groups);
-    else
-        joinFirstAccepting(result, std::move(image), groups);
+    place(result, std::move(image), groups);
 }
 
 void EngSimilarContext::joinFirstAccepting(const std::shared_ptr<EngSimilarResult> &result,

@@ -200,7 +200,11 @@ private:
     void endStoredScan(const QStringList &folders, bool recursive);
     bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
-    std::vector<std::size_t> groupsToAsk(const EngSimilarResult &result, const EngImageSignature &image);
+    // The groups (for whole photos, the earlier pictures) that could take the picture, newest first.
+    std::vector<std::size_t> groupsToAsk(EngSimilarResult &result, const EngImageSignature &image);
+    // Puts the picture where the grouping says, given what could take it.
+    void place(const std::shared_ptr<EngSimilarResult> &result, std::shared_ptr<EngImageSignature> image,
+               const EngGroupIndex::Groups &groups);
     // The candidate groups of pictures searched for together in the grouping
     // index (none for a missing record), each to be completed with the
     // members that join after the search, when the picture's turn comes.
