@@ -1,5 +1,6 @@
 #include "RemovalJournal.h"
 
+#include "engine/EngSqlite.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Path.h"
@@ -128,70 +129,32 @@ QByteArray updatePicture()
     return "UPDATE pictures SET state = ?1, " + entryAssignments(3) + " WHERE id = ?2";
 }
 
-// A prepared statement, finalised when it goes. Values are copied in when
-// bound.
-class Statement {
-public:
-    Statement(sqlite3 *handle, const QByteArray &sql)
-    {
-        _code = sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &_statement, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
+using EngSqlite::Statement;
 
-    int code() const { return _code; }
-
-    void bind(int index, const QString &path)
-    {
-        const QByteArray bytes = platform::pathToBytes(path);
-        sqlite3_bind_blob(_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-    template <typename Integer>
-        requires std::is_integral_v<Integer>
-    void bind(int index, Integer value)
-    {
-        sqlite3_bind_int64(_statement, index, static_cast<sqlite3_int64>(value));
-    }
-    // Binds the entry's fields from `first` on.
-    void bindEntry(int first, const Trash::Entry &entry)
-    {
-        forEachEntryField(entry, [this, &first](const char *, const auto &field) { bind(first++, field); });
-    }
-
-    int step() { return sqlite3_step(_statement); }
-    void reset() { sqlite3_reset(_statement); }
-
-    std::int64_t integer(int column) const { return sqlite3_column_int64(_statement, column); }
-    QByteArray bytes(int column) const
-    {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(_statement, column));
-        return QByteArray(data, sqlite3_column_bytes(_statement, column));
-    }
-    QString path(int column) const { return platform::pathFromBytes(bytes(column)); }
-    // The entry's fields, from column `first` on.
-    Trash::Entry entry(int first) const
-    {
-        Trash::Entry entry;
-        forEachEntryField(entry, [this, &first](const char *, auto &field) {
-            using Field = std::decay_t<decltype(field)>;
-            if constexpr (std::is_same_v<Field, QString>)
-                field = path(first++);
-            else
-                field = static_cast<Field>(integer(first++));
-        });
-        return entry;
-    }
-
-private:
-    sqlite3_stmt *_statement = nullptr;
-    int _code = SQLITE_OK;
-};
-
-bool isDamage(int code)
+// Binds the entry's fields from `first` on.
+void bindEntry(Statement &statement, int first, const Trash::Entry &entry)
 {
-    const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    forEachEntryField(entry, [&statement, &first](const char *, const auto &field) {
+        using Field = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, QString>)
+            statement.bind(first++, platform::pathToBytes(field));
+        else
+            statement.bind(first++, field);
+    });
+}
+
+// The entry's fields, from column `first` on.
+Trash::Entry entryAt(const Statement &statement, int first)
+{
+    Trash::Entry entry;
+    forEachEntryField(entry, [&statement, &first](const char *, auto &field) {
+        using Field = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, QString>)
+            field = platform::pathFromBytes(statement.bytes(first++));
+        else
+            statement.read(first++, &field);
+    });
+    return entry;
 }
 
 // A picture's new state and entry, by its id.
@@ -217,15 +180,13 @@ public:
         setAside(location);
         return tryOpen(location, error, &damaged);
     }
-    ~Connection() { sqlite3_close_v2(_handle); }
-
-    sqlite3 *handle() const { return _handle; }
-    QString message() const { return QString::fromUtf8(sqlite3_errmsg(_handle)); }
-    bool run(const char *sql) { return sqlite3_exec(_handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    void rollBack() { sqlite3_exec(_handle, "ROLLBACK", nullptr, nullptr, nullptr); }
+    sqlite3 *handle() const { return _connection->handle(); }
+    QString message() const { return _connection->message(); }
+    bool run(const char *sql) { return _connection->run(sql); }
+    void rollBack() { _connection->rollBack(); }
 
 private:
-    explicit Connection(sqlite3 *handle) : _handle(handle) {}
+    explicit Connection(std::shared_ptr<EngSqlite::Connection> connection) : _connection(std::move(connection)) {}
 
     // *damaged tells whether it failed because the file is damaged.
     static std::unique_ptr<Connection> tryOpen(const QString &location, QString *error, bool *damaged)
@@ -234,15 +195,12 @@ private:
             *error = QStringLiteral("its folder cannot be made");
             return nullptr;
         }
-        sqlite3 *handle = nullptr;
-        const int code = sqlite3_open_v2(platform::pathToBytes(location).constData(), &handle,
-                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        std::unique_ptr<Connection> connection(new Connection(handle));
-        if (code != SQLITE_OK) {
+        std::unique_ptr<Connection> connection(
+            new Connection(EngSqlite::Connection::open(location, kBusyTimeoutMilliseconds)));
+        if (connection->_connection->openingCode() != SQLITE_OK) {
             *error = connection->message();
             return nullptr;
         }
-        sqlite3_busy_timeout(handle, kBusyTimeoutMilliseconds);
         if (!connection->prepareTables(error, damaged))
             return nullptr;
         return connection;
@@ -250,7 +208,7 @@ private:
 
     bool prepareTables(QString *error, bool *damaged)
     {
-        Statement version(_handle, "PRAGMA user_version");
+        Statement version(handle(), "PRAGMA user_version");
         const int code = version.code() == SQLITE_OK ? version.step() : version.code();
         if (code != SQLITE_ROW)
             return failed(code, error, damaged);
@@ -260,16 +218,16 @@ private:
             return false;
         }
         if (format == 0 && !run(createTables().constData())) {
-            const int created = sqlite3_errcode(_handle);
+            const int created = sqlite3_errcode(handle());
             const bool ok = failed(created, error, damaged);
             rollBack();
             return ok;
         }
         if (!addMissingEntryColumns())
-            return failed(sqlite3_errcode(_handle), error, damaged);
+            return failed(sqlite3_errcode(handle()), error, damaged);
         // Tables the statements do not fit are no journal of ours.
         for (const QByteArray &sql : {selectRemovals(), selectPictures(), insertPicture(), updatePicture()}) {
-            Statement statement(_handle, sql);
+            Statement statement(handle(), sql);
             if (statement.code() != SQLITE_OK) {
                 *damaged = true;
                 *error = message();
@@ -284,7 +242,7 @@ private:
     bool addMissingEntryColumns()
     {
         QByteArrayList columns;
-        Statement info(_handle, "PRAGMA table_info(pictures)");
+        Statement info(handle(), "PRAGMA table_info(pictures)");
         while (info.step() == SQLITE_ROW)
             columns.append(info.bytes(1));
         // No table at all is no journal of ours: the checks that follow say so.
@@ -305,7 +263,7 @@ private:
 
     bool failed(int code, QString *error, bool *damaged)
     {
-        *damaged = isDamage(code);
+        *damaged = EngSqlite::isDamage(code);
         *error = message();
         return false;
     }
@@ -321,7 +279,7 @@ private:
                           .arg(location, platform::pathFromBytes(aside)));
     }
 
-    sqlite3 *_handle;
+    std::shared_ptr<EngSqlite::Connection> _connection;
 };
 
 namespace {
@@ -335,7 +293,7 @@ bool settle(sqlite3 *handle, std::int64_t removal, const std::vector<Settled> &s
     for (const Settled &picture : settled) {
         update.bind(1, static_cast<int>(picture.state));
         update.bind(2, picture.picture);
-        update.bindEntry(3, picture.entry);
+        bindEntry(update, 3, picture.entry);
         if (update.step() != SQLITE_DONE)
             return false;
         update.reset();
@@ -407,7 +365,7 @@ std::optional<std::int64_t> RemovalJournal::begin(bool toTrash, const std::vecto
         insert.bind(1, id);
         insert.bind(2, picture->size);
         insert.bind(3, static_cast<int>(PictureState::Planned));
-        insert.bindEntry(4, Trash::Entry{picture->path, {}, {}, {}});
+        bindEntry(insert, 4, Trash::Entry{picture->path, {}, {}, {}});
         written = insert.step() == SQLITE_DONE;
         insert.reset();
     }
@@ -499,7 +457,7 @@ std::optional<std::vector<RemovalJournal::Removal>> RemovalJournal::read(bool co
     for (auto removal = removals.begin(); code == SQLITE_DONE && removal != removals.end(); ++removal) {
         pictures.bind(1, removal->id);
         while ((code = pictures.step()) == SQLITE_ROW)
-            removal->pictures.push_back({pictures.integer(0), pictures.entry(3), std::uint64_t(pictures.integer(1)),
+            removal->pictures.push_back({pictures.integer(0), entryAt(pictures, 3), std::uint64_t(pictures.integer(1)),
                                          static_cast<PictureState>(pictures.integer(2))});
         pictures.reset();
     }

@@ -15,8 +15,10 @@ namespace {
 bool sign(gdImagePtr picture, const SigContext_ *context, EngStoredPicture *stored)
 {
     SigLumaMap_ map{};
-    sig_histogram_clear(context, &stored->histogram);
-    const bool mapped = sig_fill_luma_from_picture(picture, &map, &stored->histogram, nullptr) == 0;
+    SigHistogram_ histogram;
+    sig_histogram_clear(context, &histogram);
+    const bool mapped = sig_fill_luma_from_picture(picture, &map, &histogram, nullptr) == 0;
+    stored->histogram = EngCompactHistogram(histogram);
     SigDiffVec_ diffvec;
     sig_diffvec_init(&diffvec);
     const bool differenced = mapped && sig_fill_diffvec_from_map(context, &map, &diffvec) == 0;

@@ -82,12 +82,14 @@ QByteArray photoThumbnail()
     return EngThumbnailCache::compress(image);
 }
 
-void scaleToPhoto(SigHistogram_ *histogram)
+void scaleToPhoto(EngCompactHistogram *compact)
 {
-    histogram->sizeof_pixels *= kPixelScale;
-    for (auto &panel : histogram->valueCount)
+    SigHistogram_ histogram = compact->expanded();
+    histogram.sizeof_pixels *= kPixelScale;
+    for (auto &panel : histogram.valueCount)
         for (std::int32_t &count : panel)
             count *= kPixelScale;
+    *compact = EngCompactHistogram(histogram);
 }
 
 // The rows of pictures first to last, signed on every core.

@@ -166,7 +166,7 @@ EngImageSignature::initWithPictureFile_storedPicture(const EngPictureFile &pictu
         return nullptr;
     std::memcpy(record->_feature.vec, stored.signature.constData(), length);
     record->_feature.sizeof_vec = length;
-    record->_histogram = EngCompactHistogram(stored.histogram);
+    record->_histogram = stored.histogram;
     if (storedRow)
         record->_storedRow = std::move(storedRow);
     else
@@ -183,7 +183,7 @@ EngStoredPicture EngImageSignature::storedPicture() const
 {
     return EngStoredPicture{
         QByteArray(reinterpret_cast<const char *>(_feature.vec), static_cast<qsizetype>(_feature.sizeof_vec)),
-        histogram(), compressedThumbnail(), _resolution, _size, _icon, _facts};
+        compactHistogram(), compressedThumbnail(), _resolution, _size, _icon, _facts};
 }
 
 std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPictureFile &picture,
@@ -273,13 +273,18 @@ QByteArray EngImageSignature::compressedThumbnail() const
 
 SigHistogram_ EngImageSignature::histogram() const
 {
+    return compactHistogram().expanded();
+}
+
+EngCompactHistogram EngImageSignature::compactHistogram() const
+{
     {
         std::lock_guard guard(_heldLock);
         if (_counts != Counts::InStore)
-            return _histogram.expanded();
+            return _histogram;
     }
     const std::optional<EngStoredPicture> again = readAgain();
-    return again ? again->histogram : SigHistogram_{};
+    return again ? again->histogram : EngCompactHistogram();
 }
 
 void EngImageSignature::keepColourCountsInStore()
@@ -303,7 +308,7 @@ void EngImageSignature::keepColourCountsInMemory()
     if (!again)
         return;
     std::lock_guard guard(_heldLock);
-    _histogram = EngCompactHistogram(again->histogram);
+    _histogram = again->histogram;
     _counts = Counts::Held;
 }
 

@@ -156,6 +156,7 @@ private:
     static std::shared_ptr<EngImageSignature> makeEmpty(const EngPictureFile &picture, const SigContext_ *context);
     void finish(const SigContext_ *context, const platform::FileIcon &icon);
     QByteArray compressedThumbnail() const;
+    EngCompactHistogram compactHistogram() const;
     std::optional<EngStoredPicture> readAgain() const;
     void letCountsGoIfStored();
 

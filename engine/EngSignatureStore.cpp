@@ -67,29 +67,30 @@ EngSignatureStore::~EngSignatureStore()
 void EngSignatureStore::beginScan(std::uint64_t fingerprint)
 {
     waitForWrites();
-    std::lock_guard guard(_lock);
+    const Reading reading(*this);
     _fingerprint = fingerprint;
     _folders.clear();
     _found.clear();
     _reused = 0;
     _reported = false;
-    open();
+    open(reading);
 }
 
 // Opens both connections afresh, so that a fault of an earlier scan, or a
-// file replaced meanwhile, is looked at again. The caller holds _lock.
-void EngSignatureStore::open()
+// file replaced meanwhile, is looked at again.
+void EngSignatureStore::open(const Reading &reading)
 {
-    close();
+    close(reading);
     if (_damaged.exchange(false))
         setAside();
-    _reader = openDatabase();
-    std::unique_ptr<EngStoreDatabase> writer = _reader ? openDatabase() : nullptr;
+    _reader = openDatabase(reading);
+    std::unique_ptr<EngStoreDatabase> writer = _reader ? openDatabase(reading) : nullptr;
     std::lock_guard writeGuard(_writeLock);
     _writer = std::move(writer);
 }
 
-std::unique_ptr<EngStoreDatabase> EngSignatureStore::openDatabase()
+// _reader tells whether this is the first connection of the opening.
+std::unique_ptr<EngStoreDatabase> EngSignatureStore::openDatabase(const Reading &)
 {
     QDir().mkpath(QFileInfo(_location).absolutePath());
     EngStoreDatabase::Opened opened = EngStoreDatabase::open(_location);
@@ -111,9 +112,8 @@ std::unique_ptr<EngStoreDatabase> EngSignatureStore::openDatabase()
     return std::move(opened.database);
 }
 
-// Closes both connections; what is queued for writing is dropped. The
-// caller holds _lock.
-void EngSignatureStore::close()
+// Closes both connections; what is queued for writing is dropped.
+void EngSignatureStore::close(const Reading &)
 {
     {
         std::unique_lock writeGuard(_writeLock);
@@ -144,7 +144,7 @@ void EngSignatureStore::report(const QString &problem)
 
 // ------------------------------------------------------------------ reading
 
-EngSignatureStore::Folder *EngSignatureStore::folderFor(const QByteArray &parent)
+EngSignatureStore::Folder *EngSignatureStore::folderFor(const Reading &, const QByteArray &parent)
 {
     for (auto folder = _folders.begin(); folder != _folders.end(); ++folder) {
         if (folder->parent == parent) {
@@ -163,12 +163,13 @@ EngSignatureStore::Folder *EngSignatureStore::folderFor(const QByteArray &parent
 // The folder's row of that name; none when the folder has none. The next
 // unread row is the one asked for when the walk goes in the order the rows
 // were written; otherwise that row waits, and the one asked for is looked up
-// alone. The caller holds _lock.
-std::optional<EngStoreRow> EngSignatureStore::takeRow(Folder *folder, const QByteArray &name)
+// alone.
+std::optional<EngStoreRow> EngSignatureStore::takeRow(const Reading &reading, Folder *folder,
+                                                      const QByteArray &name)
 {
     if (folder->rows.contains(name))
         return folder->rows.take(name);
-    if (std::optional<EngStoreRow> next = nextUnread(folder)) {
+    if (std::optional<EngStoreRow> next = nextUnread(reading, folder)) {
         if (next->name == name)
             return next;
         folder->rows.insert(next->name, std::move(*next));
@@ -182,17 +183,16 @@ std::optional<EngStoreRow> EngSignatureStore::takeRow(Folder *folder, const QByt
     return row;
 }
 
-// The folder's next row not handed out yet; none after the last. The caller
-// holds _lock.
-std::optional<EngStoreRow> EngSignatureStore::nextUnread(Folder *folder)
+// The folder's next row not handed out yet; none after the last.
+std::optional<EngStoreRow> EngSignatureStore::nextUnread(const Reading &reading, Folder *folder)
 {
     while (folder->unread) {
         std::optional<EngStoreRow> row = folder->unread->next();
         if (!row) {
-            const bool failed = folder->unread->failed();
-            folder->unread.reset();
-            if (failed)
-                readingFailed();
+            if (folder->unread->failed())
+                readingFailed(reading, *folder->unread);
+            else
+                folder->unread.reset();
             return std::nullopt;
         }
         if (!folder->lookedUp.remove(row->name))
@@ -201,15 +201,16 @@ std::optional<EngStoreRow> EngSignatureStore::nextUnread(Folder *folder)
     return std::nullopt;
 }
 
-// The scan goes on without the store; the rows read so far stay usable. The
-// caller holds _lock.
-void EngSignatureStore::readingFailed()
+// The scan goes on without the store; the rows read so far stay usable.
+void EngSignatureStore::readingFailed(const Reading &, const EngStoreDatabase::FolderRows &rows)
 {
     // A damaged file is set aside when the scan ends, and said so then.
-    if (_reader->lastFailureIsDamage())
+    if (rows.failureIsDamage())
         _damaged = true;
     else
-        report(QStringLiteral("cannot be read (%1); scanning without it").arg(_reader->error()));
+        report(QStringLiteral("cannot be read (%1); scanning without it").arg(rows.error()));
+    // The rows not read yet are given up with the connection, which goes
+    // with the last of them.
     for (Folder &folder : _folders)
         folder.unread.reset();
     _reader.reset();
@@ -221,11 +222,11 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
     const EngStoreRow key = EngStoreDatabase::rowFor(picture.path);
     std::optional<EngStoreRow> kept;
     {
-        std::lock_guard guard(_lock);
+        const Reading reading(*this);
         _found.insert(EngStoreDatabase::joinedPath(key.parent, key.name));
         // Each file is asked for once a scan: what is handed out is not kept.
-        if (Folder *folder = folderFor(key.parent))
-            kept = takeRow(folder, key.name);
+        if (Folder *folder = folderFor(reading, key.parent))
+            kept = takeRow(reading, folder, key.name);
     }
     if (!kept || kept->stamp != picture.file.stamp() || kept->fingerprint != _fingerprint)
         return nullptr;
@@ -261,10 +262,10 @@ void EngSignatureStore::remember(const EngPictureFile &picture, const std::share
 void EngSignatureStore::endScan(const QStringList &folders, bool recursive, bool complete)
 {
     {
-        std::lock_guard guard(_lock);
+        const Reading reading(*this);
         _folders.clear();
         if (_damaged.exchange(false)) {
-            close();
+            close(reading);
             setAside();
         }
         if (complete) {
@@ -285,10 +286,10 @@ void EngSignatureStore::forgetAll()
 {
     waitForWrites();
     {
-        std::lock_guard guard(_lock);
+        const Reading reading(*this);
         _folders.clear();
         _reported = false;
-        open();
+        open(reading);
     }
     queue([](Batch &batch) { batch.removeAll = true; });
     waitForWrites();

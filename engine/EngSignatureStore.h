@@ -115,15 +115,24 @@ private:
         bool empty() const { return puts.empty() && removals.empty() && !prune && !removeAll; }
     };
 
-    void open();
-    void close();
-    std::unique_ptr<EngStoreDatabase> openDatabase();
+    // _lock, held: the functions that need it take one as proof.
+    class Reading {
+    public:
+        explicit Reading(EngSignatureStore &store) : _guard(store._lock) {}
+
+    private:
+        std::lock_guard<std::mutex> _guard;
+    };
+
+    void open(const Reading &);
+    void close(const Reading &);
+    std::unique_ptr<EngStoreDatabase> openDatabase(const Reading &);
     void setAside();
     void report(const QString &problem);
-    Folder *folderFor(const QByteArray &parent);
-    std::optional<EngStoreRow> takeRow(Folder *folder, const QByteArray &name);
-    std::optional<EngStoreRow> nextUnread(Folder *folder);
-    void readingFailed();
+    Folder *folderFor(const Reading &, const QByteArray &parent);
+    std::optional<EngStoreRow> takeRow(const Reading &, Folder *folder, const QByteArray &name);
+    std::optional<EngStoreRow> nextUnread(const Reading &, Folder *folder);
+    void readingFailed(const Reading &, const EngStoreDatabase::FolderRows &rows);
     void queue(const std::function<void(Batch &)> &change);
     void writeLoop();
     void writeBatch(Batch &batch);
@@ -133,7 +142,16 @@ private:
     // long as any of them is kept.
     const std::shared_ptr<EngStoredPictures> _storedPictures;
 
-    // What the workers share: the reading connection and the folders read.
+    // Two locks, always taken in this order: _lock, then _writeLock; never
+    // _lock while _writeLock is held (ThreadSanitizer reports any other
+    // order). Nothing done under _writeLock takes _lock: the writer thread
+    // takes _writeLock alone, and the workers take _writeLock only to queue.
+    // open() and close(), under _lock, take _writeLock to change the writing
+    // connection, so that a scan opens both connections in one step.
+    //
+    // What the workers share, under _lock: the reading connection and the
+    // folders read. Each folder's unread rows hold that connection open by
+    // themselves, so either may go first.
     std::mutex _lock;
     std::unique_ptr<EngStoreDatabase> _reader;
     std::list<Folder> _folders; // the most recently asked first
@@ -143,8 +161,10 @@ private:
     std::atomic<bool> _reported{false}; // one log line per scan
     std::atomic<std::uint64_t> _reused{0};
 
-    // What the writer shares. The writing connection is the writer's alone
-    // except while the store opens.
+    // What the writer shares, under _writeLock. The writing connection is
+    // set and let go under it while no batch is being written (!_writing);
+    // while one is, the writer thread uses it without the lock, and nothing
+    // else touches it.
     std::mutex _writeLock;
     std::condition_variable _writeChanged;
     Batch _pending;

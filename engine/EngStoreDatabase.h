@@ -14,7 +14,9 @@
 #include <optional>
 #include <vector>
 
-struct sqlite3;
+namespace EngSqlite {
+class Connection;
+}
 
 // What the store keeps for one picture file: where it is (the folder's and
 // the name's bytes, so names that are not UTF-8 work), the stamp of the file
@@ -28,7 +30,7 @@ struct EngStoreRow {
     std::uint64_t fingerprint = 0;
     platform::Size resolution;
     QByteArray signature;
-    QByteArray histogram; // encoded, see rowParts()
+    QByteArray histogram; // EngCompactHistogram's bytes
     QByteArray thumbnail;
     QByteArray type; // the file's type name, in UTF-8
     // The picture's facts (see EngPictureFacts) as their columns hold them,
@@ -44,14 +46,18 @@ struct EngStoreRow {
 };
 
 // One SQLite connection to the signature store's file, with the few
-// statements the store runs. Every value is bound, never spliced into SQL.
-// Not thread-safe: each user holds a connection of its own.
+// statements the store runs. The table's columns, and how each is written
+// from and read into an EngStoreRow, are listed once (kColumns in the .cpp):
+// a new column is a line there and a field of the row. Every value is bound,
+// never spliced into SQL. Not thread-safe: each user holds a connection of
+// its own.
 class EngStoreDatabase {
 public:
     // Bump when the table changes; a file of a newer format is left alone.
     // 2: the file's type is kept. 3: the picture's facts, and a hash of the
-    // file's ends where its change time cannot be trusted, are kept.
-    static constexpr int kFormatVersion = 3;
+    // file's ends where its change time cannot be trusted, are kept. 4: the
+    // colour counts as the records hold them (EngCompactHistogram).
+    static constexpr int kFormatVersion = 4;
     // Another connection's lock is waited for this long, then the work is given up.
     static constexpr int kBusyTimeoutMilliseconds = 200;
 
@@ -73,25 +79,29 @@ public:
 
     // The rows of a folder's direct children, from one query, read one at a
     // time as they are asked for; storedPicture() checks their values. It
-    // must go before its database.
+    // shares its database's connection, which stays open for as long as
+    // either is kept, whichever goes first; like the database, it is used on
+    // one thread at a time.
     class FolderRows {
     public:
         ~FolderRows();
         FolderRows(const FolderRows &) = delete;
         FolderRows &operator=(const FolderRows &) = delete;
-        // The next row; none after the last, or when SQLite failed (the
-        // database's error() says why).
+        // The next row; none after the last, or when SQLite failed.
         std::optional<EngStoreRow> next();
         bool failed() const { return _failed; }
+        // Why the reading failed, and whether that says the file is damaged.
+        QString error() const;
+        bool failureIsDamage() const;
 
     private:
         friend class EngStoreDatabase;
         struct Query;
-        FolderRows(EngStoreDatabase *database, QByteArray parent);
+        FolderRows(std::shared_ptr<EngSqlite::Connection> connection, QByteArray parent);
 
-        EngStoreDatabase *_database;
+        std::shared_ptr<EngSqlite::Connection> _connection;
         QByteArray _parent;
-        std::unique_ptr<Query> _query;
+        std::unique_ptr<Query> _query; // none once every row is read
         bool _failed = false;
     };
     std::unique_ptr<FolderRows> readFolder(const QByteArray &parent);
@@ -124,14 +134,12 @@ public:
     static QByteArray joinedPath(const QByteArray &parent, const QByteArray &name);
 
 private:
-    explicit EngStoreDatabase(sqlite3 *handle);
-    bool run(const char *sql);
+    explicit EngStoreDatabase(std::shared_ptr<EngSqlite::Connection> connection);
     int userVersion(bool *ok);
     bool createTable();
     bool fail(int code);
 
     struct PictureQuery;
-    sqlite3 *_handle;
-    std::unique_ptr<PictureQuery> _pictureQuery; // prepared when first asked; goes before the handle
-    int _lastFailure = 0;
+    std::shared_ptr<EngSqlite::Connection> _connection; // shared with the FolderRows it gives
+    std::unique_ptr<PictureQuery> _pictureQuery;          // prepared when first asked
 };

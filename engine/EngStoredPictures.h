@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/EngCompactHistogram.h"
 #include "engine/EngPictureFacts.h"
 #include "platform/FileIcon.h"
 #include "platform/FileSystem.h"
 #include "platform/Geometry.h"
-#include "src/signature.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +20,7 @@ class EngStoreDatabase;
 // reading the picture.
 struct EngStoredPicture {
     QByteArray signature; // one entry per byte
-    SigHistogram_ histogram{};
+    EngCompactHistogram histogram; // the bytes the store writes
     QByteArray thumbnail; // compressed, see EngThumbnailCache
     platform::Size resolution;
     std::uint64_t size = 0;

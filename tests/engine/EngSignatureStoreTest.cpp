@@ -534,13 +534,17 @@ TEST_F(SignatureStore, RowWithImpossibleValuesIsAsGoodAsAbsent)
     std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
     const EngStoreDatabase::Opened opened = EngStoreDatabase::open(qpath(storePath));
     ASSERT_TRUE(opened.database);
+    SigHistogram_ counts{};
+    counts.sizeof_pixels = 12;
+    counts.sizeof_panels = 3;
+    for (int panel = 0; panel < 3; ++panel)
+        counts.valueCount[panel][7] = 12;
+    SigHistogram_ missingPixels = counts;
+    missingPixels.valueCount[1][7] = 11;
     EngStoredPicture sound;
     sound.signature = QByteArray(840, '\2');
     sound.resolution = {4, 3};
-    sound.histogram.sizeof_pixels = 12;
-    sound.histogram.sizeof_panels = 3;
-    for (int panel = 0; panel < 3; ++panel)
-        sound.histogram.valueCount[panel][7] = 12;
+    sound.histogram = EngCompactHistogram(counts);
     struct Forgery {
         const char *name;
         std::function<void(EngStoredPicture &)> forge;
@@ -553,7 +557,8 @@ TEST_F(SignatureStore, RowWithImpossibleValuesIsAsGoodAsAbsent)
         {"side past every limit", [](EngStoredPicture &p) { p.resolution.height = 70000; }},
         {"entry of 3", [](EngStoredPicture &p) { p.signature[100] = 3; }},
         {"entry of -3", [](EngStoredPicture &p) { p.signature[839] = -3; }},
-        {"counts that miss pixels", [](EngStoredPicture &p) { p.histogram.valueCount[1][7] = 11; }},
+        {"counts that miss pixels",
+         [&missingPixels](EngStoredPicture &p) { p.histogram = EngCompactHistogram(missingPixels); }},
     };
     for (const Forgery &forgery : forgeries) {
         EngStoredPicture picture = sound;
