@@ -481,9 +481,10 @@ std::map<QString, EngPictureFacts> factsOfScan(const std::shared_ptr<EngSignatur
     return facts;
 }
 
-// A warm scan serves the facts the pictures were signed with; a store from
-// before facts were kept has its pictures signed again, once.
-TEST_F(SignatureStore, FactsAreServedAndAStoreFromBeforeThemIsSignedAgainOnce)
+// A warm scan serves the facts the pictures were signed with; a store of
+// any earlier format (before facts were kept, before the colour counts were
+// written as the records hold them) has its pictures signed again, once.
+TEST_F(SignatureStore, FactsAreServedAndAStoreOfAnEarlierFormatIsSignedAgainOnce)
 {
     const auto signed_ = factsOfScan(nullptr, folder());
     ASSERT_EQ(signed_.size(), 6u);
@@ -495,10 +496,34 @@ TEST_F(SignatureStore, FactsAreServedAndAStoreFromBeforeThemIsSignedAgainOnce)
         return store->reusedRecords();
     };
     EXPECT_EQ(reusedFrom(makeStore(storePath)), signed_.size());
-    const std::string older = "PRAGMA user_version = " + std::to_string(EngStoreDatabase::kFormatVersion - 1);
-    ASSERT_EQ(Connection(storePath).run(older.c_str()), SQLITE_OK);
-    EXPECT_EQ(reusedFrom(makeStore(storePath)), 0u);
-    EXPECT_EQ(reusedFrom(makeStore(storePath)), signed_.size());
+    for (int version = 1; version < EngStoreDatabase::kFormatVersion; ++version) {
+        SCOPED_TRACE(version);
+        const std::string older = "PRAGMA user_version = " + std::to_string(version);
+        ASSERT_EQ(Connection(storePath).run(older.c_str()), SQLITE_OK);
+        EXPECT_EQ(reusedFrom(makeStore(storePath)), 0u);
+        EXPECT_EQ(Connection(storePath).number("PRAGMA user_version"), EngStoreDatabase::kFormatVersion);
+        EXPECT_EQ(reusedFrom(makeStore(storePath)), signed_.size());
+    }
+}
+
+// A folder's unread rows keep their connection open after the database
+// that gave them is gone.
+TEST_F(SignatureStore, FolderRowsOutliveTheirDatabase)
+{
+    scanWith(makeStore(storePath));
+    std::unique_ptr<EngStoreDatabase::FolderRows> rows;
+    {
+        EngStoreDatabase::Opened opened = EngStoreDatabase::open(qpath(storePath));
+        ASSERT_TRUE(opened.database);
+        rows = opened.database->readFolder(platform::pathToBytes(folder()));
+    }
+    std::set<QByteArray> names;
+    while (const std::optional<EngStoreRow> row = rows->next()) {
+        EXPECT_TRUE(EngStoreDatabase::storedPicture(*row)) << row->name.toStdString();
+        names.insert(row->name);
+    }
+    EXPECT_FALSE(rows->failed()) << rows->error().toStdString();
+    EXPECT_EQ(names, (std::set<QByteArray>{"a.bmp", "b.bmp", "copy-of-a.bmp"}));
 }
 
 // Every fact's column is written and read back, values far from the defaults
