@@ -189,10 +189,9 @@ std::optional<EngStoreRow> EngSignatureStore::nextUnread(const Reading &reading,
     while (folder->unread) {
         std::optional<EngStoreRow> row = folder->unread->next();
         if (!row) {
-            if (folder->unread->failed())
-                readingFailed(reading, *folder->unread);
-            else
-                folder->unread.reset();
+            const std::unique_ptr<EngStoreDatabase::FolderRows> finished = std::move(folder->unread);
+            if (finished->failed())
+                readingFailed(reading, *finished);
             return std::nullopt;
         }
         if (!folder->lookedUp.remove(row->name))

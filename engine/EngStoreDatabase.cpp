@@ -42,8 +42,10 @@ constexpr const char *columnType()
         return "BLOB";
     else if constexpr (std::is_floating_point_v<Field>)
         return "REAL";
-    else
+    else {
+        static_assert(std::is_integral_v<Field>, "a column holds bytes or a number");
         return "INTEGER";
+    }
 }
 
 // The column of the row's field that `field` (a lambda taking a row) names.
