@@ -156,7 +156,7 @@ private:
     std::unique_ptr<EngStoreDatabase> _reader;
     std::list<Folder> _folders; // the most recently asked first
     QSet<QByteArray> _found;
-    std::uint64_t _fingerprint = 0;
+    std::uint64_t _fingerprint = 0; // set by beginScan, before the scan's workers ask; read without the lock
     std::atomic<bool> _damaged{false};  // set aside at the next opening
     std::atomic<bool> _reported{false}; // one log line per scan
     std::atomic<std::uint64_t> _reused{0};

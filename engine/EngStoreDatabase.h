@@ -80,8 +80,8 @@ public:
     // The rows of a folder's direct children, from one query, read one at a
     // time as they are asked for; storedPicture() checks their values. It
     // shares its database's connection, which stays open for as long as
-    // either is kept, whichever goes first; like the database, it is used on
-    // one thread at a time.
+    // either is kept, whichever goes first. The two use that one connection:
+    // they are used on one thread at a time, together.
     class FolderRows {
     public:
         ~FolderRows();
