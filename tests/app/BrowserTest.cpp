@@ -20,10 +20,13 @@
 #include "views/DupImageListView.h"
 #include "views/DupSimilarImagesListView.h"
 
+#include "tests/support/CameraExif.h"
+#include "tests/support/PictureRecords.h"
 #include "tests/support/RecordingDesktop.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QMenuBar>
 #include <QClipboard>
 #include <QLabel>
@@ -391,6 +394,48 @@ TEST_F(Browser, TheFirstGroupIsInSightAfterAReload)
 
     clickSortMenuItem(0);
     EXPECT_EQ(list.visibleRect().intersected(list.frameOfItemAtIndex(0)), list.frameOfItemAtIndex(0));
+}
+
+// Camera originals dated by EXIF and pictures dated by their files, in the
+// Date Taken and Format columns, sorted by a click on either title and
+// turned round by a second click.
+TEST_F(Browser, ClickingDateTakenOrFormatSortsThePicturesByIt)
+{
+    EngSimilarContext context;
+    context.setContextOptions();
+    const std::string folder = maker.folder() + "/dated";
+    std::filesystem::create_directories(folder);
+    const auto record = [&](const std::string &name) {
+        return EngImageSignature::initWithPathFile_withContext(QString::fromStdString(folder + "/" + name),
+                                                               context.context());
+    };
+    const std::string jpeg = ts::encodedPicture(16, 12, ts::Format::Jpeg, ts::blocks(2, 4));
+    ts::writeBytes(folder + "/a.jpg", ts::asCameraOriginal(jpeg, "2021:07:04 12:34:56"));
+    ts::writeBytes(folder + "/b.jpg", ts::asCameraOriginal(jpeg, "2019:05:06 07:08:09"));
+    ts::writePicture(folder + "/c.png", 16, 12, ts::Format::Png, ts::blocks(2, 4));
+    ts::writePicture(folder + "/d.bmp", 16, 12, ts::Format::Bmp, ts::blocks(2, 4));
+    show({ts::PictureRecords::groupOf({record("a.jpg"), record("b.jpg"), record("c.png"), record("d.bmp")})});
+    const auto rows = [this] {
+        QStringList names;
+        for (std::uint64_t i = 0; i < detailList().numberOfImages(); ++i)
+            names.append(detailList().imageSignatureAtIndex(i)->filename());
+        return names;
+    };
+    const auto clickTitle = [this](const platform::Rect &title) {
+        ts::click(detailList(), {title.minX() + title.width() / 2, title.minY() + title.height() / 2});
+    };
+    ASSERT_EQ(rows(), (QStringList{"a.jpg", "b.jpg", "c.png", "d.bmp"}));
+    EXPECT_EQ(detailList().dateTakenAtIndex(1),
+              QLocale().toString(QDateTime(QDate(2019, 5, 6), QTime(7, 8, 9), Qt::UTC), QLocale::ShortFormat));
+    EXPECT_EQ(detailList().formatAtIndex(3), QStringLiteral("BMP"));
+
+    clickTitle(detailList().rectForHeadDateTaken());
+    EXPECT_EQ(rows(), (QStringList{"b.jpg", "a.jpg", "c.png", "d.bmp"})) << "the files are dated today";
+    clickTitle(detailList().rectForHeadFormat());
+    EXPECT_EQ(rows(), (QStringList{"d.bmp", "a.jpg", "b.jpg", "c.png"}));
+    clickTitle(detailList().rectForHeadFormat());
+    EXPECT_EQ(rows(), (QStringList{"c.png", "a.jpg", "b.jpg", "d.bmp"}));
+    EXPECT_EQ(detailList().formatAtIndex(0), QStringLiteral("PNG"));
 }
 
 struct WarningCase {
