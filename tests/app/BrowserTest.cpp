@@ -323,7 +323,8 @@ TEST_F(Browser, APictureRowsMenuChecksOpensRevealsAndCopies)
     QStringList titles;
     for (const QAction *action : actions)
         titles.append(action->text());
-    EXPECT_EQ(titles, (QStringList{"Check", "Keep Only This One", "Open", "Show in File Manager", "Copy Path"}));
+    EXPECT_EQ(titles, (QStringList{"Check", "Keep Only This One", "Check All in This Folder", "Open",
+                                   "Show in File Manager", "Copy Path"}));
 
     actions[0]->trigger();
     EXPECT_TRUE(first->flagSelected());
@@ -332,12 +333,69 @@ TEST_F(Browser, APictureRowsMenuChecksOpensRevealsAndCopies)
     actions = menuOnFirstRow();
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Uncheck"));
 
-    actions[2]->trigger();
     actions[3]->trigger();
     actions[4]->trigger();
+    actions[5]->trigger();
     EXPECT_EQ(desktop.opened, QStringList{first->pathfile()});
     EXPECT_EQ(desktop.revealed, QStringList{first->pathfile()});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), first->pathfile());
+}
+
+// Chosen in a picture row's menu, then from the Edit menu for the selected
+// picture: the pictures of every group directly in that folder are checked,
+// but not a protected one nor one in a sub-folder or another folder.
+TEST_F(Browser, CheckAllInThisFolderChecksTheFoldersPicturesOfEveryGroup)
+{
+    ts::PictureRecords records{std::string(std::getenv("HOME"))};
+    const auto here = records.make("here/a.png"), elsewhere = records.make("elsewhere/b.png");
+    const auto guarded = records.make("here/c.png"), below = records.make("here/sub/d.png");
+    const auto alsoHere = records.make("here/e.png");
+    guarded->setFlagProtected(true);
+    const Groups groups{ts::PictureRecords::groupOf({here, elsewhere}),
+                        ts::PictureRecords::groupOf({guarded, below, alsoHere})};
+    show(groups);
+    const auto checked = [&] {
+        QStringList names;
+        for (const auto &picture : {here, elsewhere, guarded, below, alsoHere})
+            if (picture->flagSelected())
+                names.append(picture->filename());
+        return names;
+    };
+    ASSERT_EQ(detailList().imageSignatureAtIndex(0), here);
+
+    const platform::Rect row = detailList().rectForItemResolutionAtIndex(0);
+    ts::rightClick(detailList(), {row.minX() + row.width() / 2, row.minY() + row.height() / 2});
+    QMenu *menu = ts::popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction *command = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Check All in This Folder"))
+            command = action;
+    ASSERT_NE(command, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(command).center());
+    EXPECT_EQ(checked(), (QStringList{"a.png", "e.png"}));
+    EXPECT_FALSE(guarded->flagSelected());
+    EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), CheckedSummary::ofGroups(groups).text());
+
+    // From the Edit menu, on the row selected in the list: another folder.
+    groups[0]->uncheckAll();
+    groups[1]->uncheckAll();
+    ts::click(detailList(), {row.minX() + row.width() / 2, row.minY() + row.height() / 2 - row.height()});
+    ASSERT_EQ(groups[0]->selection(), platform::IndexSet{1});
+    QMenu *edit = nullptr;
+    for (QAction *title : browser.menuBar()->actions())
+        if (title->text() == QStringLiteral("&Edit"))
+            edit = title->menu();
+    ASSERT_NE(edit, nullptr);
+    QAction *editCommand = nullptr;
+    for (QAction *action : edit->actions())
+        if (action->objectName() == QStringLiteral("actionCheckAllInThisFolder"))
+            editCommand = action;
+    ASSERT_NE(editCommand, nullptr);
+    emit edit->aboutToShow();
+    ASSERT_TRUE(editCommand->isEnabled());
+    editCommand->trigger();
+    EXPECT_EQ(checked(), QStringList{"b.png"});
 }
 
 TEST_F(Browser, SortMenuMarksTheCurrentKeyAndInvertsWhenItIsChosenAgain)
