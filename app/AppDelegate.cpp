@@ -9,6 +9,7 @@
 #include "KeepChoices.h"
 #include "RemovalHistory.h"
 #include "SimilarImagesBrowsing.h"
+#include "SubfolderExclusion.h"
 #include "ViewFade.h"
 
 #include "engine/EngSimilarContext.h"
@@ -50,7 +51,9 @@ AppDelegate::AppDelegate(SimilarImagesBrowsing &browser, AlertPresenter &alerts,
     : QObject(parent), _browser(browser), _alerts(alerts), _overlayFade(new ViewFade(this)),
       _folderContextActions(new FolderContextActions([this] { removeSelected(nullptr); }, this)),
       _preferPicturesHere(new QAction(QStringLiteral("Prefer Pictures Here"), this)),
-      _protectPicturesHere(new QAction(QStringLiteral("Protect Pictures Here"), this))
+      _protectPicturesHere(new QAction(QStringLiteral("Protect Pictures Here"), this)),
+      _subfolderExclusion(new SubfolderExclusion(
+          alerts, [this] { return _window; }, [this] { return _folderContextActions->folder(); }, this))
 {
     _preferPicturesHere->setObjectName(QStringLiteral("actionPreferPicturesHere"));
     _preferPicturesHere->setCheckable(true);
@@ -60,6 +63,7 @@ AppDelegate::AppDelegate(SimilarImagesBrowsing &browser, AlertPresenter &alerts,
     _protectPicturesHere->setCheckable(true);
     connect(_protectPicturesHere, &QAction::triggered, this, &AppDelegate::setMenuFolderProtected);
     _folderContextActions->addAction(_protectPicturesHere);
+    _folderContextActions->addAction(_subfolderExclusion->action());
 }
 
 AppDelegate::~AppDelegate()

@@ -27,6 +27,7 @@ class QAction;
 class QFileDialog;
 class QWidget;
 class SimilarImagesBrowsing;
+class SubfolderExclusion;
 class ViewFade;
 
 // The application controller: keeps the folders chosen for scanning and the
@@ -200,4 +201,5 @@ private:
     FolderContextActions *_folderContextActions;
     QAction *_preferPicturesHere; // joins the folder tile's menu, checked when the folder is preferred
     QAction *_protectPicturesHere; // joins the folder tile's menu, checked when the folder is protected
+    SubfolderExclusion *_subfolderExclusion; // joins the folder tile's menu
 };
