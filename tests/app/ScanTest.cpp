@@ -130,12 +130,14 @@ TEST_F(Scan, RememberedSignaturesServeTheNextScanUntilForgottenOrSwitchedOff)
 
     remember->trigger();
     EXPECT_FALSE(QSettings().value(QStringLiteral("rememberSignatures")).toBool());
+    EXPECT_EQ(app().similarContext()->signatureStore(), store) << "until the next scan starts";
+    startAndWait();
     EXPECT_EQ(app().similarContext()->signatureStore(), nullptr);
     remember->trigger();
     EXPECT_TRUE(app().remembersSignatures());
     // Every scan found the same; the one served from the store says so, and
     // forgetting says what it freed.
-    ASSERT_EQ(alerts.shown.size(), 4u);
+    ASSERT_EQ(alerts.shown.size(), 5u);
     EXPECT_EQ(alerts.shown[0].informativeText, QStringLiteral("3 pictures were scanned; no two are alike."));
     EXPECT_EQ(alerts.shown[1].informativeText,
               QStringLiteral("3 pictures were scanned (3 remembered); no two are alike."));
@@ -146,6 +148,7 @@ TEST_F(Scan, RememberedSignaturesServeTheNextScanUntilForgottenOrSwitchedOff)
                     .hasMatch())
         << alerts.shown[2].informativeText.toStdString();
     EXPECT_EQ(alerts.shown[3].informativeText, alerts.shown[0].informativeText);
+    EXPECT_EQ(alerts.shown[4].informativeText, alerts.shown[0].informativeText);
 }
 
 // Pictures in a sub-folder only, scanned without sub-folders: the alert
