@@ -539,10 +539,11 @@ void DupImageListView::drawDetailListModeInRect(platform::Canvas &canvas, const 
     canvas.stroke(lines, platform::colors::black());
 }
 
-// Every row in the area to redraw is drawn, whether it is in sight or not;
-// a row draws nothing outside its rectangle, so the others are skipped
-// before their pictures are asked for. The header is drawn last, over any
-// rows scrolled under it.
+// Only the rows that meet the area being redrawn are drawn, not every row
+// of the list: a group of 20,000 pictures redraws the few rows in sight, and
+// scrolling redraws the rows that come into it. A row draws nothing outside
+// its rectangle, so the others are skipped before their pictures and texts
+// are asked for. The header is drawn last, over any rows scrolled under it.
 void DupImageListView::drawDetailListMode(platform::Canvas &canvas, const Rect &dirtyRect)
 {
     drawItemsMeeting(dirtyRect, [&](std::uint64_t i, bool selected) {

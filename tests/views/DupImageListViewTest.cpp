@@ -720,13 +720,27 @@ TEST_F(DupImageListViewTest, TilesInSightAreDrawnFromPicturesReadAtTheirSize)
 }
 
 
-TEST_F(DupImageListViewTest, EveryRowIsDrawnWhetherVisibleOrNot)
+// Drawing the whole view draws every row, in sight or not; redrawing part
+// of it asks for the texts of the rows in that part alone.
+TEST_F(DupImageListViewTest, OnlyTheRowsInTheAreaRedrawnAreDrawn)
 {
     load(20);
     ASSERT_FALSE(view->visibleRect().intersects(view->rectForItemAtIndex(19)));
     const QImage image = ts::render(*view, Qt::black);
     EXPECT_GT(ts::pixelsDifferingFrom(image, ts::pixelsOf(*view, view->rectForItemCheckAtIndex(19)), QColor(85, 85, 85)),
               0);
+    std::set<std::uint64_t> every;
+    for (std::uint64_t i = 0; i < 20; ++i)
+        every.insert(i);
+    EXPECT_EQ(delegate.rowsAskedForTexts, every);
+
+    // Rows 3 to 5, kept clear of the edges they share with rows 2 and 6.
+    delegate.rowsAskedForTexts.clear();
+    const Rect bottom = view->rectForItemAtIndex(5), top = view->rectForItemAtIndex(3);
+    const Rect rows = Rect{bottom.origin, {bottom.width(), top.maxY() - bottom.minY()}}.insetBy(0, 2);
+    QImage part(view->size(), QImage::Format_ARGB32);
+    view->render(&part, QPoint(), QRegion(ts::pixelsOf(*view, rows)));
+    EXPECT_EQ(delegate.rowsAskedForTexts, (std::set<std::uint64_t>{3, 4, 5}));
 }
 
 TEST_F(DupImageListViewTest, SelectedRowIsLighter)
