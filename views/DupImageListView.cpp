@@ -79,10 +79,11 @@ struct FixedColumn {
     std::int32_t sortType;
 };
 
-// A date and time in the short format of most locales fits its width, and
-// every title with the sort chevron beside it.
+// A date and time in the short format of the common locales ("1/2/27 3:04 PM",
+// "31 Dec 2027 23:59:59") fits its width, and every title with the sort
+// chevron beside it.
 constexpr FixedColumn kFixedColumns[] = {
-    {Column::DateTaken, "Date Taken", 120, DupImageListView::SortByDateTaken},
+    {Column::DateTaken, "Date Taken", 150, DupImageListView::SortByDateTaken},
     {Column::Format, "Format", 84, DupImageListView::SortByFormat},
     {Column::Resolution, "Resolution", 120, DupImageListView::SortByResolution},
     {Column::Size, "Size", 70, DupImageListView::SortBySize},

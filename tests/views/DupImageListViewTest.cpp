@@ -156,8 +156,8 @@ TEST_F(DupImageListViewTest, RowsAndHeaderShareTheirColumns)
     EXPECT_EQ(view->rectForDetailItemAtIndex(0), (Rect{{0, 260}, {600, 20}}));
     EXPECT_EQ(view->rectForItemAtIndex(2), (Rect{{0, 220}, {600, 20}}));
     EXPECT_EQ(view->rectForItemCheckAtIndex(2), (Rect{{10, 222}, {16, 16}}));
-    EXPECT_EQ(view->rectForItemCaptionAtIndex(2), (Rect{{32, 220}, {166, 20}}));
-    EXPECT_EQ(view->rectForItemDateTakenAtIndex(2), (Rect{{198, 220}, {120, 20}}));
+    EXPECT_EQ(view->rectForItemCaptionAtIndex(2), (Rect{{32, 220}, {136, 20}}));
+    EXPECT_EQ(view->rectForItemDateTakenAtIndex(2), (Rect{{168, 220}, {150, 20}}));
     EXPECT_EQ(view->rectForItemFormatAtIndex(2), (Rect{{318, 220}, {84, 20}}));
     EXPECT_EQ(view->rectForItemResolutionAtIndex(2), (Rect{{402, 220}, {120, 20}}));
     EXPECT_EQ(view->rectForItemSizeAtIndex(2), (Rect{{522, 220}, {70, 20}}));
@@ -165,8 +165,8 @@ TEST_F(DupImageListViewTest, RowsAndHeaderShareTheirColumns)
 
     EXPECT_EQ(view->rectForHeadList(), (Rect{{0, 280}, {600, 20}}));
     EXPECT_EQ(view->rectForHeadCheck(), (Rect{{10, 282}, {16, 16}}));
-    EXPECT_EQ(view->rectForHeadCaption(), (Rect{{32, 280}, {166, 20}}));
-    EXPECT_EQ(view->rectForHeadDateTaken(), (Rect{{198, 280}, {120, 20}}));
+    EXPECT_EQ(view->rectForHeadCaption(), (Rect{{32, 280}, {136, 20}}));
+    EXPECT_EQ(view->rectForHeadDateTaken(), (Rect{{168, 280}, {150, 20}}));
     EXPECT_EQ(view->rectForHeadFormat(), (Rect{{318, 280}, {84, 20}}));
     EXPECT_EQ(view->rectForHeadResolution(), (Rect{{402, 280}, {120, 20}}));
     EXPECT_EQ(view->rectForHeadSize(), (Rect{{522, 280}, {70, 20}}));
@@ -209,7 +209,7 @@ TEST_F(DupImageListViewTest, TilesAreSquaresOverTheModeButtonsBandInsetByEight)
 
 TEST_F(DupImageListViewTest, EyeFollowsAShortPathAndEndsTheCaptionOfALongOne)
 {
-    viewport.resize(900, 300); // a caption of 466 units, wider than the short path
+    viewport.resize(900, 300); // a caption of 436 units, wider than the short path
     delegate.pictures = {records.make("short.png"), records.make(std::string(80, 'x') + "/long.png")};
     view->reloadData();
     const Rect caption = view->rectForItemCaptionAtIndex(0);
@@ -220,7 +220,7 @@ TEST_F(DupImageListViewTest, EyeFollowsAShortPathAndEndsTheCaptionOfALongOne)
     EXPECT_EQ(view->rectForItemCaption_finderAtIndex(shortPath, 0), (Rect{{32 + width + 2, 262}, {16, 16}}));
 
     const QString longPath = delegate.pictures[1]->pathfile();
-    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(longPath, 1), (Rect{{32 + 466 - 20 + 2, 242}, {16, 16}}));
+    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(longPath, 1), (Rect{{32 + 436 - 20 + 2, 242}, {16, 16}}));
 }
 
 // A long reason takes its share of the caption and no more; the path, and the
