@@ -89,6 +89,15 @@ constexpr FixedColumn kFixedColumns[] = {
     {Column::Size, "Size", 70, DupImageListView::SortBySize},
 };
 
+constexpr bool fixedColumnsInTheirOrder()
+{
+    for (std::size_t i = 0; i < std::size(kFixedColumns); ++i)
+        if (kFixedColumns[i].column != Column(i))
+            return false;
+    return true;
+}
+static_assert(fixedColumnsInTheirOrder(), "a column's place in the table is its value");
+
 constexpr double widthOfFixedColumnsFrom(std::size_t first)
 {
     double width = 0;
