@@ -9,6 +9,7 @@
 #include "KeepChoices.h"
 #include "RemovalHistory.h"
 #include "SimilarImagesBrowsing.h"
+#include "SubfolderExclusion.h"
 #include "ViewFade.h"
 
 #include "engine/EngSimilarContext.h"
@@ -50,7 +51,9 @@ AppDelegate::AppDelegate(SimilarImagesBrowsing &browser, AlertPresenter &alerts,
     : QObject(parent), _browser(browser), _alerts(alerts), _overlayFade(new ViewFade(this)),
       _folderContextActions(new FolderContextActions([this] { removeSelected(nullptr); }, this)),
       _preferPicturesHere(new QAction(QStringLiteral("Prefer Pictures Here"), this)),
-      _protectPicturesHere(new QAction(QStringLiteral("Protect Pictures Here"), this))
+      _protectPicturesHere(new QAction(QStringLiteral("Protect Pictures Here"), this)),
+      _subfolderExclusion(new SubfolderExclusion(
+          alerts, [this] { return _window; }, [this] { return _folderContextActions->folder(); }, this))
 {
     _preferPicturesHere->setObjectName(QStringLiteral("actionPreferPicturesHere"));
     _preferPicturesHere->setCheckable(true);
@@ -60,6 +63,7 @@ AppDelegate::AppDelegate(SimilarImagesBrowsing &browser, AlertPresenter &alerts,
     _protectPicturesHere->setCheckable(true);
     connect(_protectPicturesHere, &QAction::triggered, this, &AppDelegate::setMenuFolderProtected);
     _folderContextActions->addAction(_protectPicturesHere);
+    _folderContextActions->addAction(_subfolderExclusion->action());
 }
 
 AppDelegate::~AppDelegate()
@@ -69,13 +73,15 @@ AppDelegate::~AppDelegate()
 
 // The program is ending. A scan's workers wait on this thread for every
 // progress report, so the scan must end while the event loop still runs.
+// Only the engine's scan has a completion report to wait for: a scan shown
+// through the property alone has none.
 void AppDelegate::stopScanAndWait()
 {
-    if (!_scanRunning)
+    const bool running = _scanState == ScanState::Starting || _scanState == ScanState::Scanning;
+    if (!running || !_context || !moveScanState(ScanState::Quitting))
         return;
-    _quitting = true;
     _context->setTerminalFind(true);
-    while (_scanRunning)
+    while (_scanState == ScanState::Quitting)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -97,11 +103,47 @@ void AppDelegate::setRecursive(bool recursive)
 
 void AppDelegate::setIsScaning(bool scanning)
 {
-    if (scanning == _isScaning)
+    if (scanning != isScaning())
+        changeScanState(scanning ? ScanState::Scanning : ScanState::Idle);
+}
+
+// ------------------------------------------------------------ scan state
+
+void AppDelegate::changeScanState(ScanState to)
+{
+    const bool wasScanning = isScaning();
+    if (!moveScanState(to) || isScaning() == wasScanning)
         return;
-    _isScaning = scanning;
-    emit isScaningChanged(scanning);
+    emit isScaningChanged(isScaning());
     revalidateMenuItems();
+}
+
+bool AppDelegate::moveScanState(ScanState to)
+{
+    if (!scanStateMayMove(_scanState, to)) {
+        const QString error = QStringLiteral("AppDelegate: the scan state cannot move from %1 to %2")
+                                  .arg(int(_scanState))
+                                  .arg(int(to));
+        platform::log(error);
+        Q_ASSERT_X(false, "AppDelegate::moveScanState", qPrintable(error));
+        return false;
+    }
+    _scanState = to;
+    return true;
+}
+
+// A scan starts, is reported started, then complete; the completion may come
+// first, and the program may quit under it. The property may show a scan
+// without the engine.
+bool AppDelegate::scanStateMayMove(ScanState from, ScanState to)
+{
+    switch (to) {
+    case ScanState::Idle: return from != ScanState::Idle;
+    case ScanState::Starting: return from == ScanState::Idle;
+    case ScanState::Scanning: return from == ScanState::Idle || from == ScanState::Starting;
+    case ScanState::Quitting: return from == ScanState::Starting || from == ScanState::Scanning;
+    }
+    return false;
 }
 
 void AppDelegate::setSimilarLevel(double level)
@@ -143,7 +185,7 @@ void AppDelegate::addFoldersFromURLs(const QList<QUrl> &urls)
 
 void AppDelegate::dragFolders(const QStringList &folders)
 {
-    if (_isScaning)
+    if (isScaning())
         return;
     _foldersControllers->addObjects(folders);
     reloadData();
@@ -250,7 +292,7 @@ bool AppDelegate::folderBrowserView_isProtectedAtIndex(const DupFolderBrowserVie
 QList<QAction *> AppDelegate::folderBrowserView_actionsForItemAtIndex(DupFolderBrowserView *, std::int64_t index)
 {
     const std::optional<QString> folder = folderAt(index);
-    if (_isScaning || !folder)
+    if (isScaning() || !folder)
         return {};
     _preferPicturesHere->setChecked(KeepChoices::isPreferredFolder(*folder));
     _protectPicturesHere->setChecked(KeepChoices::isProtectedFolder(*folder));
@@ -275,15 +317,23 @@ void AppDelegate::setMenuFolderProtected(bool isProtected)
 
 // ------------------------------------------------------------------ scan
 
-std::shared_ptr<EngSimilarContext> AppDelegate::similarContext()
+const std::shared_ptr<EngSimilarContext> &AppDelegate::similarContext()
 {
     if (!_context) {
         _context = std::make_shared<EngSimilarContext>();
         _context->setDelegate(this);
     }
-    _context->setSimilarLevel(_similarLevel);
-    _context->setSignatureStore(remembersSignatures() ? signatureStore() : nullptr);
     return _context;
+}
+
+const std::shared_ptr<EngSimilarContext> &AppDelegate::prepareScan()
+{
+    const std::shared_ptr<EngSimilarContext> &context = similarContext();
+    context->setSimilarLevel(_similarLevel);
+    context->setSignatureStore(remembersSignatures() ? signatureStore() : nullptr);
+    context->setGrouping(GroupingChoice::grouping());
+    context->setFolderExclusions(ExcludedFolders::exclusions());
+    return context;
 }
 
 const std::shared_ptr<EngSignatureStore> &AppDelegate::signatureStore()
@@ -332,7 +382,7 @@ void AppDelegate::startScan(QObject *)
 {
     // Until the start report lays the overlay over the button, a second
     // press could start a second scan on the same engine.
-    if (_scanRunning)
+    if (_scanState != ScanState::Idle)
         return;
     // Ends an edit in progress, so a level still being typed counts.
     if (QWidget *focus = _window->focusWidget())
@@ -341,11 +391,8 @@ void AppDelegate::startScan(QObject *)
     overlay.setCancelProcess(false);
     overlay.setProcessTips(QStringLiteral("Waiting..."));
     overlay.setProcessCount(0, 0);
-    _scanRunning = true;
-    const std::shared_ptr<EngSimilarContext> context = similarContext();
-    context->setGrouping(GroupingChoice::grouping());
-    context->setFolderExclusions(ExcludedFolders::exclusions());
-    context->findSimilarImagesAtFolders_withProcess_recursive(
+    changeScanState(ScanState::Starting);
+    prepareScan()->findSimilarImagesAtFolders_withProcess_recursive(
         folders(), [this](const std::shared_ptr<EngSimilarResult> &result) { scanProgress(*result); }, _recursive);
 }
 
@@ -357,27 +404,26 @@ void AppDelegate::scanProgress(const EngSimilarResult &result)
                                .arg(result.numberOfTotalImages()));
     // Until the count beside the scan is over, the bar has no length.
     overlay.setProcessCount(result.numberOfExaminedFiles(), result.numberOfCandidateFiles().value_or(0));
-    // Not through similarContext(): that writes the level the scan's
-    // workers are reading.
     if (overlay.cancelProcess())
         _context->setTerminalFind(true);
 }
 
 void AppDelegate::similarContextStartFindProcess(EngSimilarContext *)
 {
-    if (_quitting)
+    if (_scanState == ScanState::Quitting)
         return;
-    setIsScaning(true);
+    changeScanState(ScanState::Scanning);
     showOverlay();
 }
 
 void AppDelegate::similarContext_completeWithResult(EngSimilarContext *, const std::shared_ptr<EngSimilarResult> &result)
 {
-    _scanRunning = false;
-    if (_quitting)
+    if (_scanState == ScanState::Quitting) {
+        moveScanState(ScanState::Idle);
         return;
+    }
     removeOverlay();
-    setIsScaning(false);
+    changeScanState(ScanState::Idle);
     const EngSimilarResult::Groups groups = result->arrayOfSimilarImages();
     const bool found = std::any_of(groups.begin(), groups.end(),
                                    [](const auto &group) { return group->numberOfImages() > 1; });
@@ -520,16 +566,16 @@ bool AppDelegate::validateActionForKeyWindow(Action action, const QWidget *keyWi
     if (!_window || keyWindow != _window)
         return false;
     if (action == &AppDelegate::importFoldersFromFinder)
-        return !_isScaning;
+        return !isScaning();
     if (action == &AppDelegate::removeSelected)
-        return !_isScaning && !_foldersControllers->selectionIndexes().empty();
+        return !isScaning() && !_foldersControllers->selectionIndexes().empty();
     if (action == &AppDelegate::cleanFolders)
-        return !_isScaning && countOfFolders() != 0;
+        return !isScaning() && countOfFolders() != 0;
     if (action == &AppDelegate::startScan)
         return canStartScan();
     // The store may not be emptied under a scan that reads it.
     if (action == &AppDelegate::forgetStoredSignatures)
-        return !_isScaning && !_scanRunning;
+        return _scanState == ScanState::Idle;
     return true;
 }
 

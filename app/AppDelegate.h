@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@ class QAction;
 class QFileDialog;
 class QWidget;
 class SimilarImagesBrowsing;
+class SubfolderExclusion;
 class ViewFade;
 
 // The application controller: keeps the folders chosen for scanning and the
@@ -62,7 +64,20 @@ public:
 
     bool recursive() const { return _recursive; }
     void setRecursive(bool recursive);
-    bool isScaning() const { return _isScaning; }
+    // Where the one scan is. Only the moves the rules allow are made (see
+    // moveScanState()).
+    enum class ScanState : std::uint8_t {
+        Idle,     // no scan
+        Starting, // startScan() has run; the engine has not yet reported the start
+        Scanning, // the engine reported the start; its completion report is to come
+        Quitting, // the program ends under a scan and waits for its completion report
+    };
+    ScanState scanState() const { return _scanState; }
+    // From the engine's start report to its completion report (until the
+    // program has ended the scan, when it quits).
+    bool isScaning() const { return _scanState == ScanState::Scanning || _scanState == ScanState::Quitting; }
+    // The property's setter: true shows a scan as reported started, false as
+    // ended; the menus and the folder views follow the scan's rules meanwhile.
     void setIsScaning(bool scanning);
     double similarLevel() const { return _similarLevel; }
     void setSimilarLevel(double level);
@@ -89,12 +104,13 @@ public:
     void dragFolders(const QStringList &folders);
     void reloadData();
 
-    // Made on first use; carries the current similarity level on every call.
-    std::shared_ptr<EngSimilarContext> similarContext();
+    // The engine, made on first use. Asking for it changes nothing: a scan's
+    // workers may be reading its settings (see prepareScan()).
+    const std::shared_ptr<EngSimilarContext> &similarContext();
 
     // Whether the Scan button and menu item are available: there are
     // folders to scan and no scan runs.
-    bool canStartScan() const { return !_isScaning && countOfFolders() != 0; }
+    bool canStartScan() const { return !isScaning() && countOfFolders() != 0; }
 
     // Brings the main window back when the results browser closes.
     void showFolderBrowser();
@@ -169,6 +185,18 @@ private:
     void setMenuFolderProtected(bool isProtected);
     static void allowSeveralFolders(QFileDialog &panel);
     void stopScanAndWait();
+    // Hands the engine the settings of the scan about to start: the level,
+    // the store, the grouping and the excluded folders. Only startScan()
+    // calls it, while no scan runs.
+    const std::shared_ptr<EngSimilarContext> &prepareScan();
+    // Makes the move when the rules allow it, and tells the observers when
+    // isScaning() changed by it. A move the rules do not allow is a logic
+    // error: logged (and a debug build stops), the state left as it was.
+    void changeScanState(ScanState to);
+    // The same without telling anyone: for the end of a scan the program
+    // quits under, when the observers may be gone.
+    bool moveScanState(ScanState to);
+    static bool scanStateMayMove(ScanState from, ScanState to);
     void scanProgress(const EngSimilarResult &result);
     bool validateActionForKeyWindow(Action action, const QWidget *keyWindow) const;
     QWidget *contentView() const;
@@ -182,12 +210,8 @@ private:
     QStringList _importFolders;
     std::shared_ptr<EngSimilarContext> _context;
     std::shared_ptr<EngSignatureStore> _signatureStore; // made on first use
-    // From startScan() to the completion report, which may come before or
-    // after the start report.
-    bool _scanRunning = false;
-    bool _quitting = false;
+    ScanState _scanState = ScanState::Idle;
     bool _recursive = false;
-    bool _isScaning = false;
     double _similarLevel = 0;
 
     QWidget *_window = nullptr;
@@ -200,4 +224,5 @@ private:
     FolderContextActions *_folderContextActions;
     QAction *_preferPicturesHere; // joins the folder tile's menu, checked when the folder is preferred
     QAction *_protectPicturesHere; // joins the folder tile's menu, checked when the folder is protected
+    SubfolderExclusion *_subfolderExclusion; // joins the folder tile's menu
 };

@@ -2,6 +2,8 @@
 
 #include "app/KeepChoices.h"
 
+#include "platform/FileSystem.h"
+
 #include <QAction>
 #include <QActionGroup>
 
@@ -20,6 +22,8 @@ CheckCommands::CheckCommands(Target target, QObject *parent) : QObject(parent), 
                              "actionUncheckAll", [this] { eachGroup(&EngSimilarImages::uncheckAll); });
     _keepOnlyThisOne = makeAction(QStringLiteral("&Keep Only This One"), QKeySequence(QStringLiteral("Ctrl+K")),
                                   "actionKeepOnlyThisOne", [this] { keepOnly(_target.currentPicture()); });
+    _checkAllInThisFolder = makeAction(QStringLiteral("Check All in This &Folder"), {}, "actionCheckAllInThisFolder",
+                                       [this] { checkAllInFolderOf(_target.currentPicture()); });
     _invert = makeAction(QStringLiteral("&Invert Checks"), QKeySequence(QStringLiteral("Ctrl+I")), "actionInvert",
                          [this] {
                              if (const auto group = _target.currentGroup()) {
@@ -68,6 +72,9 @@ void CheckCommands::makeContextActions()
                                [this, menuGroup] { markGroups(menuGroup(), &EngSimilarImages::uncheckAll); });
     _keepOnlyMenuPicture = makeAction(QStringLiteral("Keep Only This One"), {}, "actionKeepOnlyMenuPicture",
                                       [this] { keepOnly(_target.menuPicture()); });
+    _checkAllInMenuPictureFolder = makeAction(QStringLiteral("Check All in This Folder"), {},
+                                              "actionCheckAllInMenuPictureFolder",
+                                              [this] { checkAllInFolderOf(_target.menuPicture()); });
 }
 
 void CheckCommands::eachGroup(const std::function<void(EngSimilarImages &)> &mark)
@@ -98,9 +105,30 @@ void CheckCommands::keepOnly(const std::shared_ptr<EngImageSignature> &picture)
     _target.checksDidChange();
 }
 
+// Every picture of every group whose file lies in the picture's folder
+// itself, not in a sub-folder of it. As with every check command, a
+// protected picture stays unchecked, and a group may end up wholly checked
+// (as Invert may leave it): the removal's question keeps the best of such a
+// group unless told otherwise.
+void CheckCommands::checkAllInFolderOf(const std::shared_ptr<EngImageSignature> &picture)
+{
+    if (!picture)
+        return;
+    const auto folderOf = [](const EngImageSignature &image) {
+        return platform::FileSystem::deletingLastPathComponent(image.pathfile());
+    };
+    const QString folder = folderOf(*picture);
+    markGroups(_target.allGroups(), [&](EngSimilarImages &group) {
+        for (const auto &image : group.landedPictures())
+            if (folderOf(*image) == folder)
+                image->setFlagSelected(true);
+    });
+}
+
 QList<QAction *> CheckCommands::actions() const
 {
-    return {_checkAllButTheBest, _checkAllButTheFirstFound, _uncheckAll, nullptr, _keepOnlyThisOne, _invert};
+    return {_checkAllButTheBest, _checkAllButTheFirstFound, _uncheckAll, nullptr, _keepOnlyThisOne,
+            _checkAllInThisFolder, _invert};
 }
 
 QList<QAction *> CheckCommands::keptAfterScanChoices() const
@@ -112,5 +140,7 @@ void CheckCommands::validate()
 {
     const bool hasGroup = _target.currentGroup() != nullptr;
     _invert->setEnabled(hasGroup);
-    _keepOnlyThisOne->setEnabled(hasGroup && _target.currentPicture() != nullptr);
+    const bool hasPicture = hasGroup && _target.currentPicture() != nullptr;
+    _keepOnlyThisOne->setEnabled(hasPicture);
+    _checkAllInThisFolder->setEnabled(hasPicture);
 }

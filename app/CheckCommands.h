@@ -14,7 +14,8 @@ class QActionGroup;
 // The commands that set check marks in the results window, as actions with
 // their shortcuts, so that the window's menu and any context menu share them:
 // on every group, Check All But The Best, Check All But The First Found and
-// Uncheck All; on the current group, Keep Only This One and Invert. Also the
+// Uncheck All; on the current group, Keep Only This One and Invert; on the
+// selected picture's folder, Check All in This Folder. Also the
 // setting of what a scan leaves unchecked, and the same commands for context
 // menus, acting on the group or the picture the menu was opened on.
 class CheckCommands : public QObject {
@@ -39,6 +40,7 @@ public:
     QAction *checkAllButTheFirstFound() const { return _checkAllButTheFirstFound; }
     QAction *uncheckAll() const { return _uncheckAll; }
     QAction *keepOnlyThisOne() const { return _keepOnlyThisOne; }
+    QAction *checkAllInThisFolder() const { return _checkAllInThisFolder; }
     QAction *invert() const { return _invert; }
     // The commands in menu order, a null entry where a separator goes.
     QList<QAction *> actions() const;
@@ -46,6 +48,8 @@ public:
     QList<QAction *> groupRowActions() const { return {_checkGroupAllButTheBest, _uncheckGroup}; }
     // For a picture row's menu: Keep Only This One, that picture.
     QAction *keepOnlyMenuPicture() const { return _keepOnlyMenuPicture; }
+    // For a picture row's menu: Check All in This Folder, that picture's folder.
+    QAction *checkAllInMenuPictureFolder() const { return _checkAllInMenuPictureFolder; }
     // The two exclusive choices of what a scan leaves unchecked.
     QList<QAction *> keptAfterScanChoices() const;
 
@@ -59,6 +63,7 @@ private:
     void markGroups(const EngSimilarResult::Groups &groups, const std::function<void(EngSimilarImages &)> &mark);
     void checkAllButTheBest(const EngSimilarResult::Groups &groups);
     void keepOnly(const std::shared_ptr<EngImageSignature> &picture);
+    void checkAllInFolderOf(const std::shared_ptr<EngImageSignature> &picture);
     void makeContextActions();
 
     Target _target;
@@ -66,10 +71,12 @@ private:
     QAction *_checkAllButTheFirstFound;
     QAction *_uncheckAll;
     QAction *_keepOnlyThisOne;
+    QAction *_checkAllInThisFolder;
     QAction *_invert;
     QAction *_checkGroupAllButTheBest;
     QAction *_uncheckGroup;
     QAction *_keepOnlyMenuPicture;
+    QAction *_checkAllInMenuPictureFolder;
     QActionGroup *_keptAfterScan;
     QAction *_keepBestAfterScan;
     QAction *_keepFirstAfterScan;

@@ -7,6 +7,7 @@
 #include "app/KeepChoices.h"
 #include "app/PictureViewerWindow.h"
 
+#include "engine/EngShownFacts.h"
 #include "engine/EngSimilarImages.h"
 
 void CurrentGroupPictures::setGroupPictureViews(const Views &views)
@@ -103,6 +104,18 @@ QString CurrentGroupPictures::imageListView_keepReasonAtIndex(const DupImageList
     if (picture->flagProtected())
         reason = withFact(reason, QStringLiteral("in a protected folder"));
     return reason;
+}
+
+QString CurrentGroupPictures::imageListView_dateTakenAtIndex(const DupImageListView *view, std::uint64_t index)
+{
+    const auto picture = imageListView_signatureAtIndex(view, index);
+    return picture ? EngShownFacts::dateTakenText(*picture) : QString();
+}
+
+QString CurrentGroupPictures::imageListView_formatAtIndex(const DupImageListView *view, std::uint64_t index)
+{
+    const auto picture = imageListView_signatureAtIndex(view, index);
+    return picture ? EngShownFacts::formatName(*picture) : QString();
 }
 
 QList<QAction *> CurrentGroupPictures::imageListView_actionsForItemAtIndex(DupImageListView *view,

@@ -39,6 +39,9 @@ public:
     void imageListView_setSortType(DupImageListView *, std::int32_t type) override;
     // The reason the marks after the scan noted for the picture.
     QString imageListView_keepReasonAtIndex(const DupImageListView *view, std::uint64_t index) override;
+    // What the picture's record tells (see EngShownFacts).
+    QString imageListView_dateTakenAtIndex(const DupImageListView *view, std::uint64_t index) override;
+    QString imageListView_formatAtIndex(const DupImageListView *view, std::uint64_t index) override;
     // A check from the menu is a check in the list: the list redraws and
     // the owner hears of it as of a click on the box.
     QList<QAction *> imageListView_actionsForItemAtIndex(DupImageListView *view, std::uint64_t index) override;

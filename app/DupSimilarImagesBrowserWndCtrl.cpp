@@ -111,6 +111,7 @@ CheckCommands &DupSimilarImagesBrowserWndCtrl::checkCommands()
         for (QAction *action : _checkCommands->groupRowActions())
             addGroupRowAction(action);
         pictureContextActions().addAction(_checkCommands->keepOnlyMenuPicture());
+        pictureContextActions().addAction(_checkCommands->checkAllInMenuPictureFolder());
     }
     return *_checkCommands;
 }

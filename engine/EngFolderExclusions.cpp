@@ -100,6 +100,19 @@ std::optional<QString> EngFolderExclusions::patternError(const QString &pattern)
     return translation.error;
 }
 
+QString EngFolderExclusions::patternForPath(const QString &path)
+{
+    const QString special = QString(kAnyCharacters) + kOneCharacter + kSetOpen + kSetClose + kEscape;
+    QString pattern;
+    pattern.reserve(path.size());
+    for (const QChar c : path) {
+        if (special.contains(c))
+            pattern += kEscape;
+        pattern += c;
+    }
+    return pattern;
+}
+
 bool EngFolderExclusions::excludes(const QString &path, const QString &name) const
 {
     if (!_includeHidden && name.startsWith(kHiddenMark))

@@ -28,6 +28,9 @@ public:
 
     // Why the pattern cannot be used; none when it parses.
     static std::optional<QString> patternError(const QString &pattern);
+    // The pattern that matches that one path: its pattern characters
+    // ("*", "?", "[", "]" and "\") escaped.
+    static QString patternForPath(const QString &path);
 
     const QStringList &patterns() const { return _patterns; }
     bool includesHidden() const { return _includeHidden; }

@@ -1,5 +1,7 @@
 #include "engine/EngSimilarImages.h"
 
+#include "engine/EngShownFacts.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Trash.h"
@@ -20,10 +22,27 @@ int rankBySize(const EngImageSignature &a, const EngImageSignature &b)
     return a.size() > b.size() ? 1 : a.size() == b.size() ? 0 : -1;
 }
 
+int rankOfTexts(const QString &a, const QString &b)
+{
+    const int order = QString::compare(a, b, Qt::CaseSensitive);
+    return order > 0 ? 1 : order == 0 ? 0 : -1;
+}
+
 int rankByName(const EngImageSignature &a, const EngImageSignature &b)
 {
-    const int order = QString::compare(a.filename(), b.filename(), Qt::CaseSensitive);
-    return order > 0 ? 1 : order == 0 ? 0 : -1;
+    return rankOfTexts(a.filename(), b.filename());
+}
+
+// The later picture ranks higher.
+int rankByDateTaken(const EngImageSignature &a, const EngImageSignature &b)
+{
+    const std::int64_t x = EngShownFacts::dateTakenSeconds(a), y = EngShownFacts::dateTakenSeconds(b);
+    return x > y ? 1 : x == y ? 0 : -1;
+}
+
+int rankByFormat(const EngImageSignature &a, const EngImageSignature &b)
+{
+    return rankOfTexts(EngShownFacts::formatName(a), EngShownFacts::formatName(b));
 }
 
 int rankByResolution(const EngImageSignature &a, const EngImageSignature &b)
@@ -52,6 +71,8 @@ int rank(std::int32_t sortType, const EngImageSignature &a, const EngImageSignat
     case EngSimilarImages::SortBySize: return rankBySize(a, b);
     case EngSimilarImages::SortByName: return rankByName(a, b);
     case EngSimilarImages::SortByResolution: return rankByResolution(a, b);
+    case EngSimilarImages::SortByDateTaken: return rankByDateTaken(a, b);
+    case EngSimilarImages::SortByFormat: return rankByFormat(a, b);
     default: return 0;
     }
 }

@@ -21,7 +21,14 @@ class EngSimilarImages : public std::enable_shared_from_this<EngSimilarImages> {
 public:
     using Pictures = std::vector<std::shared_ptr<EngImageSignature>>;
 
-    enum SortType : std::int32_t { SortBySize = 0, SortByName = 1, SortByResolution = 2, SortNone = 3 };
+    enum SortType : std::int32_t {
+        SortBySize = 0,
+        SortByName = 1,
+        SortByResolution = 2,
+        SortNone = 3,
+        SortByDateTaken = 4, // see EngShownFacts
+        SortByFormat = 5,
+    };
 
     // A group holding that one picture, or an empty group for none.
     static std::shared_ptr<EngSimilarImages> initWithImage(std::shared_ptr<EngImageSignature> image);

@@ -21,8 +21,6 @@ using platform::Rect;
 namespace {
 
 const QString kCaptionTitle = QStringLiteral("Path file");
-const QString kResolutionTitle = QStringLiteral("Resolution");
-const QString kSizeTitle = QStringLiteral("Size");
 const QString kCheckedImage = QStringLiteral("checked");
 const QString kUncheckedImage = QStringLiteral("unchecked");
 // The box of a protected picture, shown disabled.
@@ -33,11 +31,9 @@ const QString kRevealImage = QStringLiteral("eye");
 // The header band and every row are this high.
 constexpr double kRowHeight = 20;
 // Column layout of the header and the rows: a margin at both ends, the check
-// box, a gap, the caption taking what is left, then two fixed columns.
+// box, a gap, the caption taking what is left, then the fixed columns.
 constexpr double kColumnMargin = 8;
 constexpr double kCheckGap = 4;
-constexpr double kResolutionWidth = 120;
-constexpr double kSizeWidth = 70;
 constexpr double kBoxInset = 2;
 // A tile is inset from its square; its bottom strip holds the check box and
 // the file name; the reveal button sits in the thumbnail's corner.
@@ -73,22 +69,55 @@ Rect checkBoxIn(const Rect &band)
     return Rect{{band.minX() + kColumnMargin, band.minY()}, {band.height(), band.height()}}.insetBy(kBoxInset);
 }
 
+// The columns after the caption, left to right.
+enum class Column { DateTaken, Format, Resolution, Size };
+
+struct FixedColumn {
+    Column column;
+    const char *title;
+    double width;
+    std::int32_t sortType;
+};
+
+// A date and time in the short format of the common locales ("1/2/27 3:04 PM",
+// "31 Dec 2027 23:59:59") fits its width, and every title with the sort
+// chevron beside it.
+constexpr FixedColumn kFixedColumns[] = {
+    {Column::DateTaken, "Date Taken", 150, DupImageListView::SortByDateTaken},
+    {Column::Format, "Format", 84, DupImageListView::SortByFormat},
+    {Column::Resolution, "Resolution", 120, DupImageListView::SortByResolution},
+    {Column::Size, "Size", 70, DupImageListView::SortBySize},
+};
+
+constexpr bool fixedColumnsInTheirOrder()
+{
+    for (std::size_t i = 0; i < std::size(kFixedColumns); ++i)
+        if (kFixedColumns[i].column != Column(i))
+            return false;
+    return true;
+}
+static_assert(fixedColumnsInTheirOrder(), "a column's place in the table is its value");
+
+constexpr double widthOfFixedColumnsFrom(std::size_t first)
+{
+    double width = 0;
+    for (std::size_t i = first; i < std::size(kFixedColumns); ++i)
+        width += kFixedColumns[i].width;
+    return width;
+}
+
 Rect captionColumnIn(const Rect &band)
 {
-    const double fixed = 2 * kColumnMargin + kCheckGap + band.height() + kSizeWidth + kResolutionWidth;
+    const double fixed = 2 * kColumnMargin + kCheckGap + band.height() + widthOfFixedColumnsFrom(0);
     return {{band.minX() + kColumnMargin + band.height() + kCheckGap, band.minY()},
             {band.width() - fixed, band.height()}};
 }
 
-Rect resolutionColumnIn(const Rect &band)
+Rect fixedColumnIn(const Rect &band, Column column)
 {
-    return {{band.maxX() - kColumnMargin - kSizeWidth - kResolutionWidth, band.minY()},
-            {kResolutionWidth, band.height()}};
-}
-
-Rect sizeColumnIn(const Rect &band)
-{
-    return {{band.maxX() - kColumnMargin - kSizeWidth, band.minY()}, {kSizeWidth, band.height()}};
+    const auto at = std::size_t(column);
+    return {{band.maxX() - kColumnMargin - widthOfFixedColumnsFrom(at), band.minY()},
+            {kFixedColumns[at].width, band.height()}};
 }
 
 // The part of a tile above its bottom strip.
@@ -206,6 +235,16 @@ void DupImageListView::notifyCheckedStateChanged()
 QString DupImageListView::keepReasonAtIndex(std::uint64_t index) const
 {
     return delegateOrDefault().imageListView_keepReasonAtIndex(this, index);
+}
+
+QString DupImageListView::dateTakenAtIndex(std::uint64_t index) const
+{
+    return delegateOrDefault().imageListView_dateTakenAtIndex(this, index);
+}
+
+QString DupImageListView::formatAtIndex(std::uint64_t index) const
+{
+    return delegateOrDefault().imageListView_formatAtIndex(this, index);
 }
 
 DupImageListViewDelegate &DupImageListView::delegateOrDefault() const
@@ -338,14 +377,24 @@ Rect DupImageListView::rectForHeadCaption() const
     return captionColumnIn(rectForHeadList());
 }
 
+Rect DupImageListView::rectForHeadDateTaken() const
+{
+    return fixedColumnIn(rectForHeadList(), Column::DateTaken);
+}
+
+Rect DupImageListView::rectForHeadFormat() const
+{
+    return fixedColumnIn(rectForHeadList(), Column::Format);
+}
+
 Rect DupImageListView::rectForHeadResolution() const
 {
-    return resolutionColumnIn(rectForHeadList());
+    return fixedColumnIn(rectForHeadList(), Column::Resolution);
 }
 
 Rect DupImageListView::rectForHeadSize() const
 {
-    return sizeColumnIn(rectForHeadList());
+    return fixedColumnIn(rectForHeadList(), Column::Size);
 }
 
 Rect DupImageListView::rectForDetailItemAtIndex(std::uint64_t index) const
@@ -392,14 +441,24 @@ Rect DupImageListView::rectForItemPathAtIndex(std::uint64_t index) const
     return pathAreaIn(rectForItemCaptionAtIndex(index), rectForItemReasonAtIndex(index));
 }
 
+Rect DupImageListView::rectForItemDateTakenAtIndex(std::uint64_t index) const
+{
+    return isDetailMode() ? fixedColumnIn(rectForDetailItemAtIndex(index), Column::DateTaken) : Rect{};
+}
+
+Rect DupImageListView::rectForItemFormatAtIndex(std::uint64_t index) const
+{
+    return isDetailMode() ? fixedColumnIn(rectForDetailItemAtIndex(index), Column::Format) : Rect{};
+}
+
 Rect DupImageListView::rectForItemResolutionAtIndex(std::uint64_t index) const
 {
-    return isDetailMode() ? resolutionColumnIn(rectForDetailItemAtIndex(index)) : Rect{};
+    return isDetailMode() ? fixedColumnIn(rectForDetailItemAtIndex(index), Column::Resolution) : Rect{};
 }
 
 Rect DupImageListView::rectForItemSizeAtIndex(std::uint64_t index) const
 {
-    return isDetailMode() ? sizeColumnIn(rectForDetailItemAtIndex(index)) : Rect{};
+    return isDetailMode() ? fixedColumnIn(rectForDetailItemAtIndex(index), Column::Size) : Rect{};
 }
 
 Rect DupImageListView::rectForItemIconAtIndex(std::uint64_t index) const
@@ -490,10 +549,11 @@ void DupImageListView::drawDetailListModeInRect(platform::Canvas &canvas, const 
     canvas.stroke(lines, platform::colors::black());
 }
 
-// Every row in the area to redraw is drawn, whether it is in sight or not;
-// a row draws nothing outside its rectangle, so the others are skipped
-// before their pictures are asked for. The header is drawn last, over any
-// rows scrolled under it.
+// Only the rows that meet the area being redrawn are drawn, not every row
+// of the list: a group of 20,000 pictures redraws the few rows in sight, and
+// scrolling redraws the rows that come into it. A row draws nothing outside
+// its rectangle, so the others are skipped before their pictures and texts
+// are asked for. The header is drawn last, over any rows scrolled under it.
 void DupImageListView::drawDetailListMode(platform::Canvas &canvas, const Rect &dirtyRect)
 {
     drawItemsMeeting(dirtyRect, [&](std::uint64_t i, bool selected) {
@@ -525,18 +585,23 @@ void DupImageListView::drawHeader(platform::Canvas &canvas)
     const std::int32_t sortType = sortTypeAscending(&ascending);
 
     const Rect caption = rectForHeadCaption();
-    const Rect resolution = rectForHeadResolution();
+    drawColumnTitle(canvas, kCaptionTitle, caption, Qt::AlignLeft, sortType == SortByPathFile, ascending);
+    // A line ends every column but the last.
     platform::LinePath separators;
-    for (const double x : {caption.maxX(), resolution.maxX()}) {
+    const auto separatorAt = [&](double x) {
         separators.moveTo({std::floor(x), std::floor(band.minY())});
         separators.lineTo({std::floor(x), std::floor(band.maxY())});
+    };
+    separatorAt(caption.maxX());
+    for (const FixedColumn &fixed : kFixedColumns) {
+        const Rect column = fixedColumnIn(band, fixed.column);
+        drawColumnTitle(canvas, QString::fromLatin1(fixed.title), column, Qt::AlignHCenter,
+                        sortType == fixed.sortType, ascending);
+        if (fixed.column != Column::Size)
+            separatorAt(column.maxX());
     }
     separators.moveTo({std::floor(band.minX()), std::floor(band.minY())});
     separators.lineTo({std::floor(band.maxX()), std::floor(band.minY())});
-
-    drawColumnTitle(canvas, kCaptionTitle, caption, Qt::AlignLeft, sortType == SortByPathFile, ascending);
-    drawColumnTitle(canvas, kResolutionTitle, resolution, Qt::AlignHCenter, sortType == SortByResolution, ascending);
-    drawColumnTitle(canvas, kSizeTitle, rectForHeadSize(), Qt::AlignHCenter, sortType == SortBySize, ascending);
     canvas.stroke(separators, platform::colors::lightGray());
 }
 
@@ -590,10 +655,12 @@ void DupImageListView::drawDetailItemAtIndex_selected(platform::Canvas &canvas, 
             caption.size.width -= caption.height();
     }
     canvas.drawText(path, caption, attributeForText_highlight(Qt::AlignLeft, true));
-    canvas.drawText(picture->resolutionText(), rectForItemResolutionAtIndex(index),
-                    attributeForText_highlight(Qt::AlignHCenter, true));
-    canvas.drawText(picture->sizeText(), rectForItemSizeAtIndex(index),
-                    attributeForText_highlight(Qt::AlignHCenter, true));
+    const QString columnTexts[] = {dateTakenAtIndex(index), formatAtIndex(index), picture->resolutionText(),
+                                   picture->sizeText()};
+    for (const FixedColumn &fixed : kFixedColumns)
+        canvas.drawText(columnTexts[std::size_t(fixed.column)],
+                        fixedColumnIn(rectForDetailItemAtIndex(index), fixed.column),
+                        attributeForText_highlight(Qt::AlignHCenter, true));
 }
 
 void DupImageListView::drawIconListMode(platform::Canvas &canvas, const Rect &dirtyRect)
@@ -677,15 +744,22 @@ bool DupImageListView::clickedHeader(platform::Point p)
         notifyCheckedStateChanged();
     } else if (rectForHeadCaption().contains(p)) {
         setSortType(SortByPathFile);
-    } else if (rectForHeadSize().contains(p)) {
-        setSortType(SortBySize);
-    } else if (rectForHeadResolution().contains(p)) {
-        setSortType(SortByResolution);
+    } else if (const std::optional<std::int32_t> type = sortTypeOfFixedColumnAt(p)) {
+        setSortType(*type);
     } else {
         return false;
     }
     setNeedsDisplay();
     return true;
+}
+
+std::optional<std::int32_t> DupImageListView::sortTypeOfFixedColumnAt(platform::Point p) const
+{
+    const Rect band = rectForHeadList();
+    for (const FixedColumn &fixed : kFixedColumns)
+        if (fixedColumnIn(band, fixed.column).contains(p))
+            return fixed.sortType;
+    return std::nullopt;
 }
 
 void DupImageListView::clickedItem(std::uint64_t index, const platform::MouseEvent &event)

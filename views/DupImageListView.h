@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DupImageListViewDelegate;
 class DupScrollView;
@@ -19,18 +20,25 @@ class EngImageSignature;
 
 // The pictures of the current group, in one of two modes: a detail list (a
 // 20-unit row per picture with check box, path, the reason of its check
-// mark, resolution and size under a header of sortable columns and a
-// check-all box) or an icon list (a square tile per picture, in one row).
+// mark, date taken, format, resolution and size under a header of sortable
+// columns and a check-all box) or an icon list (a square tile per picture, in one row).
 // Two buttons in the lower right corner of the visible area switch the mode.
-// It keeps no data: counts, pictures, reasons, selection and sort order come
-// from the delegate on every use, and check marks are the pictures' own.
+// It keeps no data: counts, pictures, reasons, dates, formats, selection and
+// sort order come from the delegate on every use, and check marks are the pictures' own.
 //
 // It sizes itself to its content in a clipping viewport and floats a
 // knob-only scroller along the visible edge the content outgrows.
 class DupImageListView : public platform::View, public DupScrollViewDelegate {
 public:
     enum ListMode : std::int32_t { IconListMode = 0, DetailListMode = 1 };
-    enum SortType : std::int32_t { SortBySize = 0, SortByPathFile = 1, SortByResolution = 2, SortNone = 3 };
+    enum SortType : std::int32_t {
+        SortBySize = 0,
+        SortByPathFile = 1,
+        SortByResolution = 2,
+        SortNone = 3,
+        SortByDateTaken = 4,
+        SortByFormat = 5,
+    };
     enum HeadCheckState : std::int32_t { AllChecked = 0, NoneChecked = 1, SomeChecked = 2 };
 
     explicit DupImageListView(QWidget *parent = nullptr);
@@ -52,6 +60,8 @@ public:
     void setSortType(std::int32_t type);
     void notifyCheckedStateChanged();
     QString keepReasonAtIndex(std::uint64_t index) const;
+    QString dateTakenAtIndex(std::uint64_t index) const;
+    QString formatAtIndex(std::uint64_t index) const;
 
     // Sizes the view to the delegate's pictures and redraws it; the owner
     // calls it whenever the current group changes.
@@ -85,6 +95,8 @@ public:
     platform::Rect rectForHeadList() const;
     platform::Rect rectForHeadCheck() const;
     platform::Rect rectForHeadCaption() const;
+    platform::Rect rectForHeadDateTaken() const;
+    platform::Rect rectForHeadFormat() const;
     platform::Rect rectForHeadResolution() const;
     platform::Rect rectForHeadSize() const;
 
@@ -101,6 +113,8 @@ public:
     // and the rest of the caption, for the path and its reveal button.
     platform::Rect rectForItemReasonAtIndex(std::uint64_t index) const;
     platform::Rect rectForItemPathAtIndex(std::uint64_t index) const;
+    platform::Rect rectForItemDateTakenAtIndex(std::uint64_t index) const;
+    platform::Rect rectForItemFormatAtIndex(std::uint64_t index) const;
     platform::Rect rectForItemResolutionAtIndex(std::uint64_t index) const;
     platform::Rect rectForItemSizeAtIndex(std::uint64_t index) const;
     platform::Rect rectForItemIconAtIndex(std::uint64_t index) const;
@@ -178,6 +192,8 @@ private:
     void setListMode(std::int32_t mode);
     bool clickedModeButton(platform::Point p);
     bool clickedHeader(platform::Point p);
+    // The sort type of the column after the caption whose title holds the point.
+    std::optional<std::int32_t> sortTypeOfFixedColumnAt(platform::Point p) const;
     void clickedItem(std::uint64_t index, const platform::MouseEvent &event);
     void drawHeader(platform::Canvas &canvas);
     void drawColumnTitle(platform::Canvas &canvas, const QString &title, platform::Rect column, Qt::Alignment alignment,

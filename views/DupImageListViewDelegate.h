@@ -29,7 +29,8 @@ public:
     virtual platform::IndexSet imageListViewSelection(const DupImageListView *) { return {}; }
     virtual void imageListView_setSelection(DupImageListView *, const platform::IndexSet &) {}
 
-    // The sort column (0 size, 1 path, 2 resolution, 3 none); the direction
+    // The sort column (0 size, 1 path, 2 resolution, 3 none, 4 date taken,
+    // 5 format); the direction
     // goes to *ascending, which is left alone when there is none to tell.
     virtual std::int32_t imageListViewSortType_ascending(const DupImageListView *, bool * /*ascending*/) { return 3; }
     // A click on a column header: the owner flips the direction when the
@@ -40,6 +41,11 @@ public:
     // shown in its row and in its tile's tool tip; empty (the default) shows
     // none.
     virtual QString imageListView_keepReasonAtIndex(const DupImageListView *, std::uint64_t /*index*/) { return {}; }
+
+    // The texts of the picture's Date Taken and Format columns; empty (the
+    // default) leaves the column blank.
+    virtual QString imageListView_dateTakenAtIndex(const DupImageListView *, std::uint64_t /*index*/) { return {}; }
+    virtual QString imageListView_formatAtIndex(const DupImageListView *, std::uint64_t /*index*/) { return {}; }
 
     // Sent after the view changed check marks.
     virtual void imageListViewCheckedStateChanged(DupImageListView *) {}

@@ -20,10 +20,13 @@
 #include "views/DupImageListView.h"
 #include "views/DupSimilarImagesListView.h"
 
+#include "tests/support/CameraExif.h"
+#include "tests/support/PictureRecords.h"
 #include "tests/support/RecordingDesktop.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QMenuBar>
 #include <QClipboard>
 #include <QLabel>
@@ -320,7 +323,8 @@ TEST_F(Browser, APictureRowsMenuChecksOpensRevealsAndCopies)
     QStringList titles;
     for (const QAction *action : actions)
         titles.append(action->text());
-    EXPECT_EQ(titles, (QStringList{"Check", "Keep Only This One", "Open", "Show in File Manager", "Copy Path"}));
+    EXPECT_EQ(titles, (QStringList{"Check", "Keep Only This One", "Check All in This Folder", "Open",
+                                   "Show in File Manager", "Copy Path"}));
 
     actions[0]->trigger();
     EXPECT_TRUE(first->flagSelected());
@@ -329,12 +333,69 @@ TEST_F(Browser, APictureRowsMenuChecksOpensRevealsAndCopies)
     actions = menuOnFirstRow();
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Uncheck"));
 
-    actions[2]->trigger();
     actions[3]->trigger();
     actions[4]->trigger();
+    actions[5]->trigger();
     EXPECT_EQ(desktop.opened, QStringList{first->pathfile()});
     EXPECT_EQ(desktop.revealed, QStringList{first->pathfile()});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), first->pathfile());
+}
+
+// Chosen in a picture row's menu, then from the Edit menu for the selected
+// picture: the pictures of every group directly in that folder are checked,
+// but not a protected one nor one in a sub-folder or another folder.
+TEST_F(Browser, CheckAllInThisFolderChecksTheFoldersPicturesOfEveryGroup)
+{
+    ts::PictureRecords records{std::string(std::getenv("HOME"))};
+    const auto here = records.make("here/a.png"), elsewhere = records.make("elsewhere/b.png");
+    const auto guarded = records.make("here/c.png"), below = records.make("here/sub/d.png");
+    const auto alsoHere = records.make("here/e.png");
+    guarded->setFlagProtected(true);
+    const Groups groups{ts::PictureRecords::groupOf({here, elsewhere}),
+                        ts::PictureRecords::groupOf({guarded, below, alsoHere})};
+    show(groups);
+    const auto checked = [&] {
+        QStringList names;
+        for (const auto &picture : {here, elsewhere, guarded, below, alsoHere})
+            if (picture->flagSelected())
+                names.append(picture->filename());
+        return names;
+    };
+    ASSERT_EQ(detailList().imageSignatureAtIndex(0), here);
+
+    const platform::Rect row = detailList().rectForItemResolutionAtIndex(0);
+    ts::rightClick(detailList(), {row.minX() + row.width() / 2, row.minY() + row.height() / 2});
+    QMenu *menu = ts::popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction *command = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Check All in This Folder"))
+            command = action;
+    ASSERT_NE(command, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(command).center());
+    EXPECT_EQ(checked(), (QStringList{"a.png", "e.png"}));
+    EXPECT_FALSE(guarded->flagSelected());
+    EXPECT_EQ(control<QLabel>("tipsForCheckedItems")->text(), CheckedSummary::ofGroups(groups).text());
+
+    // From the Edit menu, on the row selected in the list: another folder.
+    groups[0]->uncheckAll();
+    groups[1]->uncheckAll();
+    ts::click(detailList(), {row.minX() + row.width() / 2, row.minY() + row.height() / 2 - row.height()});
+    ASSERT_EQ(groups[0]->selection(), platform::IndexSet{1});
+    QMenu *edit = nullptr;
+    for (QAction *title : browser.menuBar()->actions())
+        if (title->text() == QStringLiteral("&Edit"))
+            edit = title->menu();
+    ASSERT_NE(edit, nullptr);
+    QAction *editCommand = nullptr;
+    for (QAction *action : edit->actions())
+        if (action->objectName() == QStringLiteral("actionCheckAllInThisFolder"))
+            editCommand = action;
+    ASSERT_NE(editCommand, nullptr);
+    emit edit->aboutToShow();
+    ASSERT_TRUE(editCommand->isEnabled());
+    editCommand->trigger();
+    EXPECT_EQ(checked(), QStringList{"b.png"});
 }
 
 TEST_F(Browser, SortMenuMarksTheCurrentKeyAndInvertsWhenItIsChosenAgain)
@@ -391,6 +452,48 @@ TEST_F(Browser, TheFirstGroupIsInSightAfterAReload)
 
     clickSortMenuItem(0);
     EXPECT_EQ(list.visibleRect().intersected(list.frameOfItemAtIndex(0)), list.frameOfItemAtIndex(0));
+}
+
+// Camera originals dated by EXIF and pictures dated by their files, in the
+// Date Taken and Format columns, sorted by a click on either title and
+// turned round by a second click.
+TEST_F(Browser, ClickingDateTakenOrFormatSortsThePicturesByIt)
+{
+    EngSimilarContext context;
+    context.setContextOptions();
+    const std::string folder = maker.folder() + "/dated";
+    std::filesystem::create_directories(folder);
+    const auto record = [&](const std::string &name) {
+        return EngImageSignature::initWithPathFile_withContext(QString::fromStdString(folder + "/" + name),
+                                                               context.context());
+    };
+    const std::string jpeg = ts::encodedPicture(16, 12, ts::Format::Jpeg, ts::blocks(2, 4));
+    ts::writeBytes(folder + "/a.jpg", ts::asCameraOriginal(jpeg, "2021:07:04 12:34:56"));
+    ts::writeBytes(folder + "/b.jpg", ts::asCameraOriginal(jpeg, "2019:05:06 07:08:09"));
+    ts::writePicture(folder + "/c.png", 16, 12, ts::Format::Png, ts::blocks(2, 4));
+    ts::writePicture(folder + "/d.bmp", 16, 12, ts::Format::Bmp, ts::blocks(2, 4));
+    show({ts::PictureRecords::groupOf({record("a.jpg"), record("b.jpg"), record("c.png"), record("d.bmp")})});
+    const auto rows = [this] {
+        QStringList names;
+        for (std::uint64_t i = 0; i < detailList().numberOfImages(); ++i)
+            names.append(detailList().imageSignatureAtIndex(i)->filename());
+        return names;
+    };
+    const auto clickTitle = [this](const platform::Rect &title) {
+        ts::click(detailList(), {title.minX() + title.width() / 2, title.minY() + title.height() / 2});
+    };
+    ASSERT_EQ(rows(), (QStringList{"a.jpg", "b.jpg", "c.png", "d.bmp"}));
+    EXPECT_EQ(detailList().dateTakenAtIndex(1),
+              QLocale().toString(QDateTime(QDate(2019, 5, 6), QTime(7, 8, 9), Qt::UTC), QLocale::ShortFormat));
+    EXPECT_EQ(detailList().formatAtIndex(3), QStringLiteral("BMP"));
+
+    clickTitle(detailList().rectForHeadDateTaken());
+    EXPECT_EQ(rows(), (QStringList{"b.jpg", "a.jpg", "c.png", "d.bmp"})) << "the files are dated today";
+    clickTitle(detailList().rectForHeadFormat());
+    EXPECT_EQ(rows(), (QStringList{"d.bmp", "a.jpg", "b.jpg", "c.png"}));
+    clickTitle(detailList().rectForHeadFormat());
+    EXPECT_EQ(rows(), (QStringList{"c.png", "a.jpg", "b.jpg", "d.bmp"}));
+    EXPECT_EQ(detailList().formatAtIndex(0), QStringLiteral("PNG"));
 }
 
 struct WarningCase {

@@ -159,7 +159,8 @@ TEST_F(FolderList, AFolderTilesMenuShowsTheFolderAndRemovesIt)
     QStringList titles;
     for (const QAction *action : actions)
         titles.append(action->text());
-    ASSERT_EQ(titles, (QStringList{"Remove", "Show in File Manager", "Prefer Pictures Here", "Protect Pictures Here"}));
+    ASSERT_EQ(titles, (QStringList{"Remove", "Show in File Manager", "Prefer Pictures Here", "Protect Pictures Here",
+                                   "Exclude a Sub-folder…"}));
     EXPECT_EQ(layout.foldersControllers().selectionIndexes(), platform::IndexSet{1});
 
     actions[1]->trigger();

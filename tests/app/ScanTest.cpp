@@ -5,12 +5,18 @@
 #include "app/DupScanProcessViewCtrl.h"
 #include "app/GroupingChoice.h"
 #include "app/ExcludedFolders.h"
+#include "app/SubfolderExclusion.h"
+#include "engine/EngFolderExclusions.h"
 #include "engine/EngSimilarContext.h"
+#include "views/DupFolderBrowserView.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -124,12 +130,14 @@ TEST_F(Scan, RememberedSignaturesServeTheNextScanUntilForgottenOrSwitchedOff)
 
     remember->trigger();
     EXPECT_FALSE(QSettings().value(QStringLiteral("rememberSignatures")).toBool());
+    EXPECT_EQ(app().similarContext()->signatureStore(), store) << "until the next scan starts";
+    startAndWait();
     EXPECT_EQ(app().similarContext()->signatureStore(), nullptr);
     remember->trigger();
     EXPECT_TRUE(app().remembersSignatures());
     // Every scan found the same; the one served from the store says so, and
     // forgetting says what it freed.
-    ASSERT_EQ(alerts.shown.size(), 4u);
+    ASSERT_EQ(alerts.shown.size(), 5u);
     EXPECT_EQ(alerts.shown[0].informativeText, QStringLiteral("3 pictures were scanned; no two are alike."));
     EXPECT_EQ(alerts.shown[1].informativeText,
               QStringLiteral("3 pictures were scanned (3 remembered); no two are alike."));
@@ -140,6 +148,7 @@ TEST_F(Scan, RememberedSignaturesServeTheNextScanUntilForgottenOrSwitchedOff)
                     .hasMatch())
         << alerts.shown[2].informativeText.toStdString();
     EXPECT_EQ(alerts.shown[3].informativeText, alerts.shown[0].informativeText);
+    EXPECT_EQ(alerts.shown[4].informativeText, alerts.shown[0].informativeText);
 }
 
 // Pictures in a sub-folder only, scanned without sub-folders: the alert
@@ -333,6 +342,89 @@ TEST_F(ExcludedFoldersScan, TheExcludedSubFoldersAreNotScannedAndTheReportSaysSo
     ASSERT_EQ(browser.scanned.size(), 1u);
     EXPECT_EQ(browser.scanned[0], 3u);
     EXPECT_EQ(browser.problems[0].summaryLine(), QStringLiteral("1 folder excluded"));
+}
+
+void forgetExcludedPatterns()
+{
+    for (const QString &pattern : ExcludedFolders::patterns())
+        ExcludedFolders::removePattern(pattern);
+}
+
+// Chosen from a folder tile's menu, as the user would: the chooser opens at
+// the tile's folder; a folder outside it is refused with the reason, and the
+// chosen sub-folder's copy is not scanned, the report counting the folder
+// passed over. Both names hold pattern characters, which match as themselves.
+TEST_F(Scan, ASubFolderExcludedFromItsTilesMenuIsNotScannedAndTheReportCountsIt)
+{
+    forgetExcludedPatterns();
+    ExcludedFolders::setIncludesHidden(false);
+    const QString library = pictureFolder(dir, "library [2021]", 1, 1);
+    const QString old = library + QStringLiteral("/old*");
+    std::filesystem::create_directories(old.toStdString());
+    std::filesystem::copy_file((library + QStringLiteral("/copy0.png")).toStdString(),
+                               (old + QStringLiteral("/copy0.png")).toStdString());
+    dropFolders({library});
+    ui().recursiveSwitch->setChecked(true);
+    const auto chooseFromTheTilesMenu = [this, &library](const QString &chosen) {
+        DupFolderBrowserView &strip = *ui().folderBrowserView;
+        const platform::Rect tile = strip.rectForFolderAtIndex(0);
+        ts::rightClick(strip, {tile.minX() + tile.width() / 2, tile.minY() + tile.height() / 2});
+        QMenu *menu = ts::popUpMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction *command = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Exclude a Sub-folder…"))
+                command = action;
+        ASSERT_NE(command, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(command).center());
+        auto *chooser = window().findChild<QFileDialog *>(QStringLiteral("excludeSubfolderDialog"));
+        ASSERT_NE(chooser, nullptr);
+        QTRY_VERIFY(chooser->isVisible());
+        EXPECT_EQ(chooser->directory().absolutePath(), library);
+        chooser->selectFile(chosen);
+        const QPointer<QFileDialog> closing(chooser);
+        static_cast<QDialog *>(chooser)->accept(); // as the Exclude button does
+        QTRY_VERIFY(!closing);
+    };
+
+    const QString outside = QString::fromStdString(dir.path());
+    chooseFromTheTilesMenu(outside);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0], (Alert{"The folder was not excluded.", outside + " is not inside " + library + "."}));
+    EXPECT_TRUE(ExcludedFolders::patterns().isEmpty());
+
+    chooseFromTheTilesMenu(old);
+    EXPECT_EQ(ExcludedFolders::patterns().size(), 1);
+    startAndWait();
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[1].informativeText, QStringLiteral("2 pictures were scanned; no two are alike."));
+    EXPECT_EQ(alerts.shown[1].details,
+              QStringLiteral("1 folder excluded:\n\n") + old + QStringLiteral(" — excluded from the scan"));
+    forgetExcludedPatterns();
+}
+
+// Only a folder below the tile's, however its path is written, and only once.
+TEST(SubfolderExclusionRule, OnlyAFolderBelowTheTilesFolderJoinsThePatternsOnce)
+{
+    Identity identity;
+    forgetExcludedPatterns();
+    const QString folder = QStringLiteral("/p/lib");
+    const struct {
+        const char *chosen;
+        const char *refusal; // none when excluded
+    } cases[] = {
+        {"/p/lib/", "/p/lib is the folder itself: remove its tile to scan it no more."},
+        {"/p/library", "/p/library is not inside /p/lib."},
+        {"/p/lib/a/../../other", "/p/other is not inside /p/lib."},
+        {"/p/lib/raw//2020", nullptr},
+        {"/p/lib/raw/2020", "the pattern is in the list already"},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> refusal = SubfolderExclusion::exclude(folder, QString::fromUtf8(c.chosen));
+        EXPECT_EQ(refusal.value_or(QString()), QString::fromUtf8(c.refusal ? c.refusal : "")) << c.chosen;
+    }
+    EXPECT_EQ(ExcludedFolders::patterns(), QStringList{QStringLiteral("/p/lib/raw/2020")});
+    forgetExcludedPatterns();
 }
 
 TEST_F(Scan, TheScanButtonAndItsMenuItemWaitForAFolder)

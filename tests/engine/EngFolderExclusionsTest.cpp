@@ -62,6 +62,19 @@ TEST(PatternErrors, APatternThatDoesNotParseSaysWhyAndIsLeftOut)
     EXPECT_EQ(exclusions.patterns(), QStringList{QStringLiteral("*/raw")});
 }
 
+// A path full of pattern characters matches itself alone: not its
+// neighbours the unescaped glob would take, nor a sub-folder's own pattern.
+TEST(PathPatterns, MatchTheOnePathWhateverCharactersItHolds)
+{
+    const QString path = QStringLiteral("/p/[raw]*?\\ x");
+    const QString pattern = EngFolderExclusions::patternForPath(path);
+    ASSERT_FALSE(EngFolderExclusions::patternError(pattern)) << pattern.toStdString();
+    const EngFolderExclusions exclusions({pattern}, true);
+    EXPECT_TRUE(exclusions.excludes(path, QStringLiteral("[raw]*?\\ x")));
+    for (const char *other : {"/p/r", "/p/[raw]ab\\ x", "/p/[raw]*?\\ x/sub", "/p/[raw]*?\\ xy"})
+        EXPECT_FALSE(exclusions.excludes(QString::fromUtf8(other), QStringLiteral("x"))) << other;
+}
+
 TEST(HiddenFolders, AreExcludedOnRequestAndNothingIsByDefault)
 {
     const QString hidden = QStringLiteral("/p/.cache");

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace ts = testsupport;
@@ -62,6 +63,21 @@ public:
     QString imageListView_keepReasonAtIndex(const DupImageListView *, std::uint64_t index) override
     {
         return index < reasons.size() ? reasons[index] : QString();
+    }
+
+    // The rows whose column texts were asked for: only a row being drawn asks.
+    std::set<std::uint64_t> rowsAskedForTexts;
+    std::vector<QString> dates;
+    std::vector<QString> formats;
+    QString imageListView_dateTakenAtIndex(const DupImageListView *, std::uint64_t index) override
+    {
+        rowsAskedForTexts.insert(index);
+        return index < dates.size() ? dates[index] : QString();
+    }
+    QString imageListView_formatAtIndex(const DupImageListView *, std::uint64_t index) override
+    {
+        rowsAskedForTexts.insert(index);
+        return index < formats.size() ? formats[index] : QString();
     }
 
     QList<QAction *> actions;
@@ -140,14 +156,18 @@ TEST_F(DupImageListViewTest, RowsAndHeaderShareTheirColumns)
     EXPECT_EQ(view->rectForDetailItemAtIndex(0), (Rect{{0, 260}, {600, 20}}));
     EXPECT_EQ(view->rectForItemAtIndex(2), (Rect{{0, 220}, {600, 20}}));
     EXPECT_EQ(view->rectForItemCheckAtIndex(2), (Rect{{10, 222}, {16, 16}}));
-    EXPECT_EQ(view->rectForItemCaptionAtIndex(2), (Rect{{32, 220}, {370, 20}}));
+    EXPECT_EQ(view->rectForItemCaptionAtIndex(2), (Rect{{32, 220}, {136, 20}}));
+    EXPECT_EQ(view->rectForItemDateTakenAtIndex(2), (Rect{{168, 220}, {150, 20}}));
+    EXPECT_EQ(view->rectForItemFormatAtIndex(2), (Rect{{318, 220}, {84, 20}}));
     EXPECT_EQ(view->rectForItemResolutionAtIndex(2), (Rect{{402, 220}, {120, 20}}));
     EXPECT_EQ(view->rectForItemSizeAtIndex(2), (Rect{{522, 220}, {70, 20}}));
     EXPECT_EQ(view->rectForItemIconAtIndex(2), Rect{});
 
     EXPECT_EQ(view->rectForHeadList(), (Rect{{0, 280}, {600, 20}}));
     EXPECT_EQ(view->rectForHeadCheck(), (Rect{{10, 282}, {16, 16}}));
-    EXPECT_EQ(view->rectForHeadCaption(), (Rect{{32, 280}, {370, 20}}));
+    EXPECT_EQ(view->rectForHeadCaption(), (Rect{{32, 280}, {136, 20}}));
+    EXPECT_EQ(view->rectForHeadDateTaken(), (Rect{{168, 280}, {150, 20}}));
+    EXPECT_EQ(view->rectForHeadFormat(), (Rect{{318, 280}, {84, 20}}));
     EXPECT_EQ(view->rectForHeadResolution(), (Rect{{402, 280}, {120, 20}}));
     EXPECT_EQ(view->rectForHeadSize(), (Rect{{522, 280}, {70, 20}}));
 
@@ -181,12 +201,15 @@ TEST_F(DupImageListViewTest, TilesAreSquaresOverTheModeButtonsBandInsetByEight)
     EXPECT_EQ(view->rectForItemIconAtIndex(1), (Rect{{173, 68}, {143, 122}}));
     EXPECT_EQ(view->rectForItemCaption_finderAtIndex(QString(), 1), (Rect{{175, 172}, {16, 16}}));
     EXPECT_GE(view->rectForItemCaptionAtIndex(3).minY(), view->rectForIconListMode().maxY());
+    EXPECT_EQ(view->rectForItemDateTakenAtIndex(1), Rect{});
+    EXPECT_EQ(view->rectForItemFormatAtIndex(1), Rect{});
     EXPECT_EQ(view->rectForItemResolutionAtIndex(1), Rect{});
     EXPECT_EQ(view->rectForItemSizeAtIndex(1), Rect{});
 }
 
 TEST_F(DupImageListViewTest, EyeFollowsAShortPathAndEndsTheCaptionOfALongOne)
 {
+    viewport.resize(900, 300); // a caption of 436 units, wider than the short path
     delegate.pictures = {records.make("short.png"), records.make(std::string(80, 'x') + "/long.png")};
     view->reloadData();
     const Rect caption = view->rectForItemCaptionAtIndex(0);
@@ -197,7 +220,7 @@ TEST_F(DupImageListViewTest, EyeFollowsAShortPathAndEndsTheCaptionOfALongOne)
     EXPECT_EQ(view->rectForItemCaption_finderAtIndex(shortPath, 0), (Rect{{32 + width + 2, 262}, {16, 16}}));
 
     const QString longPath = delegate.pictures[1]->pathfile();
-    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(longPath, 1), (Rect{{32 + 370 - 20 + 2, 242}, {16, 16}}));
+    EXPECT_EQ(view->rectForItemCaption_finderAtIndex(longPath, 1), (Rect{{32 + 436 - 20 + 2, 242}, {16, 16}}));
 }
 
 // A long reason takes its share of the caption and no more; the path, and the
@@ -228,6 +251,7 @@ TEST_F(DupImageListViewTest, AKeepReasonEndsTheCaptionAndThePathKeepsTheRest)
 // Grey on the dark grey row, never the white of the path.
 TEST_F(DupImageListViewTest, TheReasonIsDrawnInGreyInItsRow)
 {
+    viewport.resize(900, 300); // the path leaves the caption's end free
     load(2);
     delegate.reasons = {QStringLiteral("similar to the kept copy")};
     const QImage image = ts::render(*view, Qt::black);
@@ -496,10 +520,13 @@ TEST_F(DupImageListViewTest, ColumnTitlesAskForTheirSortAndTheHeaderMarginFallsT
     ts::click(*view, centreOf(view->rectForHeadCaption()));
     ts::click(*view, centreOf(view->rectForHeadSize()));
     ts::click(*view, centreOf(view->rectForHeadResolution()));
+    ts::click(*view, centreOf(view->rectForHeadDateTaken()));
+    ts::click(*view, centreOf(view->rectForHeadFormat()));
     ts::click(*view, {2, 290}); // left of the check box: no row lies under it
-    EXPECT_EQ(delegate.sortTypes, (std::vector<std::int32_t>{DupImageListView::SortByPathFile,
-                                                             DupImageListView::SortBySize,
-                                                             DupImageListView::SortByResolution}));
+    EXPECT_EQ(delegate.sortTypes,
+              (std::vector<std::int32_t>{DupImageListView::SortByPathFile, DupImageListView::SortBySize,
+                                         DupImageListView::SortByResolution, DupImageListView::SortByDateTaken,
+                                         DupImageListView::SortByFormat}));
     EXPECT_EQ(delegate.selections, std::vector<IndexSet>{{}});
 }
 
@@ -693,13 +720,27 @@ TEST_F(DupImageListViewTest, TilesInSightAreDrawnFromPicturesReadAtTheirSize)
 }
 
 
-TEST_F(DupImageListViewTest, EveryRowIsDrawnWhetherVisibleOrNot)
+// Drawing the whole view draws every row, in sight or not; redrawing part
+// of it asks for the texts of the rows in that part alone.
+TEST_F(DupImageListViewTest, OnlyTheRowsInTheAreaRedrawnAreDrawn)
 {
     load(20);
     ASSERT_FALSE(view->visibleRect().intersects(view->rectForItemAtIndex(19)));
     const QImage image = ts::render(*view, Qt::black);
     EXPECT_GT(ts::pixelsDifferingFrom(image, ts::pixelsOf(*view, view->rectForItemCheckAtIndex(19)), QColor(85, 85, 85)),
               0);
+    std::set<std::uint64_t> every;
+    for (std::uint64_t i = 0; i < 20; ++i)
+        every.insert(i);
+    EXPECT_EQ(delegate.rowsAskedForTexts, every);
+
+    // Rows 3 to 5, kept clear of the edges they share with rows 2 and 6.
+    delegate.rowsAskedForTexts.clear();
+    const Rect bottom = view->rectForItemAtIndex(5), top = view->rectForItemAtIndex(3);
+    const Rect rows = Rect{bottom.origin, {bottom.width(), top.maxY() - bottom.minY()}}.insetBy(0, 2);
+    QImage part(view->size(), QImage::Format_ARGB32);
+    view->render(&part, QPoint(), QRegion(ts::pixelsOf(*view, rows)));
+    EXPECT_EQ(delegate.rowsAskedForTexts, (std::set<std::uint64_t>{3, 4, 5}));
 }
 
 TEST_F(DupImageListViewTest, SelectedRowIsLighter)
@@ -716,10 +757,25 @@ TEST_F(DupImageListViewTest, SelectedRowIsLighter)
     EXPECT_EQ(selected.red(), selected.blue());
 }
 
+// The delegate's texts are drawn in their columns, and a row without them
+// leaves its columns blank.
+TEST_F(DupImageListViewTest, DateTakenAndFormatColumnsDrawTheDelegatesTexts)
+{
+    load(2);
+    delegate.dates = {QStringLiteral("7/4/21 12:34 PM")};
+    delegate.formats = {QStringLiteral("JPEG")};
+    const QImage image = ts::render(*view, Qt::black);
+    const QColor row(85, 85, 85);
+    for (const Rect &column : {view->rectForItemDateTakenAtIndex(0), view->rectForItemFormatAtIndex(0)})
+        EXPECT_GT(ts::pixelsDifferingFrom(image, ts::pixelsOf(*view, column), row), 10);
+    for (const Rect &column : {view->rectForItemDateTakenAtIndex(1), view->rectForItemFormatAtIndex(1)})
+        EXPECT_EQ(ts::pixelsDifferingFrom(image, ts::pixelsOf(*view, column), row), 0);
+}
+
 struct ChevronCase {
     const char *name;
     std::int32_t sortType;
-    int columnWithChevron; // 0 caption, 1 resolution, 2 size, -1 none
+    int columnWithChevron; // 0 caption, 1 date taken, 2 format, 3 resolution, 4 size, -1 none
 };
 
 class DupImageListViewChevron : public DupImageListViewTest, public ::testing::WithParamInterface<ChevronCase> {};
@@ -729,8 +785,9 @@ TEST_P(DupImageListViewChevron, OnlyTheSortColumnShowsOne)
     load(2);
     delegate.sortType = GetParam().sortType;
     const QImage image = ts::render(*view, Qt::black);
-    const Rect columns[] = {view->rectForHeadCaption(), view->rectForHeadResolution(), view->rectForHeadSize()};
-    for (int k = 0; k < 3; ++k) {
+    const Rect columns[] = {view->rectForHeadCaption(), view->rectForHeadDateTaken(), view->rectForHeadFormat(),
+                            view->rectForHeadResolution(), view->rectForHeadSize()};
+    for (int k = 0; k < 5; ++k) {
         const Rect &c = columns[k];
         const Rect chevronSquare = Rect{{c.maxX() - c.height(), c.minY()}, {c.height(), c.height()}}.insetBy(3);
         const int inked = ts::pixelsDifferingFrom(image, ts::pixelsOf(*view, chevronSquare), Qt::white);
@@ -739,9 +796,11 @@ TEST_P(DupImageListViewChevron, OnlyTheSortColumnShowsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(SortTypes, DupImageListViewChevron,
-                         ::testing::Values(ChevronCase{"Size", DupImageListView::SortBySize, 2},
+                         ::testing::Values(ChevronCase{"Size", DupImageListView::SortBySize, 4},
                                            ChevronCase{"PathFile", DupImageListView::SortByPathFile, 0},
-                                           ChevronCase{"Resolution", DupImageListView::SortByResolution, 1},
+                                           ChevronCase{"Resolution", DupImageListView::SortByResolution, 3},
+                                           ChevronCase{"DateTaken", DupImageListView::SortByDateTaken, 1},
+                                           ChevronCase{"Format", DupImageListView::SortByFormat, 2},
                                            ChevronCase{"Unsorted", DupImageListView::SortNone, -1}),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -1,5 +1,6 @@
 // Pictures of the program in its states, for the documentation: the main
-// window empty, with folders and with the scan overlay over it, and the
+// window empty, with folders, a folder tile's menu and the chooser of a
+// sub-folder to exclude, with the scan overlay over it, and the
 // results browser after a scan, a group selected and two of its pictures
 // compared, with a picture's context menu open, with the reasons of its
 // check marks, and with the pictures as icon tiles, what a scan passed over,
@@ -10,7 +11,8 @@
 //   appshots OUTPUT_FOLDER
 //
 // Drives the real windows and controllers on fixture folders; writes
-// main-window-empty.png, main-window-folders.png, main-window-scan.png,
+// main-window-empty.png, main-window-folders.png, folder-menu.png,
+// exclude-subfolder.png, main-window-scan.png,
 // results-browser.png, results-reasons.png, results-edit-menu.png, results-file-menu.png,
 // results-menu.png, results-icons.png, removal-confirmation.png,
 // removal-report.png, results-scan-problems.png, removal-sweeping.png,
@@ -35,11 +37,15 @@
 
 #include "engine/EngSimilarContext.h"
 #include "engine/EngSimilarImages.h"
+#include "views/DupFolderBrowserView.h"
 #include "views/DupImageListView.h"
 #include "views/DupSimilarImagesListView.h"
 
+#include "ui_MainWindow.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -278,6 +284,44 @@ QPoint centreOf(QWidget &view, const platform::Rect &rect)
     return {int(rect.minX() + rect.width() / 2), view.height() - 1 - int(rect.minY() + rect.height() / 2)};
 }
 
+bool shootFolderMenuAndChooser(QMainWindow &window, DupFolderBrowserView &strip, const QString &output)
+{
+    const QPoint tile = strip.mapTo(&window, centreOf(strip, strip.rectForFolderAtIndex(0)));
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, tile);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || !QTest::qWaitForWindowExposed(menu) || !saveFromScreen(window, output, "folder-menu.png"))
+        return false;
+    QAction *exclude = nullptr;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions)
+        if (action->objectName() == QStringLiteral("actionExcludeSubfolder"))
+            exclude = action;
+    menu->close();
+    if (!exclude)
+        return false;
+    exclude->trigger();
+    auto *chooser = window.findChild<QFileDialog *>(QStringLiteral("excludeSubfolderDialog"));
+    if (!chooser || !QTest::qWaitForWindowExposed(chooser))
+        return false;
+    QTest::qWait(300); // the chooser lists the folder's contents on a thread of its own
+    const bool saved = saveDialog(*chooser, output, "exclude-subfolder.png");
+    chooser->reject();
+    return saved;
+}
+
+// A folder tile's menu, then the chooser its Exclude a Sub-folder… opens at
+// that folder, which holds a sub-folder for the picture; nothing is excluded.
+bool shootFolderMenu(MainWindowLayout &layout, const QString &output)
+{
+    QMainWindow &window = layout.window();
+    const QDir folder(layout.appDelegate().folders().value(0));
+    const QString subfolder = QStringLiteral("Edited");
+    folder.mkdir(subfolder);
+    const bool saved = shootFolderMenuAndChooser(window, *layout.ui().folderBrowserView, output);
+    folder.rmdir(subfolder);
+    return saved;
+}
+
 bool shootMenuAndTiles(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
 {
     QWidget &window = *browser.window();
@@ -431,7 +475,7 @@ int main(int argc, char **argv)
     const bool foldersSaved = save(window, output, "main-window-folders.png");
     KeepChoices::setPreferredFolder(pictures.folders[0], false);
     KeepChoices::setProtectedFolder(pictures.folders[1], false);
-    if (!foldersSaved || !shootExcludedFolders(layout, output))
+    if (!foldersSaved || !shootExcludedFolders(layout, output) || !shootFolderMenu(layout, output))
         return 1;
 
     DupScanProcessViewCtrl &overlay = DupScanProcessViewCtrl::shareProcessViewCtrl();
