@@ -742,7 +742,7 @@ class SweepingWarning : public ::testing::TestWithParam<WarningTextCase> {};
 TEST_P(SweepingWarning, TellsTheShareAndTheLargeGroups)
 {
     const WarningTextCase &c = GetParam();
-    RemovalConfirmation dialog(nullptr, c.plan, c.plan, c.scanned, true);
+    RemovalConfirmation dialog(nullptr, c.plan, c.plan, c.scanned, EngRemovalDestination::trashOrDeletion(true));
     EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("sweeping"))->text(), c.warning);
     EXPECT_TRUE(dialog.findChild<QPushButton *>(QStringLiteral("cancelButton"))->isDefault());
     EXPECT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("heading"))->text().startsWith(
