@@ -57,7 +57,7 @@ public:
         QString path;
         std::uint64_t size = 0;
         // Where a move to a folder is to put it, unless the name is taken.
-        QString target;
+        QString target = {};
     };
 
     // What happened to a planned picture, told when the removal completes;
