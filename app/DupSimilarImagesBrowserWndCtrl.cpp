@@ -678,8 +678,9 @@ void DupSimilarImagesBrowserWndCtrl::removalDidEnd(const EngRemovalDestination &
     QStringList failures = _lastRemoval.failures();
     if (!recorded)
         failures.append(QStringLiteral("The removal history could not be completed (%1); the next start completes "
-                                       "it from the Trash.")
-                            .arg(journalError));
+                                       "it from %2.")
+                            .arg(journalError, destination.toFolder() ? QStringLiteral("the folder")
+                                                                      : QStringLiteral("the Trash")));
     if (!failures.isEmpty())
         showFailures(destination.toFolder()
                          ? tr("%Ln picture(s) could not be moved. (It stays in its group|They stay in their groups), "

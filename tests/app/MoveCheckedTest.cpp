@@ -7,6 +7,7 @@
 
 #include "app/DupSimilarImagesBrowserWndCtrl.h"
 #include "app/KeepChoices.h"
+#include "app/RecentlyRemovedWindow.h"
 #include "app/RemovalJournal.h"
 
 #include "tests/support/MountedTmpfs.h"
@@ -20,7 +21,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <map>
@@ -215,6 +218,43 @@ TEST_F(MoveChecked, ATargetInsideAScannedFolderIsRefusedBeforeAnythingMoves)
     EXPECT_EQ(checkedFiles(browser), checked);
     EXPECT_TRUE(QDir(sorted).isEmpty());
     EXPECT_FALSE(browser.moveCheckedToFolder(album)) << "the scanned folder itself";
+}
+
+// On the same device this time: the files are renamed, and Recently Removed
+// moves them back, but never over a file that has the name now.
+TEST_F(MoveChecked, RecentlyRemovedMovesThemBackButNeverOverAFileThatHasTheName)
+{
+    const QString album = pictureFolder(scanned, "album", 3, 0);
+    scan({album});
+    const std::map<QString, std::string> checked = checkedFiles(browser);
+    ASSERT_EQ(checked.size(), 2u);
+    const QString target = QString::fromStdString(targets.file("sorted"));
+    ASSERT_TRUE(browser.moveCheckedToFolder(target));
+    confirmMove(QStringLiteral("Move 2 checked pictures"));
+    const QString retaken = checked.begin()->first, free = checked.rbegin()->first;
+    ASSERT_TRUE(ts::writeBytes(retaken.toStdString(), "a new file"));
+
+    browser.menuBar()->findChild<QAction *>(QStringLiteral("actionRecentlyRemoved"))->trigger();
+    auto *history = browser.window()->findChild<RecentlyRemovedWindow *>();
+    ASSERT_NE(history, nullptr);
+    QTreeWidgetItem *removal = history->findChild<QTreeWidget *>("removals")->topLevelItem(0);
+    ASSERT_NE(removal, nullptr);
+    ASSERT_EQ(removal->childCount(), 2);
+    for (int picture = 0; picture < 2; ++picture)
+        EXPECT_EQ(removal->child(picture)->text(3), QStringLiteral("in [%1/album]").arg(target));
+    removal->setSelected(true);
+    QTest::mouseClick(history->findChild<QPushButton *>("restoreButton"), Qt::LeftButton);
+
+    QMessageBox *failures = nullptr;
+    QTRY_VERIFY((failures = history->findChild<QMessageBox *>(QStringLiteral("restoreFailures"))));
+    EXPECT_EQ(failures->informativeText(),
+              QStringLiteral("%1 — a file now has its name; it stays where it was moved").arg(retaken));
+    failures->close();
+    EXPECT_EQ(ts::readBytes(retaken.toStdString()), "a new file");
+    EXPECT_EQ(ts::readBytes(free.toStdString()), checked.at(free));
+    EXPECT_EQ(ts::readBytes(target.toStdString() + "/album/" + QFileInfo(retaken).fileName().toStdString()),
+              checked.at(retaken));
+    history->close();
 }
 
 // Pictures too large for what is left on the target: the copy that runs out
