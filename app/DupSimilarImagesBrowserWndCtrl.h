@@ -36,10 +36,10 @@ class QWidget;
 // The results browser: the groups of a scan in a searchable, sortable list,
 // the pictures of the selected group with their check marks, two of them
 // side by side, a summary of what is checked, the check commands, and the
-// removal of the checked pictures: recorded in the removal history first,
-// confirmed, under a progress sheet, reported after, and undone on request
-// when they went to the Trash, later too; and a line of what the scan was and
-// passed over. It answers the group list, the picture
+// removal of the checked pictures (to the Trash, for good, or into a folder):
+// recorded in the removal history first, confirmed, under a progress sheet,
+// reported after, and undone on request when they went to the Trash or a
+// folder, later too; and a line of what the scan was and passed over. It answers the group list, the picture
 // list and the bookmark strip through their delegate interfaces and keeps the
 // groups until the next result; what it shows of them comes from the display
 // list.
