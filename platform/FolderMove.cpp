@@ -36,7 +36,8 @@ int makeFolders(const QString &folder)
 
 } // namespace
 
-FolderMove::FolderMove(QString target, QStringList sources) : _target(std::move(target)), _sources(std::move(sources))
+FolderMove::FolderMove(const QString &target, QStringList sources)
+    : _target(FileSystem::cleanAbsolutePath(target)), _sources(std::move(sources))
 {
 }
 

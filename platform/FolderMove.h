@@ -18,8 +18,9 @@ namespace platform {
 // then deleted (see FileTransfer).
 class FolderMove {
 public:
-    // `target` is the folder chosen, `sources` the folders scanned.
-    FolderMove(QString target, QStringList sources);
+    // `target` is the folder chosen (made absolute), `sources` the folders
+    // scanned.
+    FolderMove(const QString &target, QStringList sources);
 
     const QString &target() const { return _target; }
 

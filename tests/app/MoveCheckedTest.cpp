@@ -27,6 +27,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 
 namespace apptest {
@@ -143,11 +144,18 @@ TEST_F(MoveChecked, TwentyPicturesCrossADeviceKeepingTheirFoldersAndUndoBringsTh
                 fs::copy_file(first, to);
         }
     }
-    ts::MountedTmpfs other(targets.file("moved"), "size=16m");
-    if (!other.mounted())
-        GTEST_SKIP() << other.reason();
-    ASSERT_NE(deviceOf(other.path()), deviceOf(scanned.path()));
-    const QString target = QString::fromStdString(other.path());
+    const ts::MountedTmpfs mounted(targets.file("moved"), "size=16m");
+    // Without the rights to mount, /dev/shm is a memory file system of its
+    // own on most machines.
+    std::unique_ptr<ts::TempDir> shared;
+    if (!mounted.mounted()) {
+        if (deviceOf("/dev/shm") == 0 || deviceOf("/dev/shm") == deviceOf(scanned.path()))
+            GTEST_SKIP() << mounted.reason() << ", and /dev/shm is not another device";
+        shared = std::make_unique<ts::TempDir>("/dev/shm");
+    }
+    const std::string other = shared ? shared->path() : mounted.path();
+    ASSERT_NE(deviceOf(other), deviceOf(scanned.path()));
+    const QString target = QString::fromStdString(other);
     const QString camera = folder("camera"), phone = folder("phone");
     scan({camera, phone});
     const std::map<QString, std::string> checked = checkedFiles(browser);
