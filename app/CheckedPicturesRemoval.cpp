@@ -5,15 +5,16 @@ CheckedPicturesRemoval::CheckedPicturesRemoval(Cancelled cancelled, Progress pro
 {
 }
 
-CheckedPicturesRemoval::Walked CheckedPicturesRemoval::removeFlagSelected(const EngSimilarResult::Groups &groups,
-                                                                          bool toTrash) const
+CheckedPicturesRemoval::Walked
+CheckedPicturesRemoval::removeFlagSelected(const EngSimilarResult::Groups &groups,
+                                           const EngRemovalDestination &destination) const
 {
     const auto total = static_cast<float>(groups.size());
     Walked walked;
     for (const auto &group : groups) {
         if (_cancelled())
             break;
-        std::vector<EngRemoval> removals = group->removeFlagSelected(toTrash);
+        std::vector<EngRemoval> removals = group->removeFlagSelected(destination);
         walked.removals.insert(walked.removals.end(), std::make_move_iterator(removals.begin()),
                                std::make_move_iterator(removals.end()));
         ++walked.groupsDone;

@@ -25,8 +25,8 @@ public:
         std::vector<EngRemoval> removals;
     };
 
-    // To the Trash, or deleted for good.
-    Walked removeFlagSelected(const EngSimilarResult::Groups &groups, bool toTrash) const;
+    // To the Trash or a folder, or deleted for good.
+    Walked removeFlagSelected(const EngSimilarResult::Groups &groups, const EngRemovalDestination &destination) const;
 
 private:
     Cancelled _cancelled;

@@ -124,6 +124,9 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
 
     QMenu *file = _menuBar->addMenu(QStringLiteral("&File"));
     file->addAction(_ui->actionRemove);
+    _moveAction = file->addAction(QStringLiteral("&Move Checked To…"), this,
+                                  &DupSimilarImagesBrowserWndCtrl::moveCheckedTo);
+    _moveAction->setObjectName(QStringLiteral("actionMoveChecked"));
     QAction *recentlyRemoved = file->addAction(QStringLiteral("Recently Remo&ved…"), this,
                                                &DupSimilarImagesBrowserWndCtrl::showRecentlyRemoved);
     recentlyRemoved->setObjectName(QStringLiteral("actionRecentlyRemoved"));
@@ -420,6 +423,7 @@ void DupSimilarImagesBrowserWndCtrl::setRemoveEnabled(bool enabled)
 {
     _ui->btnRemove->setEnabled(enabled);
     _ui->actionRemove->setEnabled(enabled);
+    _moveAction->setEnabled(enabled);
 }
 
 // ---------------------------------------------------------- search, sort
@@ -480,6 +484,40 @@ void DupSimilarImagesBrowserWndCtrl::udcheckedRemoveToTrash(QObject *)
 
 void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
 {
+    removeChecked(EngRemovalDestination::trashOrDeletion(_removeToTrash));
+}
+
+void DupSimilarImagesBrowserWndCtrl::moveCheckedTo()
+{
+    if (_removing || !_ui->btnRemove->isEnabled())
+        return;
+    auto *dialog = new QFileDialog(_window, QStringLiteral("Move Checked To"));
+    dialog->setObjectName(QStringLiteral("moveCheckedDialog"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Move Here"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &DupSimilarImagesBrowserWndCtrl::moveCheckedToFolder);
+    dialog->open();
+}
+
+bool DupSimilarImagesBrowserWndCtrl::moveCheckedToFolder(const QString &folder)
+{
+    platform::FolderMove move(folder, _appDelegate ? _appDelegate->folders() : QStringList());
+    if (const std::optional<QString> scanned = move.sourceHoldingTarget()) {
+        showWarning(QStringLiteral("moveRefused"), QStringLiteral("Nothing Was Moved"),
+                    QStringLiteral("The pictures cannot be moved to [%1].").arg(folder),
+                    QStringLiteral("It is inside the scanned folder [%1]: the next scan would find them there again.")
+                        .arg(*scanned));
+        return false;
+    }
+    removeChecked(EngRemovalDestination::folder(std::move(move)));
+    return true;
+}
+
+void DupSimilarImagesBrowserWndCtrl::removeChecked(const EngRemovalDestination &destination)
+{
     // The sheet that blocks the window comes from the worker: until it does,
     // a second press must not start a second walk.
     if (_removing || !_ui->btnRemove->isEnabled())
@@ -487,7 +525,6 @@ void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
     // A folder protected since the scan (from a tile's menu) is protected
     // now: the plan is made from the folders as they are.
     KeepChoices::markProtectedPictures(_displayList.filterImages());
-    const bool toTrash = _removeToTrash;
     const EngSimilarResult::Groups everywhere = similarImagesItems();
     const EngSimilarResult::Groups shown = displaySimilarImages();
     const EngBestCopy bestCopy = KeepChoices::bestCopy();
@@ -495,19 +532,19 @@ void DupSimilarImagesBrowserWndCtrl::removeSimilarImages(QObject *)
     const std::uint64_t scanned = numberOfScannedImages();
     // Not asking is for everyday removals: a sweep, or a removal that
     // reaches into groups the search hides, is asked about whatever the
-    // user said before (and a removal for good always is).
-    if (toTrash && !KeepChoices::confirmsTrashRemoval() && !plan.keepingBestOfEmptied().sweeps(scanned)
+    // user said before (and a removal for good, or a move, always is).
+    if (destination.toTrash() && !KeepChoices::confirmsTrashRemoval() && !plan.keepingBestOfEmptied().sweeps(scanned)
         && plan.hiddenCount == 0) {
-        startRemoval(groupsToRemove(RemovalChoice{}), toTrash);
+        startRemoval(groupsToRemove(RemovalChoice{}), destination);
         return;
     }
     auto *confirmation =
-        new RemovalConfirmation(_window, plan, RemovalPlan::of(shown, shown, bestCopy), scanned, toTrash);
+        new RemovalConfirmation(_window, plan, RemovalPlan::of(shown, shown, bestCopy), scanned, destination);
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
-    connect(confirmation, &QDialog::accepted, this, [this, confirmation, toTrash] {
+    connect(confirmation, &QDialog::accepted, this, [this, confirmation, destination] {
         if (confirmation->dontAskAgain())
             KeepChoices::setConfirmsTrashRemoval(false);
-        startRemoval(groupsToRemove(confirmation->choice()), toTrash);
+        startRemoval(groupsToRemove(confirmation->choice()), destination);
     });
     confirmation->open();
 }
@@ -534,21 +571,22 @@ EngSimilarResult::Groups DupSimilarImagesBrowserWndCtrl::groupsToRemove(const Re
     return groups;
 }
 
-void DupSimilarImagesBrowserWndCtrl::startRemoval(const EngSimilarResult::Groups &groups, bool toTrash)
+void DupSimilarImagesBrowserWndCtrl::startRemoval(const EngSimilarResult::Groups &groups,
+                                                  const EngRemovalDestination &destination)
 {
     if (_removing)
         return;
     // Written before anything moves: a removal that cannot be recorded
     // could not be undone, so it does not start.
     QString error;
-    const std::optional<std::int64_t> journal = RemovalHistory::shared().begin(toTrash, groups, &error);
+    const std::optional<std::int64_t> journal = RemovalHistory::shared().begin(destination, groups, &error);
     if (!journal) {
         showRemovalRefused(error);
         return;
     }
     _removing = true;
     QWidget *host = _window;
-    platform::globalAsync(platform::QueuePriority::Background, [this, groups, toTrash, host, journal = *journal] {
+    platform::globalAsync(platform::QueuePriority::Background, [this, groups, destination, host, journal = *journal] {
         DupProgressWndCtrl &progress = DupProgressWndCtrl::shareProgressWndCtrl();
         platform::MainQueue::sync([&progress, host] {
             progress.setPercent(0);
@@ -559,9 +597,9 @@ void DupSimilarImagesBrowserWndCtrl::startRemoval(const EngSimilarResult::Groups
                                              [&progress](float percent) {
                                                  platform::MainQueue::sync([&] { progress.setPercent(percent); });
                                              });
-        CheckedPicturesRemoval::Walked walked = removal.removeFlagSelected(groups, toTrash);
-        platform::MainQueue::async([this, toTrash, journal, walked = std::move(walked)]() mutable {
-            removalDidEnd(toTrash, journal, std::move(walked));
+        CheckedPicturesRemoval::Walked walked = removal.removeFlagSelected(groups, destination);
+        platform::MainQueue::async([this, destination, journal, walked = std::move(walked)]() mutable {
+            removalDidEnd(destination, journal, std::move(walked));
         });
     });
 }
@@ -601,32 +639,31 @@ bool DupSimilarImagesBrowserWndCtrl::exportResultsTo(const QString &path)
     const QString failure = ResultsExport::write(EngResultsDocument(similarImagesItems(), signatureDistance()), path);
     if (failure.isEmpty())
         return true;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("The Results Were Not Exported"),
-                                QStringLiteral("The results could not be written to [%1].").arg(path),
-                                QMessageBox::Ok, _window);
-    box->setObjectName(QStringLiteral("exportRefused"));
+    showWarning(QStringLiteral("exportRefused"), QStringLiteral("The Results Were Not Exported"),
+                QStringLiteral("The results could not be written to [%1].").arg(path), failure);
+    return false;
+}
+
+void DupSimilarImagesBrowserWndCtrl::showWarning(const QString &name, const QString &title, const QString &text,
+                                                 const QString &reason)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, _window);
+    box->setObjectName(name);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(failure);
+    box->setInformativeText(reason);
     box->open();
-    return false;
 }
 
 void DupSimilarImagesBrowserWndCtrl::showRemovalRefused(const QString &reason)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Nothing Was Removed"),
-                                QStringLiteral("Nothing was removed: the removal could not be recorded, so it could "
-                                               "not be undone."),
-                                QMessageBox::Ok, _window);
-    box->setObjectName(QStringLiteral("removalRefused"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(QStringLiteral("The removal history [%1] cannot be written: %2")
-                                .arg(RemovalJournal::defaultLocation(), reason));
-    box->open();
+    showWarning(QStringLiteral("removalRefused"), QStringLiteral("Nothing Was Removed"),
+                QStringLiteral("Nothing was removed: the removal could not be recorded, so it could not be undone."),
+                QStringLiteral("The removal history [%1] cannot be written: %2")
+                    .arg(RemovalJournal::defaultLocation(), reason));
 }
 
-void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, std::int64_t journal,
+void DupSimilarImagesBrowserWndCtrl::removalDidEnd(const EngRemovalDestination &destination, std::int64_t journal,
                                                    CheckedPicturesRemoval::Walked walked)
 {
     _displayList.groupsDidChange();
@@ -637,17 +674,22 @@ void DupSimilarImagesBrowserWndCtrl::removalDidEnd(bool toTrash, std::int64_t jo
     updateTipsInfo();
     QString journalError;
     const bool recorded = RemovalHistory::shared().complete(journal, walked.removals, &journalError);
-    _lastRemoval = RemovalReport(toTrash, std::move(walked.removals));
+    _lastRemoval = RemovalReport(destination, std::move(walked.removals));
     setReportLine(_lastRemoval.summaryLine());
     QStringList failures = _lastRemoval.failures();
     if (!recorded)
         failures.append(QStringLiteral("The removal history could not be completed (%1); the next start completes "
-                                       "it from the Trash.")
-                            .arg(journalError));
+                                       "it from %2.")
+                            .arg(journalError, destination.toFolder() ? QStringLiteral("the folder")
+                                                                      : QStringLiteral("the Trash")));
     if (!failures.isEmpty())
-        showFailures(tr("%Ln picture(s) could not be removed. (It stays in its group|They stay in their groups), "
-                        "checked.",
-                        nullptr, int(failures.size())),
+        showFailures(destination.toFolder()
+                         ? tr("%Ln picture(s) could not be moved. (It stays in its group|They stay in their groups), "
+                              "checked.",
+                              nullptr, int(failures.size()))
+                         : tr("%Ln picture(s) could not be removed. (It stays in its group|They stay in their groups), "
+                              "checked.",
+                              nullptr, int(failures.size())),
                      failures);
     _removing = false;
     emit removalFinished();
@@ -716,7 +758,9 @@ void DupSimilarImagesBrowserWndCtrl::undoLastRemoval()
     if (!latest)
         return;
     const RemovalHistory::Restored undone = RemovalHistory::shared().restore(*latest);
-    setReportLine(QStringLiteral("%1 put back from the Trash").arg(RemovalReport::picturesText(undone.restored)));
+    const QString from = latest->movedTo.isEmpty() ? QStringLiteral("the Trash")
+                                                   : QStringLiteral("[%1]").arg(latest->movedTo.toHtmlEscaped());
+    setReportLine(QStringLiteral("%1 put back from %2").arg(RemovalReport::picturesText(undone.restored), from));
     if (!undone.failures.isEmpty())
         showFailures(QStringLiteral("%1 could not be put back.")
                          .arg(RemovalReport::picturesText(std::size_t(undone.failures.size()))),

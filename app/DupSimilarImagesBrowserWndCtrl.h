@@ -36,10 +36,10 @@ class QWidget;
 // The results browser: the groups of a scan in a searchable, sortable list,
 // the pictures of the selected group with their check marks, two of them
 // side by side, a summary of what is checked, the check commands, and the
-// removal of the checked pictures: recorded in the removal history first,
-// confirmed, under a progress sheet, reported after, and undone on request
-// when they went to the Trash, later too; and a line of what the scan was and
-// passed over. It answers the group list, the picture
+// removal of the checked pictures (to the Trash, for good, or into a folder):
+// recorded in the removal history first, confirmed, under a progress sheet,
+// reported after, and undone on request when they went to the Trash or a
+// folder, later too; and a line of what the scan was and passed over. It answers the group list, the picture
 // list and the bookmark strip through their delegate interfaces and keeps the
 // groups until the next result; what it shows of them comes from the display
 // list.
@@ -110,6 +110,14 @@ public:
     // once: a background worker removes the checked pictures under the
     // progress sheet, and the report line tells what happened.
     void removeSimilarImages(QObject *sender);
+    // File › Move Checked To…: asks for a folder (window-modal), then moves
+    // there as moveCheckedToFolder does.
+    void moveCheckedTo();
+    // Moves the checked pictures into the folder, each in the folders it was
+    // in below its scanned folder, asked and reported as Remove Checked is;
+    // a folder inside a scanned folder is refused, with the reason, and
+    // nothing moves. False when refused.
+    bool moveCheckedToFolder(const QString &folder);
     // Puts back the latest removal that has pictures in the Trash, into
     // their groups when they are those shown, after a restart too.
     void undoLastRemoval();
@@ -180,7 +188,10 @@ private:
     // The groups the choice covers, with the best picture of each group that
     // would lose every picture unchecked when the choice asks for it.
     EngSimilarResult::Groups groupsToRemove(const RemovalChoice &choice);
-    void startRemoval(const EngSimilarResult::Groups &groups, bool toTrash);
+    // Asks first, unless told not to, then removes the checked pictures to
+    // the destination.
+    void removeChecked(const EngRemovalDestination &destination);
+    void startRemoval(const EngSimilarResult::Groups &groups, const EngRemovalDestination &destination);
     // The told count, or the pictures of the groups when none was told or
     // the groups hold more.
     std::uint64_t numberOfScannedImages() const;
@@ -191,7 +202,10 @@ private:
     void setRemoveEnabled(bool enabled);
     void scrollGroupListToTop();
     // On the GUI thread, once the removal worker is done.
-    void removalDidEnd(bool toTrash, std::int64_t journal, CheckedPicturesRemoval::Walked walked);
+    void removalDidEnd(const EngRemovalDestination &destination, std::int64_t journal,
+                       CheckedPicturesRemoval::Walked walked);
+    // A window-modal warning named `name`, with the reason below its text.
+    void showWarning(const QString &name, const QString &title, const QString &text, const QString &reason);
     // Told when the journal cannot record the removal: nothing moved.
     void showRemovalRefused(const QString &reason);
     void updateUndoAction();
@@ -217,6 +231,7 @@ private:
     ScanProblems _scanProblems;
     ScanSummary _scanSummary;
     QAction *_undoAction = nullptr;
+    QAction *_moveAction = nullptr;
     QPointer<RecentlyRemovedWindow> _recentlyRemoved;
     QPointer<PreferredFoldersWindow> _preferredFolders; // a child of the window // a child of the window
     CheckCommands *_checkCommands = nullptr;

@@ -35,7 +35,7 @@ std::uint64_t sizeOf(const RemovalJournal::Removal &removal)
 
 QString removalState(const RemovalJournal::Removal &removal)
 {
-    if (!removal.toTrash)
+    if (!removal.toTrash && removal.movedTo.isEmpty())
         return RecentlyRemovedWindow::tr("deleted for good: cannot be restored");
     const auto restorable = std::count_if(removal.pictures.begin(), removal.pictures.end(),
                                           &RemovalHistory::isRestorable);
@@ -146,7 +146,7 @@ void RecentlyRemovedWindow::restoreSelected()
         restored.restored += each.restored;
         restored.failures.append(each.failures);
     }
-    _report->setText(tr("%1 put back from the Trash").arg(RemovalReport::picturesText(restored.restored)));
+    _report->setText(tr("%1 put back").arg(RemovalReport::picturesText(restored.restored)));
     _report->show();
     if (restored.failures.isEmpty())
         return;

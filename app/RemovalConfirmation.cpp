@@ -52,14 +52,40 @@ QString largeGroupsText(const RemovalPlan &plan)
         .arg(countText(plan.largeGroups), countText(RemovalPlan::kLargestPlainGroup), countText(plan.largestGroup));
 }
 
+QString destinationText(const EngRemovalDestination &destination)
+{
+    switch (destination.kind()) {
+    case EngRemovalDestination::Kind::Trash:
+        return QStringLiteral("They will be moved to the Trash; Edit › Undo puts them back.");
+    case EngRemovalDestination::Kind::DeleteForGood:
+        return QStringLiteral("They will be deleted for good. This cannot be undone.");
+    case EngRemovalDestination::Kind::Folder: break;
+    }
+    return QStringLiteral("They will be moved to [%1], each in the folders it was in below the scanned folder it "
+                          "came from, never over a file; Edit › Undo puts them back.")
+        .arg(destination.folderMove()->target());
+}
+
+QString actionText(const EngRemovalDestination &destination)
+{
+    switch (destination.kind()) {
+    case EngRemovalDestination::Kind::Trash: return QStringLiteral("Move to Trash");
+    case EngRemovalDestination::Kind::DeleteForGood: return QStringLiteral("Delete");
+    case EngRemovalDestination::Kind::Folder: break;
+    }
+    return QStringLiteral("Move");
+}
+
 } // namespace
 
 RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &everywhere, const RemovalPlan &shownOnly,
-                                         std::uint64_t scanned, bool toTrash)
-    : QDialog(parent), _everywhere(everywhere), _shownOnly(shownOnly), _scanned(scanned), _toTrash(toTrash)
+                                         std::uint64_t scanned, const EngRemovalDestination &destination)
+    : QDialog(parent), _everywhere(everywhere), _shownOnly(shownOnly), _scanned(scanned), _destination(destination)
 {
+    const bool toTrash = destination.toTrash();
     setObjectName(QStringLiteral("RemovalConfirmation"));
-    setWindowTitle(QStringLiteral("Remove Checked Pictures"));
+    setWindowTitle(destination.toFolder() ? QStringLiteral("Move Checked Pictures")
+                                          : QStringLiteral("Remove Checked Pictures"));
     setWindowModality(Qt::WindowModal);
     setMinimumWidth(kMinimumWidth);
 
@@ -69,12 +95,15 @@ RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &eve
     bold.setBold(true);
     _heading->setFont(bold);
     _sweeping->setFont(bold);
-    _destination = wrappedLabel(this, "destination");
-    _destination->setText(toTrash ? QStringLiteral("They will be moved to the Trash; Edit › Undo puts them back.")
-                                  : QStringLiteral("They will be deleted for good. This cannot be undone."));
+    _where = wrappedLabel(this, "destination");
+    // A folder's name is shown as it is, whatever it holds.
+    _where->setTextFormat(Qt::PlainText);
+    _where->setText(destinationText(destination));
     _hidden = wrappedLabel(this, "hidden");
     // A search narrows what the user looks at: by default the removal does too.
-    _onlyShownGroups = checkBox(this, "onlyShownGroups", QStringLiteral("Remove only from the groups shown"),
+    _onlyShownGroups = checkBox(this, "onlyShownGroups",
+                                destination.toFolder() ? QStringLiteral("Move only from the groups shown")
+                                                       : QStringLiteral("Remove only from the groups shown"),
                                 everywhere.hiddenCount != 0);
     _emptied = wrappedLabel(this, "emptied");
     _keepBest = checkBox(this, "keepBestOfEmptiedGroups",
@@ -87,8 +116,7 @@ RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &eve
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     _cancel = buttons->button(QDialogButtonBox::Cancel);
     _cancel->setObjectName(QStringLiteral("cancelButton"));
-    _remove = buttons->addButton(toTrash ? QStringLiteral("Move to Trash") : QStringLiteral("Delete"),
-                                 QDialogButtonBox::AcceptRole);
+    _remove = buttons->addButton(actionText(destination), QDialogButtonBox::AcceptRole);
     _remove->setObjectName(QStringLiteral("removeButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -96,7 +124,7 @@ RemovalConfirmation::RemovalConfirmation(QWidget *parent, const RemovalPlan &eve
     connect(_keepBest, &QCheckBox::toggled, this, &RemovalConfirmation::showPlan);
 
     auto *layout = new QVBoxLayout(this);
-    for (QWidget *widget : std::initializer_list<QWidget *>{_sweeping, _heading, _destination, _hidden,
+    for (QWidget *widget : std::initializer_list<QWidget *>{_sweeping, _heading, _where, _hidden,
                                                             _onlyShownGroups, _emptied, _keepBest, _dontAskAgain})
         layout->addWidget(widget);
     layout->addWidget(buttons);
@@ -115,9 +143,10 @@ void RemovalConfirmation::showPlan()
     // The heading counts what goes: not the best pictures the guard keeps.
     const RemovalPlan going = _keepBest->isChecked() ? plan.keepingBestOfEmptied() : plan;
     const QString size = DupSimilarImagesListView::formatSize(going.size);
+    const QString verb = _destination.toFolder() ? QStringLiteral("Move") : QStringLiteral("Remove");
     _heading->setText(going.count == 1
-                          ? QStringLiteral("Remove 1 checked picture (%1)?").arg(size)
-                          : QStringLiteral("Remove %1 checked pictures (%2)?").arg(countText(going.count), size));
+                          ? QStringLiteral("%1 1 checked picture (%2)?").arg(verb, size)
+                          : QStringLiteral("%1 %2 checked pictures (%3)?").arg(verb, countText(going.count), size));
     // The hidden pictures are those of the whole removal: the choice is about them.
     const bool someHidden = _everywhere.hiddenCount != 0;
     _hidden->setVisible(someHidden);
@@ -137,13 +166,14 @@ void RemovalConfirmation::showSweep(const RemovalPlan &plan)
 {
     QStringList lines;
     if (plan.takesMostOf(_scanned))
-        lines.append(QStringLiteral("This removes %1 of the %2 pictures scanned.")
+        lines.append(QStringLiteral("This %1 %2 of the %3 pictures scanned.")
+                         .arg(_destination.toFolder() ? QStringLiteral("moves") : QStringLiteral("removes"))
                          .arg(countText(plan.count), countText(_scanned)));
     if (plan.largeGroups != 0)
         lines.append(largeGroupsText(plan));
     _sweeping->setText(lines.join(QLatin1Char(' ')));
     _sweeping->setVisible(!lines.isEmpty());
-    QPushButton *byDefault = !lines.isEmpty() || !_toTrash ? _cancel : _remove;
+    QPushButton *byDefault = !lines.isEmpty() || !_destination.keepsFiles() ? _cancel : _remove;
     for (QPushButton *button : {_cancel, _remove}) {
         button->setAutoDefault(false);
         button->setDefault(button == byDefault);
@@ -157,5 +187,5 @@ RemovalChoice RemovalConfirmation::choice() const
 
 bool RemovalConfirmation::dontAskAgain() const
 {
-    return _toTrash && _dontAskAgain->isChecked();
+    return _destination.toTrash() && _dontAskAgain->isChecked();
 }

@@ -18,15 +18,17 @@ RemovalHistory &RemovalHistory::shared()
 
 RemovalHistory::RemovalHistory(QString location, QObject *parent) : QObject(parent), _journal(std::move(location)) {}
 
-std::optional<std::int64_t> RemovalHistory::begin(bool toTrash, const EngSimilarResult::Groups &groups,
-                                                  QString *error)
+std::optional<std::int64_t> RemovalHistory::begin(const EngRemovalDestination &destination,
+                                                  const EngSimilarResult::Groups &groups, QString *error)
 {
+    const auto &move = destination.folderMove();
     std::vector<RemovalJournal::Planned> planned;
     for (const auto &group : groups)
         for (const auto &picture : group->picturesSnapshot())
             if (picture->flagSelected())
-                planned.push_back({picture->pathfile(), picture->size()});
-    const auto removal = _journal.begin(toTrash, planned);
+                planned.push_back({picture->pathfile(), picture->size(),
+                                   move ? move->targetPath(picture->pathfile()) : QString()});
+    const auto removal = _journal.begin(destination.toTrash(), planned, move ? move->target() : QString());
     if (!removal)
         *error = _journal.error();
     return removal;
@@ -37,7 +39,7 @@ bool RemovalHistory::complete(std::int64_t removal, std::vector<EngRemoval> remo
     std::vector<RemovalJournal::Outcome> outcomes;
     for (const EngRemoval &each : removals)
         if (each.removed())
-            outcomes.push_back({each.image->pathfile(), each.trashEntry});
+            outcomes.push_back({each.image->pathfile(), each.entry});
     const bool completed = _journal.complete(removal, outcomes);
     if (!completed)
         *error = _journal.error();
@@ -80,14 +82,19 @@ std::optional<RemovalJournal::Removal> RemovalHistory::latestUndoable(QString *e
     }
     for (const RemovalJournal::Removal &removal : *removals)
         if (std::any_of(removal.pictures.begin(), removal.pictures.end(),
-                        [](const RemovalJournal::Picture &picture) { return picture.state == PictureState::InTrash; }))
+                        [](const RemovalJournal::Picture &picture) { return canPutBack(picture.state); }))
             return removal;
     return std::nullopt;
 }
 
+bool RemovalHistory::canPutBack(RemovalJournal::PictureState state)
+{
+    return state == PictureState::InTrash || state == PictureState::Moved;
+}
+
 bool RemovalHistory::isRestorable(const RemovalJournal::Picture &picture)
 {
-    return picture.state == PictureState::InTrash && platform::FileSystem::nameExists(picture.entry.filePath);
+    return canPutBack(picture.state) && platform::FileSystem::nameExists(picture.entry.filePath);
 }
 
 QString RemovalHistory::stateText(const RemovalJournal::Picture &picture)
@@ -96,6 +103,10 @@ QString RemovalHistory::stateText(const RemovalJournal::Picture &picture)
     case PictureState::InTrash:
         return isRestorable(picture) ? tr("in the Trash")
                                      : RemovalReport::reasonText(platform::Trash::Restored::EntryMissing);
+    case PictureState::Moved:
+        return isRestorable(picture)
+            ? tr("in [%1]").arg(platform::FileSystem::deletingLastPathComponent(picture.entry.filePath))
+            : RemovalReport::reasonText(platform::Trash::Restored::EntryMissing, RemovalReport::Kept::InFolder);
     case PictureState::Deleted: return tr("deleted for good");
     case PictureState::Restored: return tr("put back");
     case PictureState::Planned:
@@ -114,21 +125,24 @@ RemovalHistory::Restored RemovalHistory::restore(const RemovalJournal::Removal &
         const bool isChosen = chosen.empty() || std::find(chosen.begin(), chosen.end(), picture.id) != chosen.end();
         if (!isChosen || picture.state == PictureState::Restored)
             continue;
-        if (picture.state != PictureState::InTrash) {
+        if (!canPutBack(picture.state)) {
             // Only what was chosen by name is worth a word: a whole removal
-            // passes over what never went to the Trash.
+            // passes over what never went to the Trash or a folder.
             if (!chosen.empty())
                 restored.failures.append(
                     reporttext::pathWithReason(picture.entry.originalPath, stateText(picture)));
             continue;
         }
         const platform::Trash::Restored outcome = platform::Trash::restore(picture.entry);
-        // Emptied from the Trash since: said once, then Undo moves on.
+        // Emptied from the Trash (or the folder) since: said once, then Undo
+        // moves on.
         if (outcome == platform::Trash::Restored::EntryMissing)
             lost.push_back(picture.id);
         if (outcome != platform::Trash::Restored::Done) {
-            restored.failures.append(
-                reporttext::pathWithReason(picture.entry.originalPath, RemovalReport::reasonText(outcome)));
+            restored.failures.append(reporttext::pathWithReason(
+                picture.entry.originalPath,
+                RemovalReport::reasonText(outcome, picture.state == PictureState::Moved ? RemovalReport::Kept::InFolder
+                                                                                        : RemovalReport::Kept::InTrash)));
             continue;
         }
         ++restored.restored;
@@ -155,7 +169,7 @@ bool RemovalHistory::returnToGroup(
     if (shown == _shownRemovals.end())
         return false;
     const auto found = std::find_if(shown->second.begin(), shown->second.end(),
-                                    [&entry](const EngRemoval &each) { return each.trashEntry == entry; });
+                                    [&entry](const EngRemoval &each) { return each.entry == entry; });
     if (found == shown->second.end())
         return false;
     (*backInGroups)[found->group].push_back(found->image);

@@ -15,10 +15,10 @@
 #include <vector>
 
 // Every removal of the program, from the journal, and what puts them back:
-// Undo takes the latest removal that has pictures in the Trash, Recently
-// Removed any removal or any of its pictures, after a restart too. While the
-// results that removed pictures are shown, the pictures put back return to
-// their groups, checked as before.
+// Undo takes the latest removal that has pictures in the Trash (or moved to a
+// folder), Recently Removed any removal or any of its pictures, after a
+// restart too. While the results that removed pictures are shown, the
+// pictures put back return to their groups, checked as before.
 class RemovalHistory : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +30,8 @@ public:
     // Records the checked pictures of the groups before any of them moves;
     // none, with *error saying why, when the journal cannot be written: then
     // nothing may move.
-    std::optional<std::int64_t> begin(bool toTrash, const EngSimilarResult::Groups &groups, QString *error);
+    std::optional<std::int64_t> begin(const EngRemovalDestination &destination, const EngSimilarResult::Groups &groups,
+                                      QString *error);
     // What the removal did, recorded; the pictures of the groups shown are
     // kept to go back into them. False, with *error, when the journal could
     // not be completed (the next start completes it from the Trash).
@@ -42,12 +43,16 @@ public:
 
     // The latest first; none with *error when the journal cannot be read.
     std::optional<std::vector<RemovalJournal::Removal>> removals(QString *error);
-    // The latest removal with a picture in the Trash; none, with *error
-    // (when given) saying why when the journal cannot be read.
+    // The latest removal with a picture in the Trash or a folder; none, with
+    // *error (when given) saying why when the journal cannot be read.
     std::optional<RemovalJournal::Removal> latestUndoable(QString *error = nullptr);
-    // Whether the picture's Trash entry is still there to put back.
+    // In the Trash or moved to a folder: what Undo and Restore put back.
+    static bool canPutBack(RemovalJournal::PictureState state);
+    // Whether the picture's Trash entry (or moved file) is still there to
+    // put back.
     static bool isRestorable(const RemovalJournal::Picture &picture);
-    // "in the Trash", "deleted for good", "put back", "no longer in the Trash".
+    // "in the Trash", "in [folder]", "deleted for good", "put back", "no
+    // longer in the Trash".
     static QString stateText(const RemovalJournal::Picture &picture);
 
     // What a restoration put back, and what it could not, with the reason.

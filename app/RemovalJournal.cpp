@@ -96,7 +96,7 @@ QByteArray createTables()
 {
     return "BEGIN IMMEDIATE;"
            "CREATE TABLE removals (id INTEGER PRIMARY KEY, started INTEGER NOT NULL, to_trash INTEGER NOT NULL, "
-           "completed INTEGER NOT NULL);"
+           "completed INTEGER NOT NULL, moved_to BLOB NOT NULL);"
            "CREATE TABLE pictures (id INTEGER PRIMARY KEY, removal INTEGER NOT NULL, size INTEGER NOT NULL, "
            "state INTEGER NOT NULL"
         + entryColumnDefinitions()
@@ -108,7 +108,7 @@ QByteArray createTables()
 
 QByteArray selectRemovals()
 {
-    return "SELECT id, started, to_trash, completed FROM removals WHERE completed = ?1 ORDER BY id DESC";
+    return "SELECT id, started, to_trash, completed, moved_to FROM removals WHERE completed = ?1 ORDER BY id DESC";
 }
 
 QByteArray selectPictures()
@@ -223,7 +223,7 @@ private:
             rollBack();
             return ok;
         }
-        if (!addMissingEntryColumns())
+        if ((format == 1 && !addMovedToColumn()) || !addMissingEntryColumns())
             return failed(sqlite3_errcode(handle()), error, damaged);
         // Tables the statements do not fit are no journal of ours.
         for (const QByteArray &sql : {selectRemovals(), selectPictures(), insertPicture(), updatePicture()}) {
@@ -235,6 +235,20 @@ private:
             }
         }
         return true;
+    }
+
+    // A journal of the first format knew only the Trash and deletion: its
+    // removals moved nothing to a folder.
+    bool addMovedToColumn()
+    {
+        const QByteArray sql = "BEGIN IMMEDIATE;"
+                               "ALTER TABLE removals ADD COLUMN moved_to BLOB NOT NULL DEFAULT x'';"
+                               "PRAGMA user_version = "
+            + QByteArray::number(kFormatVersion) + ";COMMIT;";
+        if (run(sql.constData()))
+            return true;
+        rollBack();
+        return false;
     }
 
     // A journal written before the Trash entry had some field gains its
@@ -330,6 +344,16 @@ std::optional<Settled> settledFromTrash(const RemovalJournal::Removal &removal,
     }
     if (FileSystem::nameExists(path))
         return std::nullopt;
+    // A move records where each picture was to go; one that found the name
+    // taken went under another, which is not looked for.
+    if (!removal.movedTo.isEmpty()) {
+        const auto stamp = FileSystem::nameStamp(picture.entry.filePath);
+        if (!stamp)
+            return Settled{picture.id, RemovalJournal::PictureState::Lost, picture.entry};
+        platform::Trash::Entry moved = picture.entry;
+        moved.stamp = *stamp;
+        return Settled{picture.id, RemovalJournal::PictureState::Moved, moved};
+    }
     return Settled{picture.id,
                    removal.toTrash ? RemovalJournal::PictureState::Lost : RemovalJournal::PictureState::Deleted,
                    picture.entry};
@@ -345,7 +369,8 @@ QString RemovalJournal::defaultLocation()
 
 RemovalJournal::RemovalJournal(QString location) : _location(std::move(location)) {}
 
-std::optional<std::int64_t> RemovalJournal::begin(bool toTrash, const std::vector<Planned> &pictures)
+std::optional<std::int64_t> RemovalJournal::begin(bool toTrash, const std::vector<Planned> &pictures,
+                                                  const QString &movedTo)
 {
     const auto connection = Connection::open(_location, &_error);
     if (!connection)
@@ -355,9 +380,11 @@ std::optional<std::int64_t> RemovalJournal::begin(bool toTrash, const std::vecto
         _error = connection->message();
         return std::nullopt;
     }
-    Statement removal(handle, "INSERT INTO removals (started, to_trash, completed) VALUES (?1, ?2, 0)");
+    Statement removal(handle,
+                      "INSERT INTO removals (started, to_trash, completed, moved_to) VALUES (?1, ?2, 0, ?3)");
     removal.bind(1, QDateTime::currentMSecsSinceEpoch());
     removal.bind(2, toTrash);
+    removal.bind(3, platform::pathToBytes(movedTo));
     bool written = removal.step() == SQLITE_DONE;
     const std::int64_t id = sqlite3_last_insert_rowid(handle);
     Statement insert(handle, insertPicture());
@@ -365,7 +392,7 @@ std::optional<std::int64_t> RemovalJournal::begin(bool toTrash, const std::vecto
         insert.bind(1, id);
         insert.bind(2, picture->size);
         insert.bind(3, static_cast<int>(PictureState::Planned));
-        bindEntry(insert, 4, Trash::Entry{picture->path, {}, {}, {}});
+        bindEntry(insert, 4, Trash::Entry{picture->path, picture->target, {}, {}});
         written = insert.step() == SQLITE_DONE;
         insert.reset();
     }
@@ -394,8 +421,9 @@ bool RemovalJournal::complete(std::int64_t removal, const std::vector<Outcome> &
         });
         if (picture == found->pictures.end())
             continue;
-        settled.push_back(outcome.trashEntry ? Settled{picture->id, PictureState::InTrash, *outcome.trashEntry}
-                                             : Settled{picture->id, PictureState::Deleted, picture->entry});
+        const PictureState kept = found->movedTo.isEmpty() ? PictureState::InTrash : PictureState::Moved;
+        settled.push_back(outcome.entry ? Settled{picture->id, kept, *outcome.entry}
+                                        : Settled{picture->id, PictureState::Deleted, picture->entry});
     }
     const auto connection = Connection::open(_location, &_error);
     if (!connection)
@@ -452,7 +480,7 @@ std::optional<std::vector<RemovalJournal::Removal>> RemovalJournal::read(bool co
     int code;
     while ((code = select.step()) == SQLITE_ROW)
         removals.push_back({select.integer(0), QDateTime::fromMSecsSinceEpoch(select.integer(1)),
-                            select.integer(2) != 0, select.integer(3) != 0, {}});
+                            select.integer(2) != 0, select.integer(3) != 0, platform::pathFromBytes(select.bytes(4)), {}});
     Statement pictures(connection->handle(), selectPictures());
     for (auto removal = removals.begin(); code == SQLITE_DONE && removal != removals.end(); ++removal) {
         pictures.bind(1, removal->id);

@@ -5,9 +5,10 @@
 #include "engine/EngSimilarImages.h"
 
 #include <algorithm>
+#include <cstring>
 
-RemovalReport::RemovalReport(bool toTrash, std::vector<EngRemoval> removals)
-    : _toTrash(toTrash), _removals(std::move(removals))
+RemovalReport::RemovalReport(EngRemovalDestination destination, std::vector<EngRemoval> removals)
+    : _destination(std::move(destination)), _removals(std::move(removals))
 {
 }
 
@@ -21,24 +22,35 @@ QStringList RemovalReport::failures() const
     QStringList lines;
     for (const EngRemoval &removal : _removals)
         if (!removal.removed())
-            lines.append(reporttext::pathWithReason(removal.image->pathfile(), reasonText(removal.outcome)));
+            lines.append(reporttext::pathWithReason(removal.image->pathfile(), reasonText(removal)));
     return lines;
 }
 
 bool RemovalReport::canUndo() const
 {
     return std::any_of(_removals.begin(), _removals.end(),
-                       [](const EngRemoval &removal) { return removal.removed() && removal.trashEntry; });
+                       [](const EngRemoval &removal) { return removal.removed() && removal.entry; });
 }
 
 QString RemovalReport::summaryLine() const
 {
     const QString pictures = picturesText(removedCount());
-    if (!_toTrash)
+    if (!_destination.keepsFiles())
         return QStringLiteral("%1 deleted for good (this cannot be undone)").arg(pictures);
+    const QString done = _destination.toFolder()
+        ? QStringLiteral("%1 moved to [%2]").arg(pictures, _destination.folderMove()->target().toHtmlEscaped())
+        : QStringLiteral("%1 moved to the Trash").arg(pictures);
     if (!canUndo())
-        return QStringLiteral("%1 moved to the Trash").arg(pictures);
-    return QStringLiteral("%1 moved to the Trash — <a href=\"undo\">Undo</a>").arg(pictures);
+        return done;
+    return done + QStringLiteral(" — <a href=\"undo\">Undo</a>");
+}
+
+// The system's own words for an error no outcome names, a full disk for one.
+QString RemovalReport::reasonText(const EngRemoval &removal)
+{
+    if (removal.outcome == EngRemoval::Outcome::Failed && removal.error != 0)
+        return QString::fromLocal8Bit(std::strerror(removal.error));
+    return reasonText(removal.outcome);
 }
 
 QString RemovalReport::reasonText(EngRemoval::Outcome outcome)
@@ -56,16 +68,20 @@ QString RemovalReport::reasonText(EngRemoval::Outcome outcome)
     return QStringLiteral("could not be removed");
 }
 
-QString RemovalReport::reasonText(platform::Trash::Restored restored)
+QString RemovalReport::reasonText(platform::Trash::Restored restored, Kept kept)
 {
+    const bool inTrash = kept == Kept::InTrash;
+    const QString stays = inTrash ? QStringLiteral("it stays in the Trash") : QStringLiteral("it stays where it was moved");
     switch (restored) {
     case platform::Trash::Restored::Done: return QStringLiteral("put back");
-    case platform::Trash::Restored::OriginalTaken: return QStringLiteral("a file now has its name; it stays in the Trash");
-    case platform::Trash::Restored::FolderGone: return QStringLiteral("its folder is gone; it stays in the Trash");
-    case platform::Trash::Restored::EntryMissing: return QStringLiteral("it is no longer in the Trash");
+    case platform::Trash::Restored::OriginalTaken: return QStringLiteral("a file now has its name; ") + stays;
+    case platform::Trash::Restored::FolderGone: return QStringLiteral("its folder is gone; ") + stays;
+    case platform::Trash::Restored::EntryMissing:
+        return inTrash ? QStringLiteral("it is no longer in the Trash")
+                       : QStringLiteral("it is no longer where it was moved");
     case platform::Trash::Restored::Failed: break;
     }
-    return QStringLiteral("could not be put back; it stays in the Trash");
+    return QStringLiteral("could not be put back; ") + stays;
 }
 
 QString RemovalReport::picturesText(std::size_t count)

@@ -376,7 +376,7 @@ EngRemoval::Outcome outcomeOfTrashFailure(platform::Trash::Failure failure)
     return EngRemoval::Outcome::Failed;
 }
 
-EngRemoval::Outcome outcomeOfDeletion(int error)
+EngRemoval::Outcome outcomeOfError(int error)
 {
     switch (error) {
     case 0: return EngRemoval::Outcome::Removed;
@@ -389,9 +389,55 @@ EngRemoval::Outcome outcomeOfDeletion(int error)
     }
 }
 
+// The outcome, with the error kept when the outcome does not say it.
+void noteError(EngRemoval &removal, int error)
+{
+    removal.outcome = outcomeOfError(error);
+    if (removal.outcome == EngRemoval::Outcome::Failed)
+        removal.error = error;
+}
+
+void removeFiles(const EngRemovalDestination &destination, const std::vector<EngRemoval *> &removals)
+{
+    switch (destination.kind()) {
+    case EngRemovalDestination::Kind::Trash: {
+        QStringList paths;
+        for (const EngRemoval *removal : removals)
+            paths.append(removal->image->pathfile());
+        const std::vector<platform::Trash::Recycled> recycled = platform::Trash::recycle(paths);
+        for (std::size_t i = 0; i < removals.size(); ++i) {
+            removals[i]->outcome = outcomeOfTrashFailure(recycled[i].failure);
+            removals[i]->entry = recycled[i].entry;
+        }
+        return;
+    }
+    case EngRemovalDestination::Kind::DeleteForGood:
+        for (EngRemoval *removal : removals)
+            noteError(*removal, platform::FileSystem::removeFileError(removal->image->pathfile()));
+        return;
+    case EngRemovalDestination::Kind::Folder:
+        for (EngRemoval *removal : removals) {
+            const platform::FolderMove::Moved moved = destination.folderMove()->move(removal->image->pathfile());
+            noteError(*removal, moved.error);
+            removal->entry = moved.entry;
+        }
+        return;
+    }
+}
+
+QString failureLogLine(const EngRemovalDestination &destination, const QString &path)
+{
+    switch (destination.kind()) {
+    case EngRemovalDestination::Kind::Trash: return QStringLiteral("Unable to move [%1] to the Trash").arg(path);
+    case EngRemovalDestination::Kind::DeleteForGood: return QStringLiteral("Unable to delete [%1]").arg(path);
+    case EngRemovalDestination::Kind::Folder: break;
+    }
+    return QStringLiteral("Unable to move [%1] to [%2]").arg(path, destination.folderMove()->target());
+}
+
 } // namespace
 
-std::vector<EngRemoval> EngSimilarImages::removeFlagSelected(bool toTrash)
+std::vector<EngRemoval> EngSimilarImages::removeFlagSelected(const EngRemovalDestination &destination)
 {
     std::vector<EngRemoval> removals;
     for (const auto &image : imageSignatures())
@@ -403,27 +449,15 @@ std::vector<EngRemoval> EngSimilarImages::removeFlagSelected(bool toTrash)
     // A file gone, replaced or changed since the scan is not the one the user
     // checked: it is left where it is, and reported.
     std::vector<EngRemoval *> unchanged;
-    QStringList paths;
     for (EngRemoval &removal : removals) {
-        if (removal.image->fileUnchanged()) {
+        if (removal.image->fileUnchanged())
             unchanged.push_back(&removal);
-            paths.append(removal.image->pathfile());
-        } else {
+        else
             removal.outcome = platform::FileSystem::nameExists(removal.image->pathfile())
                 ? EngRemoval::Outcome::ChangedSinceScan
                 : EngRemoval::Outcome::AlreadyGone;
-        }
     }
-    if (toTrash) {
-        const std::vector<platform::Trash::Recycled> recycled = platform::Trash::recycle(paths);
-        for (std::size_t i = 0; i < unchanged.size(); ++i) {
-            unchanged[i]->outcome = outcomeOfTrashFailure(recycled[i].failure);
-            unchanged[i]->trashEntry = recycled[i].entry;
-        }
-    } else {
-        for (EngRemoval *removal : unchanged)
-            removal->outcome = outcomeOfDeletion(platform::FileSystem::removeFileError(removal->image->pathfile()));
-    }
+    removeFiles(destination, unchanged);
 
     // Removed is what the file system says afterwards, whatever the call said.
     Pictures gone;
@@ -432,8 +466,7 @@ std::vector<EngRemoval> EngSimilarImages::removeFlagSelected(bool toTrash)
         if (platform::FileSystem::nameExists(path)) {
             if (removal.removed())
                 removal.outcome = EngRemoval::Outcome::Failed;
-            platform::log(toTrash ? QStringLiteral("Unable to move [%1] to the Trash").arg(path)
-                                  : QStringLiteral("Unable to delete [%1]").arg(path));
+            platform::log(failureLogLine(destination, path));
             continue;
         }
         gone.push_back(removal.image);

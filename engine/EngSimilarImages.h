@@ -94,13 +94,13 @@ public:
     std::shared_ptr<EngImageSignature> keptImage() const;
     void setKeepReasons(KeepReasons reasons, const std::shared_ptr<EngImageSignature> &kept);
 
-    // Moves the checked pictures' files to the Trash (true) or deletes them
-    // (false), on the calling (background) thread, and tells what became of
+    // Moves the checked pictures' files to the Trash or a folder, or deletes
+    // them, on the calling (background) thread, and tells what became of
     // each, in the sorted order. Only files unchanged since the scan are
     // touched. A picture leaves the group when its file is gone afterwards and
     // is reported removed only then; one whose file is still there (changed,
     // or not removable) stays, still checked, and the failure is logged.
-    std::vector<EngRemoval> removeFlagSelected(bool toTrash);
+    std::vector<EngRemoval> removeFlagSelected(const EngRemovalDestination &destination);
     // Puts pictures back after their files were restored, at the end, with
     // their check marks as they were.
     void restoreImageSignatures(const Pictures &images);

@@ -3,6 +3,7 @@
 #include "Trash.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FileTransfer.h"
 #include "platform/Path.h"
 #include "platform/TrashLocations.h"
 
@@ -285,25 +286,6 @@ Reservation reserveEntry(const TrashFolder &trash, const TrashCandidate &file)
     }
 }
 
-// Never replaces an entry that appeared meanwhile; file systems without
-// renameat2's guarantee get a hard link and an unlink, which cannot replace
-// either. Answers 0, or the error number: ENOTSUP when the file system offers
-// neither way.
-int moveWithoutReplacing(const QString &from, const QString &to)
-{
-    const QByteArray source = pathToBytes(from);
-    const QByteArray target = pathToBytes(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without hard links refuses them with EPERM.
-    if (::link(source.constData(), target.constData()) != 0)
-        return errno == EPERM || errno == ENOTSUP || errno == ENOSYS ? ENOTSUP : errno;
-    ::unlink(source.constData());
-    return 0;
-}
-
 bool isOnFuse(const QString &path)
 {
     struct statfs status {};
@@ -319,7 +301,8 @@ Trash::Recycled moveToTrash(const TrashFolder &trash, const TrashCandidate &file
         return {std::nullopt, reservation.failure};
     const QString target = FileSystem::appendingPathComponent(trash.filesFolder(), *reservation.entry);
     const QByteArray info = infoFilePath(trash, *reservation.entry);
-    const int error = moveWithoutReplacing(file.path, target);
+    // Never replaces an entry that appeared meanwhile.
+    const int error = FileTransfer::renameWithoutReplacing(file.path, target);
     if (error == 0) {
         // A stamp that cannot be taken matches no file: Undo then leaves the
         // entry where it is.
@@ -392,10 +375,15 @@ Trash::Restored Trash::restore(const Entry &entry)
     bool isDirectory = false;
     if (!FileSystem::exists(FileSystem::deletingLastPathComponent(entry.originalPath), &isDirectory) || !isDirectory)
         return Restored::FolderGone;
-    const int error = moveWithoutReplacing(entry.filePath, entry.originalPath);
+    // A file moved to a folder of the user's may have crossed devices: it
+    // comes back the same way, copied and checked.
+    const bool trashed = !entry.infoPath.isEmpty();
+    const int error = trashed ? FileTransfer::renameWithoutReplacing(entry.filePath, entry.originalPath)
+                              : FileTransfer::moveWithoutReplacing(entry.filePath, entry.originalPath);
     if (error != 0)
         return error == EEXIST ? Restored::OriginalTaken : Restored::Failed;
-    ::unlink(pathToBytes(entry.infoPath).constData());
+    if (trashed)
+        ::unlink(pathToBytes(entry.infoPath).constData());
     return Restored::Done;
 }
 

@@ -20,11 +20,12 @@ namespace platform {
 // managers use to show and restore it. A symbolic link is trashed as the link.
 class Trash {
 public:
-    // Where a file went: enough to put it back.
+    // Where a file went: enough to put it back. A file moved to a folder
+    // rather than the Trash has one too, without an info file.
     struct Entry {
         QString originalPath;
-        QString filePath; // in the trash's files/ folder
-        QString infoPath; // its .trashinfo
+        QString filePath; // in the trash's files/ folder, or where it was moved
+        QString infoPath; // its .trashinfo; empty for a file moved to a folder
         // The entry right after the move: only that very file is put back,
         // not one trashed later under the same name.
         NameStamp stamp;
@@ -70,7 +71,8 @@ public:
     // Puts a trashed file back at its original path, never over something
     // that has that name now, and drops its info file. Only the very file that
     // was trashed goes back: whatever else has its name in the trash now stays,
-    // with its info file.
+    // with its info file. An entry without an info file is a file moved to a
+    // folder (see FolderMove): it goes back the same way, across devices too.
     static Restored restore(const Entry &entry);
 };
 

@@ -711,11 +711,13 @@ TEST_F(Browser, TheViewMenuChoosesTheGroupingOfScansAndKeepsIt)
     EXPECT_TRUE(browser.window()->isVisible());
 }
 
+enum class Destination { Trash, ForGood, Folder };
+
 struct EnterCase {
     const char *name;
     std::vector<int> groupSizes; // the first picture of each unchecked
     std::uint64_t scanned;       // as the scan tells it; 0 for none told
-    bool toTrash;
+    Destination destination;
     bool confirmsTrash;          // "Don't ask again" not checked before
     QString warning;             // the first line; empty for none
     bool enterRemoves;
@@ -723,9 +725,9 @@ struct EnterCase {
 
 class EnterInTheConfirmation : public Browser, public ::testing::WithParamInterface<EnterCase> {};
 
-// Through the real dialog: Enter takes an everyday removal to the Trash, and
-// cancels a removal for good or a sweeping one, whose files stay.
-TEST_P(EnterInTheConfirmation, RemovesOnlyAnEverydayRemovalToTheTrash)
+// Through the real dialog: Enter takes an everyday removal to the Trash or a
+// folder, and cancels a removal for good or a sweeping one, whose files stay.
+TEST_P(EnterInTheConfirmation, RemovesOnlyAnEverydayRemovalToTheTrashOrAFolder)
 {
     const EnterCase &c = GetParam();
     Groups groups;
@@ -741,10 +743,14 @@ TEST_P(EnterInTheConfirmation, RemovesOnlyAnEverydayRemovalToTheTrash)
     KeepChoices::setConfirmsTrashRemoval(c.confirmsTrash);
     browser.setNumberOfScannedImages(c.scanned);
     show(groups);
-    browser.setRemoveToTrash(c.toTrash);
+    browser.setRemoveToTrash(c.destination == Destination::Trash);
     QSignalSpy finished(&browser, &DupSimilarImagesBrowserWndCtrl::removalFinished);
 
-    QTest::mouseClick(&removeButton(), Qt::LeftButton);
+    const ts::TempDir target;
+    if (c.destination == Destination::Folder)
+        ASSERT_TRUE(browser.moveCheckedToFolder(QString::fromStdString(target.path())));
+    else
+        QTest::mouseClick(&removeButton(), Qt::LeftButton);
     RemovalConfirmation *dialog = waitForConfirmation(browser.window());
     ASSERT_NE(dialog, nullptr);
     auto *warning = dialog->findChild<QLabel *>(QStringLiteral("sweeping"));
@@ -772,18 +778,22 @@ TEST_P(EnterInTheConfirmation, RemovesOnlyAnEverydayRemovalToTheTrash)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EnterInTheConfirmation,
-    ::testing::Values(EnterCase{"EverydayToTheTrash", {2, 2}, 10, true, true, QString(), true},
-                      EnterCase{"ForGood", {2, 2}, 10, false, true, QString(), false},
-                      EnterCase{"MostOfTheScanned", {2, 3}, 5, true, true,
+    ::testing::Values(EnterCase{"EverydayToTheTrash", {2, 2}, 10, Destination::Trash, true, QString(), true},
+                      EnterCase{"ForGood", {2, 2}, 10, Destination::ForGood, true, QString(), false},
+                      // A move always asks, whatever was said of the Trash.
+                      EnterCase{"EverydayToAFolder", {2, 2}, 10, Destination::Folder, false, QString(), true},
+                      EnterCase{"MostOfTheScannedToAFolder", {2, 3}, 5, Destination::Folder, true,
+                                QStringLiteral("This moves 3 of the 5 pictures scanned."), false},
+                      EnterCase{"MostOfTheScanned", {2, 3}, 5, Destination::Trash, true,
                                 QStringLiteral("This removes 3 of the 5 pictures scanned."), false},
                       // The pictures of the groups count when the scan told fewer, or nothing.
-                      EnterCase{"MostOfTheGroupedWhenNoneTold", {3}, 0, true, true,
+                      EnterCase{"MostOfTheGroupedWhenNoneTold", {3}, 0, Destination::Trash, true,
                                 QStringLiteral("This removes 2 of the 3 pictures scanned."), false},
-                      EnterCase{"ALargeGroup", {101}, 1000, true, true,
+                      EnterCase{"ALargeGroup", {101}, 1000, Destination::Trash, true,
                                 QStringLiteral("One group holds 101 pictures: it may join pictures that are not "
                                                "copies."),
                                 false},
-                      EnterCase{"SweepAskedAlthoughTheTrashNeedNot", {3}, 3, true, false,
+                      EnterCase{"SweepAskedAlthoughTheTrashNeedNot", {3}, 3, Destination::Trash, false,
                                 QStringLiteral("This removes 2 of the 3 pictures scanned."), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -845,7 +855,7 @@ class SweepingWarning : public ::testing::TestWithParam<WarningTextCase> {};
 TEST_P(SweepingWarning, TellsTheShareAndTheLargeGroups)
 {
     const WarningTextCase &c = GetParam();
-    RemovalConfirmation dialog(nullptr, c.plan, c.plan, c.scanned, true);
+    RemovalConfirmation dialog(nullptr, c.plan, c.plan, c.scanned, EngRemovalDestination::trashOrDeletion(true));
     EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("sweeping"))->text(), c.warning);
     EXPECT_TRUE(dialog.findChild<QPushButton *>(QStringLiteral("cancelButton"))->isDefault());
     EXPECT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("heading"))->text().startsWith(

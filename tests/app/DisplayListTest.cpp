@@ -170,7 +170,7 @@ TEST_F(DisplayList, SearchAndSortTogether)
 TEST_F(DisplayList, GroupsLeftWithOnePictureDropOutOnceTheChangeIsTold)
 {
     const auto beach = list.similarImagesItems().front();
-    beach->removeFlagSelected(false);
+    beach->removeFlagSelected(EngRemovalDestination::trashOrDeletion(false));
     ASSERT_EQ(beach->numberOfImages(), 1u);
 
     list.groupsDidChange();

@@ -4,6 +4,7 @@
 #include "app/RemovalHistory.h"
 #include "app/RemovalJournal.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Trash.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
@@ -152,6 +153,68 @@ TEST_F(Journal, AJournalWithoutAColumnOfTheEntryGainsIt)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].pictures.at(0).entry.originalPath, a);
     EXPECT_TRUE(listed[0].pictures.at(0).entry.infoPath.isEmpty());
+    EXPECT_FALSE(QFile::exists(location + QStringLiteral(".damaged")));
+}
+
+// A move to a folder records where each picture was to go before anything
+// moves: completed, its pictures are moved; cut short, the one found there
+// is moved, the one still in place stayed, and one found nowhere is lost.
+TEST_F(Journal, KeepsAMoveToAFolderAndCompletesOneACrashCutShort)
+{
+    const QString folder = QString::fromStdString(dir.file("sorted"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString a = file("a.png"), b = file("b.png"), stayed = file("stayed.png"), gone = file("gone.png");
+    const auto plannedIn = [&](const QString &path) { return folder + u'/' + QFileInfo(path).fileName(); };
+    const auto moveTo = [&](const QString &path) {
+        EXPECT_TRUE(QFile::rename(path, plannedIn(path)));
+        return Trash::Entry{path, plannedIn(path), QString(), {}};
+    };
+
+    const auto completed = journal.begin(false, {{a, 1, plannedIn(a)}}, folder);
+    ASSERT_TRUE(completed && journal.complete(*completed, {{a, moveTo(a)}})) << journal.error().toStdString();
+    ASSERT_TRUE(journal.begin(false, {{b, 1, plannedIn(b)}, {stayed, 2, plannedIn(stayed)}, {gone, 3, plannedIn(gone)}},
+                              folder));
+    moveTo(b);
+    ASSERT_TRUE(QFile::remove(gone));
+    EXPECT_EQ(journal.completeInterrupted(), 1);
+
+    const auto listed = removals();
+    ASSERT_EQ(listed.size(), 2u);
+    for (const RemovalJournal::Removal &removal : listed) {
+        EXPECT_FALSE(removal.toTrash);
+        EXPECT_EQ(removal.movedTo, folder);
+    }
+    ASSERT_EQ(listed[1].pictures.size(), 1u);
+    EXPECT_EQ(listed[1].pictures[0].state, PictureState::Moved);
+    EXPECT_EQ(listed[1].pictures[0].entry.filePath, plannedIn(a));
+    ASSERT_EQ(listed[0].pictures.size(), 2u);
+    EXPECT_EQ(listed[0].pictures[0].entry.originalPath, b);
+    EXPECT_EQ(listed[0].pictures[0].state, PictureState::Moved);
+    EXPECT_EQ(listed[0].pictures[0].entry.stamp, platform::FileSystem::nameStamp(plannedIn(b)));
+    EXPECT_EQ(listed[0].pictures[1].entry.originalPath, gone);
+    EXPECT_EQ(listed[0].pictures[1].state, PictureState::Lost);
+}
+
+// A journal of the first format knew no moves: its removals stay listed,
+// moved nowhere, and a move can be recorded in it.
+TEST_F(Journal, AJournalOfTheFirstFormatGainsTheFolderOfAMove)
+{
+    const QString a = file("a.png"), b = file("b.png");
+    const auto removal = journal.begin(true, {{a, 1}});
+    ASSERT_TRUE(removal && journal.complete(*removal, {{a, trashed(a)}}));
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(location.toUtf8().constData(), &handle), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(handle, "ALTER TABLE removals DROP COLUMN moved_to; PRAGMA user_version = 1", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+
+    const auto listed = removals();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(listed[0].movedTo.isEmpty());
+    EXPECT_EQ(listed[0].pictures.at(0).state, PictureState::InTrash);
+    EXPECT_TRUE(journal.begin(false, {{b, 1, b + QStringLiteral(".moved")}}, QStringLiteral("/elsewhere")))
+        << journal.error().toStdString();
     EXPECT_FALSE(QFile::exists(location + QStringLiteral(".damaged")));
 }
 

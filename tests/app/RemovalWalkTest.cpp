@@ -56,7 +56,7 @@ TEST_P(RemovalWalk, RemovesOnlyCheckedPicturesOfTheGroupsItReaches)
     std::vector<float> percents;
     const CheckedPicturesRemoval removal([&] { return int(percents.size()) == c.cancelAfter; },
                                          [&](float percent) { percents.push_back(percent); });
-    EXPECT_EQ(removal.removeFlagSelected(groups, c.toTrash).groupsDone, c.groupsDone);
+    EXPECT_EQ(removal.removeFlagSelected(groups, EngRemovalDestination::trashOrDeletion(c.toTrash)).groupsDone, c.groupsDone);
 
     ASSERT_EQ(percents.size(), c.groupsDone);
     for (std::size_t i = 0; i < percents.size(); ++i)

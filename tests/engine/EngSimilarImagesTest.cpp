@@ -169,8 +169,8 @@ TEST_F(GroupRemoval, NothingCheckedTouchesNothing)
 {
     auto a = picture("a.png"), b = picture("b.png", 30, 30, 2);
     auto group = groupOf({a, b});
-    group->removeFlagSelected(true);
-    group->removeFlagSelected(false);
+    group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(true));
+    group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(false));
     EXPECT_EQ(group->numberOfImages(), 2u);
     EXPECT_TRUE(present(a->pathfile()));
     EXPECT_TRUE(present(b->pathfile()));
@@ -181,7 +181,7 @@ TEST_F(GroupRemoval, ToTheTrashMovesOnlyCheckedFiles)
     auto keep = picture("keep.png"), go = picture("go.png", 30, 30, 2);
     go->setFlagSelected(true);
     auto group = groupOf({keep, go});
-    group->removeFlagSelected(true);
+    group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(true));
     EXPECT_EQ(names(group->imageSignatures()), QStringList{"keep.png"});
     EXPECT_TRUE(present(keep->pathfile()));
     EXPECT_FALSE(present(go->pathfile()));
@@ -200,7 +200,7 @@ TEST_F(GroupRemoval, ForGoodDeletesCheckedFilesAndLinksNotTheirTargets)
     go->setFlagSelected(true);
     linked->setFlagSelected(true);
     auto group = groupOf({keep, go, linked});
-    group->removeFlagSelected(false);
+    group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(false));
     EXPECT_EQ(names(group->imageSignatures()), QStringList{"keep.png"});
     EXPECT_FALSE(present(go->pathfile()));
     EXPECT_FALSE(present(link));
@@ -214,7 +214,7 @@ TEST_F(GroupRemoval, VanishedFileLeavesTheGroup)
     gone->setFlagSelected(true);
     auto group = groupOf({keep, gone});
     ASSERT_EQ(unlink(gone->pathfile().toStdString().c_str()), 0);
-    group->removeFlagSelected(true);
+    group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(true));
     EXPECT_EQ(names(group->imageSignatures()), QStringList{"keep.png"});
 }
 
@@ -227,7 +227,7 @@ TEST_F(GroupRemoval, FileThatCannotBeRemovedStaysCheckedInTheGroup)
     ASSERT_EQ(unlink(stuck->pathfile().toStdString().c_str()), 0);
     ASSERT_EQ(mkdir(stuck->pathfile().toStdString().c_str(), 0700), 0);
     ASSERT_TRUE(ts::writeBytes(dir.file("stuck.png/inside"), "x"));
-    group->removeFlagSelected(false);
+    group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(false));
     EXPECT_EQ(names(group->imageSignatures()), (QStringList{"keep.png", "stuck.png"}));
     EXPECT_TRUE(stuck->flagSelected());
     EXPECT_EQ(log.lines(), QStringList{"Unable to delete [" + stuck->pathfile() + "]"});

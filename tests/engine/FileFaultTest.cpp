@@ -297,11 +297,11 @@ TEST_P(ChangedBeforeRemoval, IsLeftAloneAndStaysChecked)
     const auto changed = platform::FileSystem::nameStamp(qpath(checkedPath));
     ASSERT_TRUE(changed);
 
-    const std::vector<EngRemoval> removals = group->removeFlagSelected(toTrash);
+    const std::vector<EngRemoval> removals = group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(toTrash));
 
     ASSERT_EQ(removals.size(), 1u);
     EXPECT_EQ(removals[0].outcome, EngRemoval::Outcome::ChangedSinceScan);
-    EXPECT_FALSE(removals[0].trashEntry);
+    EXPECT_FALSE(removals[0].entry);
     EXPECT_EQ(platform::FileSystem::nameStamp(qpath(checkedPath)), changed);
     EXPECT_EQ(ts::readBytes(uncheckedPath), uncheckedBytes);
     EXPECT_TRUE(inGroup(*group, checked));
@@ -321,17 +321,17 @@ TEST_F(RemovalFaults, APicturePutBackByUndoCanBeRemovedAgain)
 {
     auto unchecked = record("keep.png", 1), checked = record("again.png", 2);
     auto group = groupOf(unchecked, checked);
-    std::vector<EngRemoval> removals = group->removeFlagSelected(true);
+    std::vector<EngRemoval> removals = group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(true));
     ASSERT_EQ(removals.size(), 1u);
-    ASSERT_TRUE(removals[0].removed() && removals[0].trashEntry);
-    ASSERT_EQ(platform::Trash::restore(*removals[0].trashEntry), platform::Trash::Restored::Done);
+    ASSERT_TRUE(removals[0].removed() && removals[0].entry);
+    ASSERT_EQ(platform::Trash::restore(*removals[0].entry), platform::Trash::Restored::Done);
     group->restoreImageSignatures({checked});
-    removals = group->removeFlagSelected(true);
+    removals = group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(true));
     ASSERT_EQ(removals.size(), 1u);
     EXPECT_EQ(removals[0].outcome, EngRemoval::Outcome::Removed);
     EXPECT_FALSE(platform::FileSystem::nameExists(checked->pathfile()));
-    ASSERT_TRUE(removals[0].trashEntry);
-    EXPECT_EQ(platform::Trash::restore(*removals[0].trashEntry), platform::Trash::Restored::Done);
+    ASSERT_TRUE(removals[0].entry);
+    EXPECT_EQ(platform::Trash::restore(*removals[0].entry), platform::Trash::Restored::Done);
 }
 
 // The home Trash inside the folder scanned, as ~/.local/share/Trash is in a
@@ -358,7 +358,7 @@ TEST_F(RemovalFaults, ARescanPassesTheTrashByAndKeepsWhatIsLeft)
             ASSERT_EQ(groups.size(), 1u);
             EngBestCopy().markAfterScan(groups, EngBestCopy::Kept::BestCopy,
                                         [&](const auto &a, const auto &b) { return scanner->picturesAlike(a, b); });
-            const std::vector<EngRemoval> removals = groups.front()->removeFlagSelected(true);
+            const std::vector<EngRemoval> removals = groups.front()->removeFlagSelected(EngRemovalDestination::trashOrDeletion(true));
             ASSERT_EQ(removals.size(), 1u);
             ASSERT_TRUE(removals[0].removed());
         }
@@ -387,7 +387,7 @@ TEST_F(RemovalFaults, WhereTheChangeTimeIsNotTrustedAnUnchangedPictureIsStillRem
     platform::ContentCheck::distrustEveryChangeTime(true);
     auto unchecked = record("keep.png", 1), checked = record("checked.png", 2);
     auto group = groupOf(unchecked, checked);
-    const std::vector<EngRemoval> removals = group->removeFlagSelected(false);
+    const std::vector<EngRemoval> removals = group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(false));
     platform::ContentCheck::distrustEveryChangeTime(false);
     ASSERT_EQ(removals.size(), 1u);
     EXPECT_EQ(removals[0].outcome, EngRemoval::Outcome::Removed);
@@ -402,7 +402,7 @@ TEST_P(RemovalMode, VanishedFileLeavesTheGroupAndNothingElseIsTouched)
     auto group = groupOf(unchecked, checked);
     const std::string uncheckedBytes = ts::readBytes(dir.file("keep.png"));
     ASSERT_EQ(::unlink(dir.file("gone.png").c_str()), 0);
-    const std::vector<EngRemoval> removals = group->removeFlagSelected(GetParam());
+    const std::vector<EngRemoval> removals = group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(GetParam()));
     ASSERT_EQ(removals.size(), 1u);
     EXPECT_EQ(removals[0].outcome, EngRemoval::Outcome::AlreadyGone);
     EXPECT_FALSE(inGroup(*group, checked));
@@ -420,7 +420,7 @@ TEST_P(RemovalMode, CheckedLinkToAPictureOutsideGoesAndItsTargetStays)
     ASSERT_TRUE(checked);
     auto group = groupOf(unchecked, checked);
     const std::string targetBytes = ts::readBytes(target);
-    group->removeFlagSelected(GetParam());
+    group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(GetParam()));
     EXPECT_FALSE(platform::FileSystem::nameExists(qpath(link)));
     EXPECT_EQ(ts::readBytes(target), targetBytes);
     EXPECT_FALSE(inGroup(*group, checked));
@@ -430,7 +430,7 @@ TEST_P(RemovalMode, CheckedNameThatIsNotUtf8IsRemoved)
 {
     auto unchecked = record("keep.png", 1), checked = record("caf\xe9.png", 2);
     auto group = groupOf(unchecked, checked);
-    group->removeFlagSelected(GetParam());
+    group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(GetParam()));
     EXPECT_FALSE(platform::FileSystem::nameExists(checked->pathfile()));
     EXPECT_TRUE(platform::FileSystem::nameExists(unchecked->pathfile()));
     EXPECT_FALSE(inGroup(*group, checked));
@@ -452,7 +452,7 @@ TEST_P(RemovalMode, FileInAReadOnlyFolderStaysCheckedAndTheOtherGoes)
     std::vector<EngRemoval> removals;
     {
         const ts::ReadOnlyFolder locked(dir.file("locked"));
-        removals = group->removeFlagSelected(GetParam());
+        removals = group->removeFlagSelected(EngRemovalDestination::trashOrDeletion(GetParam()));
     }
 
     ASSERT_EQ(removals.size(), 2u);
@@ -471,7 +471,7 @@ TEST_P(RemovalMode, FileInAReadOnlyFolderStaysCheckedAndTheOtherGoes)
     for (const EngRemoval &removal : removals) {
         EXPECT_EQ(removal.group, group);
         // Only what went to the Trash can come back.
-        EXPECT_EQ(removal.trashEntry.has_value(), GetParam() && removal.removed());
+        EXPECT_EQ(removal.entry.has_value(), GetParam() && removal.removed());
     }
 }
 

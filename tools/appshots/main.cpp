@@ -5,7 +5,8 @@
 // compared, with a picture's context menu open, with the reasons of its
 // check marks, and with the pictures as icon tiles, what a scan passed over,
 // the question a removal of nearly everything asks, the question of a
-// removal under a search that takes a whole group, the removals listed in
+// removal under a search that takes a whole group, the question of a move
+// to a folder, the removals listed in
 // Recently Removed, and a phone's picture stored on its side shown upright.
 //
 //   appshots OUTPUT_FOLDER
@@ -15,7 +16,7 @@
 // exclude-subfolder.png, main-window-scan.png,
 // results-browser.png, results-reasons.png, results-edit-menu.png, results-file-menu.png,
 // results-menu.png, results-icons.png, removal-confirmation.png,
-// removal-report.png, results-scan-problems.png, removal-sweeping.png,
+// move-confirmation.png, removal-report.png, results-scan-problems.png, removal-sweeping.png,
 // removal-under-search.png, recently-removed.png and
 // results-phone-upright.png. Removed pictures go to a
 // Trash of its own. Menus are windows of their own, so their pictures are
@@ -168,15 +169,34 @@ bool shootExcludedFolders(MainWindowLayout &layout, const QString &output)
 }
 
 // Remove Checked: the question, then the report line once it is done.
-bool shootRemoval(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+// An everyday removal, from the first groups: the checks of every group
+// would take most of the demo pictures, which are nearly all copies.
+void keepEverydayChecks(DupSimilarImagesBrowserWndCtrl &browser)
 {
-    QWidget *window = browser.window();
-    // An everyday removal, from the first groups: the checks of every group
-    // would take most of the demo pictures, which are nearly all copies.
     const EngSimilarResult::Groups groups = browser.displaySimilarImages();
     for (std::size_t i = kEverydayRemovalGroups; i < groups.size(); ++i)
         groups[i]->uncheckAll();
     browser.updateTipsInfo();
+}
+
+// The question File › Move Checked To… asks, answered with Cancel: nothing
+// moves.
+bool shootMoveConfirmation(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+{
+    keepEverydayChecks(browser);
+    if (!browser.moveCheckedToFolder(QDir::homePath() + QStringLiteral("/Sorted")))
+        return false;
+    RemovalConfirmation *dialog = waitForConfirmation(browser.window());
+    if (!dialog || !saveDialog(*dialog, output, "move-confirmation.png"))
+        return false;
+    dialog->reject();
+    return true;
+}
+
+bool shootRemoval(DupSimilarImagesBrowserWndCtrl &browser, const QString &output)
+{
+    QWidget *window = browser.window();
+    keepEverydayChecks(browser);
     browser.removeSimilarImages(nullptr);
     RemovalConfirmation *dialog = waitForConfirmation(window);
     if (!dialog || !saveDialog(*dialog, output, "removal-confirmation.png"))
@@ -418,7 +438,8 @@ bool shootBrowser(AppDelegate &app, QMainWindow &window, const QStringList &fold
         && shootMenu(browser, output, 1, "results-edit-menu.png")
         && shootMenu(browser, output, 0, "results-file-menu.png")
         && shootMenuAndTiles(browser, output) && shootScanProblems(app, folders, output)
-        && shootRemovalUnderSearch(browser, output) && shootRemoval(browser, output)
+        && shootRemovalUnderSearch(browser, output) && shootMoveConfirmation(browser, output)
+        && shootRemoval(browser, output)
         && shootRecentlyRemoved(browser, output);
 }
 
