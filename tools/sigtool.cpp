@@ -34,12 +34,12 @@ Signed sign(EngSimilarContext &context, const char *path)
     sig_histogram_clear(context.context(), &out.histogram);
     // Arguments arrive as the file system's bytes and go on unchanged.
     SigPictureFile_ file;
-    if (sig_picture_file_open(path, &file) != 0)
+    if (sig_picture_file_open(path, &file) != SIG_OK)
         return out;
     const SigRowVisitor_ sizeOnly{rememberSize, nullptr, &out};
     out.ok = sig_fill_signature_from_open_file_visiting(context.context(), &out.signature, &out.histogram, &file,
-                                                        &sizeOnly)
-        == 0;
+                                                        &sizeOnly, nullptr)
+        == SIG_OK;
     sig_picture_file_close(&file);
     return out;
 }

@@ -162,7 +162,8 @@ TEST_F(Scan, NothingFoundSaysWhyWhenTheReasonIsKnown)
     dropFolders({QString::fromStdString(dir.file("wide"))});
     startAndWait();
     ASSERT_EQ(alerts.shown.size(), 2u);
-    EXPECT_TRUE(alerts.shown[1].details.endsWith(wide + QStringLiteral(" — larger than 10000 pixels on a side")))
+    EXPECT_TRUE(
+        alerts.shown[1].details.endsWith(wide + QStringLiteral(" — picture too large (12000×100, at most 10000×10000)")))
         << alerts.shown[1].details.toStdString();
 }
 
@@ -242,7 +243,7 @@ protected:
     QString expectedDetails() const
     {
         return QStringLiteral("1 picture could not be read, 1 folder could not be scanned:\n\n%1 — no such folder\n"
-                              "%2 — picture cannot be read")
+                              "%2 — not a picture")
             .arg(gone, broken);
     }
 };
