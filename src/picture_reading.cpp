@@ -236,6 +236,13 @@ Reader reader_for_leading_bytes(int descriptor, int *error)
     return length < kShortestPicture ? nullptr : reader_for_content(head, length);
 }
 
+// The readers of the newer formats: WebP, HEIF and AVIF.
+bool is_newer_format(Reader reader)
+{
+    return reader == sig_webp_first_frame_ctx || reader == gdImageCreateFromHeifCtx
+        || reader == gdImageCreateFromAvifCtx;
+}
+
 // One reader's reading of the file: what it came to, and whether the reader
 // made a picture of the file (one it may then have refused).
 struct Attempt {
@@ -246,7 +253,7 @@ struct Attempt {
 // When the leading bytes are of no format, a reader the name alone chose
 // that made no picture of the file found bytes of no format it knows either;
 // only a failure of the machine, not of the bytes, keeps its own reason.
-SigStatus_ of_unknown_bytes(SigStatus_ status)
+SigStatus_ status_of_unknown_bytes(SigStatus_ status)
 {
     return status == SIG_DAMAGED || status == SIG_CUT_SHORT ? SIG_NOT_A_PICTURE : status;
 }
@@ -269,16 +276,14 @@ SigStatus_ read_by_name_then_content(const SigPictureFile_ *file, Read read)
     if (error != 0)
         return SIG_UNREADABLE;
     Reader byName = reader_for_name(file->name);
-    const bool newerFormat = byName == sig_webp_first_frame_ctx || byName == gdImageCreateFromHeifCtx
-        || byName == gdImageCreateFromAvifCtx;
-    if (newerFormat && byName != byContent)
+    if (is_newer_format(byName) && byName != byContent)
         byName = nullptr;
     if (byName != nullptr) {
         const Attempt named = read(byName);
         if (named.decoded || byContent == byName)
             return named.status;
         if (byContent == nullptr)
-            return of_unknown_bytes(named.status);
+            return status_of_unknown_bytes(named.status);
     }
     return byContent != nullptr ? read(byContent).status : SIG_NOT_A_PICTURE;
 }
@@ -290,12 +295,14 @@ SigStatus_ read_by_name_then_content(const SigPictureFile_ *file, Read read)
 namespace {
 
 // Why a libgd reader made no picture of the file: its reads, not the reader,
-// tell.
-SigStatus_ status_of_failed_read(const SigFileSource_ &source)
+// tell. The readers of the newer formats read ahead of what they decode
+// (WebP's and HEIF's take the whole file first): their reaching its end
+// tells nothing.
+SigStatus_ status_of_failed_read(Reader reader, const SigFileSource_ &source)
 {
     if (sig_file_source_failed(&source))
         return SIG_UNREADABLE;
-    return sig_file_source_reached_end(&source) ? SIG_CUT_SHORT : SIG_DAMAGED;
+    return sig_file_source_reached_end(&source) && !is_newer_format(reader) ? SIG_CUT_SHORT : SIG_DAMAGED;
 }
 
 // One reading of the file from its first byte; *picture is the reader's, or
@@ -311,7 +318,7 @@ Attempt read_with(Reader reader, const SigPictureFile_ *file, gdImagePtr *pictur
         *picture = nullptr;
         return Attempt{SIG_CUT_SHORT, false};
     }
-    return *picture != nullptr ? Attempt{SIG_OK, true} : Attempt{status_of_failed_read(source), false};
+    return *picture != nullptr ? Attempt{SIG_OK, true} : Attempt{status_of_failed_read(reader, source), false};
 }
 
 bool within_limits(const SigContext_ *context, gdImagePtr picture)

@@ -431,6 +431,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TruncatedPngNamedJpg", [](DiffVec &t) { return truncated(t, "cut-png.jpg", ts::Format::Png, 2000); },
                  SIG_CUT_SHORT},
         BadInput{"PngWithADamagedByte", damagedPng, SIG_DAMAGED},
+        // The WebP reader takes the whole file before it decodes: a file cut
+        // short looks to it like any other it cannot decode.
+        BadInput{"WebpCutHalfWay", [](DiffVec &t) { return truncated(t, "cut.webp", ts::Format::Webp, 1000); },
+                 SIG_DAMAGED},
         BadInput{"DirectoryNamedPng", [](DiffVec &t) { mkdir(t.dir.file("x.png").c_str(), 0700); return t.dir.file("x.png"); },
                  SIG_UNREADABLE},
         // No reader is chosen by these formats' leading bytes.
