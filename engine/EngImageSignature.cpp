@@ -226,7 +226,7 @@ SigStatus_ EngImageSignature::fillSignature(const platform::OpenFile &file, cons
     if (!file.isOpen())
         return SIG_UNREADABLE;
     const std::optional<SigPictureSize_> declaredSize = declaredPictureSize(file, declared);
-    if (declaredSize && size)
+    if (declaredSize && size != nullptr)
         *size = *declaredSize;
     if (declaresOversizedPicture(file, declared, context))
         return SIG_TOO_LARGE;

@@ -36,7 +36,7 @@ void note_read(SigFileSource_ *source, std::size_t got, std::size_t wanted)
 {
     source->reads_past_end = got == 0 && wanted > 0 ? source->reads_past_end + 1 : 0;
     if (got < wanted)
-        source->read_past_end = true;
+        source->asked_past_end = true;
 }
 
 int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
@@ -133,7 +133,7 @@ void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t 
     source->limit = limit;
     source->reads_past_end = 0;
     source->read_error = 0;
-    source->read_past_end = false;
+    source->asked_past_end = false;
     source->buffered_from = 0;
     source->buffered_length = 0;
 }
@@ -161,7 +161,7 @@ bool sig_file_source_ran_out(const SigFileSource_ *source)
 
 bool sig_file_source_reached_end(const SigFileSource_ *source)
 {
-    return source->read_past_end;
+    return source->asked_past_end;
 }
 
 bool sig_file_source_failed(const SigFileSource_ *source)

@@ -25,7 +25,7 @@ struct SigFileSource_ {
     // The errno of the first read of the file that failed; 0 while none has.
     int read_error;
     // Whether a read asked for bytes past the end of the file or the limit.
-    bool read_past_end;
+    bool asked_past_end;
     // The bytes of the file from buffered_from, buffered_length of them.
     std::uint64_t buffered_from;
     std::size_t buffered_length;
@@ -53,8 +53,9 @@ std::size_t sig_file_source_next(SigFileSource_ *source, const unsigned char **b
 // complete file is read to its end at most once.
 bool sig_file_source_ran_out(const SigFileSource_ *source);
 
-// Whether the reader asked for more bytes than the file holds: a reader that
-// then fails found the file cut short.
+// Whether the reader asked for more bytes than the file holds (or the limit
+// allows): a reader that reads no further than it decodes, and then fails,
+// found the file cut short.
 bool sig_file_source_reached_end(const SigFileSource_ *source);
 
 // Whether a read of the file failed (an I/O error, not its end): what the
