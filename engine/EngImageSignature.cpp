@@ -44,7 +44,8 @@ QSize thumbnailSizeFor(platform::Size resolution)
 std::optional<SigPictureSize_> declaredPictureSize(const platform::OpenFile &file, const std::optional<QSize> &declared)
 {
     if (declared)
-        return SigPictureSize_{static_cast<std::uint32_t>(declared->width()), static_cast<std::uint32_t>(declared->height())};
+        return SigPictureSize_{static_cast<std::uint32_t>(declared->width()),
+                               static_cast<std::uint32_t>(declared->height())};
     SigPictureSize_ size{};
     if (sig_declared_size_from(file.descriptor(), &size.width, &size.height) != 0)
         return std::nullopt;

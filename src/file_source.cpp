@@ -51,7 +51,8 @@ int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
         if (!buffer_holds(source, at)) {
             // Large reads go straight to the caller's memory.
             if (asked - got >= kSigFileSourceBuffer) {
-                const std::size_t read = sig_read_at(source->descriptor, at, out + got, asked - got, &source->read_error);
+                const std::size_t read =
+                    sig_read_at(source->descriptor, at, out + got, asked - got, &source->read_error);
                 got += read;
                 break;
             }

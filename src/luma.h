@@ -62,7 +62,7 @@ struct SigLumaFill_ {
 // must have been cleared. SIG_OK; SIG_DAMAGED for a picture without pixels;
 // SIG_OUT_OF_MEMORY.
 SigStatus_ sig_luma_fill_begin(SigLumaFill_ *fill, SigLumaMap_ *map, SigHistogram_ *histogram,
-                        const SigRowVisitor_ *visitor, std::uint32_t width, std::uint32_t height);
+                               const SigRowVisitor_ *visitor, std::uint32_t width, std::uint32_t height);
 
 // Takes row y, map-width pixels of packed red, green, blue bytes.
 void sig_luma_fill_row(SigLumaFill_ *fill, const std::uint8_t *rgb, std::uint32_t y);

@@ -162,9 +162,8 @@ TEST_F(Scan, NothingFoundSaysWhyWhenTheReasonIsKnown)
     dropFolders({QString::fromStdString(dir.file("wide"))});
     startAndWait();
     ASSERT_EQ(alerts.shown.size(), 2u);
-    EXPECT_TRUE(
-        alerts.shown[1].details.endsWith(wide + QStringLiteral(" — picture too large (12000×100, at most 10000×10000)")))
-        << alerts.shown[1].details.toStdString();
+    const QString reason = QStringLiteral(" — picture too large (12000×100, at most 10000×10000)");
+    EXPECT_TRUE(alerts.shown[1].details.endsWith(wide + reason)) << alerts.shown[1].details.toStdString();
 }
 
 // Read from the settings when a scan starts, and only then.

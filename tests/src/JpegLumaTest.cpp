@@ -423,12 +423,13 @@ TEST_F(JpegLuma, AFailingReadIsUnreadable)
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(descriptor, 0);
-    const Read read = readWith(context, [&](SigLumaMap_ *map, SigHistogram_ *histogram, const SigRowVisitor_ *visitor) {
+    const auto fill = [&](SigLumaMap_ *map, SigHistogram_ *histogram, const SigRowVisitor_ *visitor) {
         SigFileSource_ source;
         constexpr std::uint64_t kClaimedSize = 4096;
         sig_file_source_init(&source, descriptor, kClaimedSize);
         return sig_jpeg_fill_luma(&context, &source, map, histogram, visitor);
-    });
+    };
+    const Read read = readWith(context, fill);
     ::close(descriptor);
     EXPECT_EQ(read.status, SIG_UNREADABLE);
 }
