@@ -2,35 +2,9 @@
 
 #include "ReportTexts.h"
 
-#include "platform/ImageLoader.h"
-
-#include <QCoreApplication>
-
 #include <algorithm>
 
-namespace {
-
-// A picture the scan could not read because of its size says so, with the
-// limit: "cannot be read" would send the user looking for damage.
-EngScanReport::Entry withSizeReason(EngScanReport::Entry entry)
-{
-    if (entry.reason != EngScanReport::kPictureUnreadable)
-        return entry;
-    const std::optional<QSize> declared = platform::ImageLoader::declaredSize(entry.path);
-    if (declared && !platform::ImageLoader::withinLimits(*declared))
-        entry.reason = QCoreApplication::translate("ScanProblems", "larger than %1 pixels on a side")
-                           .arg(platform::ImageLoader::kLargestSide);
-    return entry;
-}
-
-} // namespace
-
-ScanProblems::ScanProblems(std::vector<EngScanReport::Entry> entries)
-{
-    _entries.reserve(entries.size());
-    for (EngScanReport::Entry &entry : entries)
-        _entries.push_back(withSizeReason(std::move(entry)));
-}
+ScanProblems::ScanProblems(std::vector<EngScanReport::Entry> entries) : _entries(std::move(entries)) {}
 
 QString ScanProblems::summaryLine() const
 {

@@ -17,15 +17,15 @@ bool sign(gdImagePtr picture, const SigContext_ *context, EngStoredPicture *stor
     SigLumaMap_ map{};
     SigHistogram_ histogram;
     sig_histogram_clear(context, &histogram);
-    const bool mapped = sig_fill_luma_from_picture(picture, &map, &histogram, nullptr) == 0;
+    const bool mapped = sig_fill_luma_from_picture(picture, &map, &histogram, nullptr) == SIG_OK;
     stored->histogram = EngCompactHistogram(histogram);
     SigDiffVec_ diffvec;
     sig_diffvec_init(&diffvec);
-    const bool differenced = mapped && sig_fill_diffvec_from_map(context, &map, &diffvec) == 0;
-    std::free(map.map_pixels);
+    const bool differenced = mapped && sig_fill_diffvec_from_map(context, &map, &diffvec) == SIG_OK;
+    sig_luma_map_release(&map);
     SigSignature_ signature;
     sig_signature_init(context, &signature);
-    const bool signed_ = differenced && sig_fill_signature_from_diffvec(context, &signature, &diffvec) == 0;
+    const bool signed_ = differenced && sig_fill_signature_from_diffvec(context, &signature, &diffvec) == SIG_OK;
     sig_diffvec_release(context, &diffvec);
     if (signed_)
         stored->signature = QByteArray(reinterpret_cast<const char *>(signature.vec),

@@ -49,7 +49,7 @@ bool signFile(const SigContext_ &context, const std::string &path)
     SigHistogram_ histogram;
     sig_signature_init(&context, &signature);
     sig_histogram_clear(&context, &histogram);
-    const bool ok = sig_fill_signature_from_file(&context, &signature, &histogram, path.c_str()) == 0;
+    const bool ok = sig_fill_signature_from_file(&context, &signature, &histogram, path.c_str()) == SIG_OK;
     sig_signature_release(&context, &signature);
     return ok;
 }

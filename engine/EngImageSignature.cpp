@@ -39,18 +39,14 @@ QSize thumbnailSizeFor(platform::Size resolution)
     return QSize(std::max(1, static_cast<int>(std::lround(width))), kTallest);
 }
 
-struct PictureSize {
-    std::uint32_t width;
-    std::uint32_t height;
-};
-
 // The size the platform loader read from the header or, when that loader
 // cannot tell, the size libgd's most lenient readers would allocate.
-std::optional<PictureSize> declaredPictureSize(const platform::OpenFile &file, const std::optional<QSize> &declared)
+std::optional<SigPictureSize_> declaredPictureSize(const platform::OpenFile &file, const std::optional<QSize> &declared)
 {
     if (declared)
-        return PictureSize{static_cast<std::uint32_t>(declared->width()), static_cast<std::uint32_t>(declared->height())};
-    PictureSize size{};
+        return SigPictureSize_{static_cast<std::uint32_t>(declared->width()),
+                               static_cast<std::uint32_t>(declared->height())};
+    SigPictureSize_ size{};
     if (sig_declared_size_from(file.descriptor(), &size.width, &size.height) != 0)
         return std::nullopt;
     return size;
@@ -64,7 +60,7 @@ std::optional<PictureSize> declaredPictureSize(const platform::OpenFile &file, c
 constexpr std::uint64_t kMostBytesPerPixel = 16;
 constexpr std::uint64_t kHeaderSlack = std::uint64_t(16) << 20;
 
-std::uint64_t readLimit(std::uint64_t fileSize, const std::optional<PictureSize> &declared)
+std::uint64_t readLimit(std::uint64_t fileSize, const std::optional<SigPictureSize_> &declared)
 {
     if (!declared)
         return fileSize;
@@ -79,6 +75,14 @@ std::uint64_t readLimit(std::uint64_t fileSize, const std::optional<PictureSize>
 bool hidesItsSize(const platform::OpenFile &file, const std::optional<QSize> &declared)
 {
     return !declared && sig_modern_format_from(file.descriptor()) != SIG_FORMAT_OTHER;
+}
+
+// The largest picture a record is made of: the context's limits, within
+// what the platform loader shows.
+SigPictureSize_ largestSigned(const SigContext_ *context)
+{
+    const auto side = static_cast<std::uint32_t>(platform::ImageLoader::kLargestSide);
+    return SigPictureSize_{std::min(context->max_width, side), std::min(context->max_height, side)};
 }
 
 EngPictureFacts factsOf(const EngPixelFacts &pixels, const EngFileFacts &file)
@@ -133,11 +137,22 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
 
     SigHistogram_ histogram;
     sig_histogram_clear(context, &histogram);
-    if (!fillSignature(picture.file, picture.path, declared, context, &record->_feature, &histogram, &rows)
-        || thumbnail.pictureSizeDiffered()) {
+    SigPictureSize_ size{};
+    SigStatus_ status = SIG_TOO_LARGE;
+    if (declared && !resolution) {
+        // Larger than the platform loader shows: its record could show
+        // nothing of it.
+        size = *declaredPictureSize(picture.file, declared);
+    } else {
+        status = fillSignature(picture.file, picture.path, declared, context, &record->_feature, &histogram, &rows,
+                               &size);
+    }
+    if (status == SIG_OK && thumbnail.pictureSizeDiffered())
+        status = SIG_DAMAGED;
+    if (status != SIG_OK) {
         platform::log(QStringLiteral("Unable to read [%1], please check image").arg(picture.path));
         if (report)
-            report->add(picture.path, EngScanReport::kPictureUnreadable);
+            report->add(picture.path, EngScanReport::pictureReason(status, size, largestSigned(context)));
         return nullptr;
     }
     const QImage thumbnailImage = thumbnail.image();
@@ -204,23 +219,29 @@ void EngImageSignature::finish(const SigContext_ *context, const platform::FileI
     _featureNorm = sig_signature_norm(context, &_feature);
 }
 
-bool EngImageSignature::fillSignature(const platform::OpenFile &file, const QString &path,
-                                      const std::optional<QSize> &declared, const SigContext_ *context,
-                                      SigSignature_ *signature, SigHistogram_ *histogram,
-                                      const SigRowVisitor_ *visitor)
+SigStatus_ EngImageSignature::fillSignature(const platform::OpenFile &file, const QString &path,
+                                            const std::optional<QSize> &declared, const SigContext_ *context,
+                                            SigSignature_ *signature, SigHistogram_ *histogram,
+                                            const SigRowVisitor_ *visitor, SigPictureSize_ *size)
 {
-    if (!file.isOpen() || declaresOversizedPicture(file, declared, context) || hidesItsSize(file, declared))
-        return false;
+    if (!file.isOpen())
+        return SIG_UNREADABLE;
+    const std::optional<SigPictureSize_> declaredSize = declaredPictureSize(file, declared);
+    if (declaredSize && size != nullptr)
+        *size = *declaredSize;
+    if (declaresOversizedPicture(file, declared, context))
+        return SIG_TOO_LARGE;
+    if (hidesItsSize(file, declared))
+        return SIG_DAMAGED;
     const QByteArray name = platform::pathToBytes(path);
-    const SigPictureFile_ picture{file.descriptor(), name.constData(),
-                                  readLimit(file.size(), declaredPictureSize(file, declared))};
-    return sig_fill_signature_from_open_file_visiting(context, signature, histogram, &picture, visitor) == 0;
+    const SigPictureFile_ picture{file.descriptor(), name.constData(), readLimit(file.size(), declaredSize)};
+    return sig_fill_signature_from_open_file_visiting(context, signature, histogram, &picture, visitor, size);
 }
 
 bool EngImageSignature::declaresOversizedPicture(const platform::OpenFile &file, const std::optional<QSize> &declared,
                                                  const SigContext_ *context)
 {
-    const std::optional<PictureSize> size = declaredPictureSize(file, declared);
+    const std::optional<SigPictureSize_> size = declaredPictureSize(file, declared);
     return size && (size->width > context->max_width || size->height > context->max_height);
 }
 

@@ -43,14 +43,15 @@ public:
                                                                               EngScanReport *report = nullptr);
 
     // Signature and histogram of an open picture file, whose header declared
-    // `declared` to the platform loader; true on success. The file's name
-    // (`path`) chooses the first decoder. A picture over the limits is
-    // refused before any decoder runs, and no decoder reads more of the file
-    // than the declared size can need.
-    static bool fillSignature(const platform::OpenFile &file, const QString &path,
-                              const std::optional<QSize> &declared, const SigContext_ *context,
-                              SigSignature_ *signature, SigHistogram_ *histogram,
-                              const SigRowVisitor_ *visitor = nullptr);
+    // `declared` to the platform loader: SIG_OK, or why it could not be
+    // signed, with the picture's size in *size (when given) once known. The
+    // file's name (`path`) chooses the first decoder. A picture over the
+    // limits is refused before any decoder runs, and no decoder reads more of
+    // the file than the declared size can need.
+    static SigStatus_ fillSignature(const platform::OpenFile &file, const QString &path,
+                                    const std::optional<QSize> &declared, const SigContext_ *context,
+                                    SigSignature_ *signature, SigHistogram_ *histogram,
+                                    const SigRowVisitor_ *visitor = nullptr, SigPictureSize_ *size = nullptr);
     // The store's row a record reads its thumbnail and colour counts from.
     struct StoredRow {
         std::shared_ptr<EngStoredPictures> store;

@@ -9,6 +9,41 @@ const QString EngScanReport::kExcludedFolder = QStringLiteral("excluded from the
 const QString EngScanReport::kNotARegularFile = QStringLiteral("not a regular file");
 const QString EngScanReport::kFileUnreadable = QStringLiteral("file cannot be opened");
 const QString EngScanReport::kPictureUnreadable = QStringLiteral("picture cannot be read");
+const QString EngScanReport::kPictureCutShort = QStringLiteral("picture cut short");
+const QString EngScanReport::kNotAPicture = QStringLiteral("not a picture");
+const QString EngScanReport::kPictureDamaged = QStringLiteral("picture damaged");
+const QString EngScanReport::kOutOfMemory = QStringLiteral("out of memory");
+
+namespace {
+
+QString sizeText(SigPictureSize_ size)
+{
+    return QStringLiteral("%1×%2").arg(size.width).arg(size.height);
+}
+
+QString tooLarge(SigPictureSize_ size, SigPictureSize_ largest)
+{
+    const QString most = QStringLiteral("at most ") + sizeText(largest);
+    return size.width == 0 && size.height == 0
+        ? QStringLiteral("picture too large (%1)").arg(most)
+        : QStringLiteral("picture too large (%1, %2)").arg(sizeText(size), most);
+}
+
+} // namespace
+
+QString EngScanReport::pictureReason(SigStatus_ status, SigPictureSize_ size, SigPictureSize_ largest)
+{
+    switch (status) {
+    case SIG_TOO_LARGE: return tooLarge(size, largest);
+    case SIG_CUT_SHORT: return kPictureCutShort;
+    case SIG_NOT_A_PICTURE: return kNotAPicture;
+    case SIG_DAMAGED: return kPictureDamaged;
+    case SIG_OUT_OF_MEMORY: return kOutOfMemory;
+    case SIG_OK:
+    case SIG_UNREADABLE: break;
+    }
+    return kPictureUnreadable;
+}
 
 bool EngScanReport::isFolderReason(const QString &reason)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "src/status.h"
+
 #include <QString>
 
 #include <mutex>
@@ -26,6 +28,13 @@ public:
     static const QString kNotARegularFile;
     static const QString kFileUnreadable;
     static const QString kPictureUnreadable;
+    static const QString kPictureCutShort;
+    static const QString kNotAPicture;
+    static const QString kPictureDamaged;
+    static const QString kOutOfMemory;
+    // Why a picture could not be signed, from the status of its reading: one
+    // too large says its size (when a reader found it) and the largest taken.
+    static QString pictureReason(SigStatus_ status, SigPictureSize_ size, SigPictureSize_ largest);
     // Whether the reason is one a folder is passed over for; the others are
     // a file's.
     static bool isFolderReason(const QString &reason);

@@ -80,7 +80,8 @@ bool EngSimilarContext::fillFromFile(const QString &path, SigSignature_ *signatu
 {
     const platform::OpenFile file = platform::OpenFile::openRegular(path);
     if (EngImageSignature::fillSignature(file, path, platform::ImageLoader::declaredSize(file), &_context, signature,
-                                         histogram))
+                                         histogram)
+        == SIG_OK)
         return true;
     platform::log(QStringLiteral("Unable to read [%1], please check image").arg(path));
     return false;

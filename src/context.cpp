@@ -23,7 +23,7 @@ void sig_context_release(SigContext_ *)
 
 int sig_set_max_width(SigContext_ *context, std::uint32_t width)
 {
-    if (width == 0)
+    if (width == 0 || width > kSigLargestSide)
         return -1;
     context->max_width = width;
     return 0;
@@ -31,7 +31,7 @@ int sig_set_max_width(SigContext_ *context, std::uint32_t width)
 
 int sig_set_max_height(SigContext_ *context, std::uint32_t height)
 {
-    if (height == 0)
+    if (height == 0 || height > kSigLargestSide)
         return -1;
     context->max_height = height;
     return 0;
@@ -39,7 +39,8 @@ int sig_set_max_height(SigContext_ *context, std::uint32_t height)
 
 int sig_set_lambdas(SigContext_ *context, std::uint32_t lambdas)
 {
-    if (lambdas == 0)
+    constexpr std::uint32_t kFewestLambdas = 2;
+    if (lambdas < kFewestLambdas)
         return -1;
     context->lambdas = lambdas;
     return 0;
@@ -69,7 +70,7 @@ int sig_set_contrast_barrier_for_cropping(SigContext_ *context, double barrier)
 
 int sig_set_max_cropping_ratio(SigContext_ *context, double ratio)
 {
-    if (!(ratio > 0.0))
+    if (!(ratio > 0.0 && ratio <= 1.0))
         return -1;
     context->max_cropping_ratio = ratio;
     return 0;

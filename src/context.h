@@ -19,11 +19,20 @@ struct SigContext_ {
 
 inline constexpr std::uint64_t kSigContextMagic = 0xDEADBEEF;
 
+// The largest side the size limits take: a picture of that many pixels each
+// way still fits the luminance map and its 32-bit colour counts, so no file
+// within the limits can overflow them.
+inline constexpr std::uint32_t kSigLargestSide = 46340;
+static_assert(std::uint64_t{kSigLargestSide} * kSigLargestSide <= std::uint64_t{0x7FFFFFFF});
+
 void sig_context_init(SigContext_ *context);
 void sig_context_release(SigContext_ *context);
 
 // Setters return 0 when the value was stored and -1 when it was rejected; a
-// rejected value leaves the field as it was.
+// rejected value leaves the field as it was. They take only values every
+// picture can be signed with: sides from 1 to kSigLargestSide, at least two
+// grid points each way (one has no neighbour to differ from), a crop ratio
+// above 0 and at most 1.
 int sig_set_max_width(SigContext_ *context, std::uint32_t width);
 int sig_set_max_height(SigContext_ *context, std::uint32_t height);
 int sig_set_lambdas(SigContext_ *context, std::uint32_t lambdas);

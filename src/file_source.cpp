@@ -24,15 +24,19 @@ bool refill(SigFileSource_ *source, std::uint64_t at)
 {
     const std::uint64_t left = source->limit - at;
     source->buffered_from = at;
-    source->buffered_length = sig_read_at(source->descriptor, at, source->buffer,
-                                      static_cast<std::size_t>(std::min<std::uint64_t>(left, kSigFileSourceBuffer)));
+    source->buffered_length =
+        sig_read_at(source->descriptor, at, source->buffer,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, kSigFileSourceBuffer)), &source->read_error);
     return source->buffered_length > 0;
 }
 
-// Counts the reads in a row that found nothing left.
-void note_read(SigFileSource_ *source, std::size_t got, bool wanted)
+// Counts the reads in a row that found nothing left, and notes one that
+// found less than it asked for.
+void note_read(SigFileSource_ *source, std::size_t got, std::size_t wanted)
 {
-    source->reads_past_end = got == 0 && wanted ? source->reads_past_end + 1 : 0;
+    source->reads_past_end = got == 0 && wanted > 0 ? source->reads_past_end + 1 : 0;
+    if (got < wanted)
+        source->asked_past_end = true;
 }
 
 int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
@@ -47,7 +51,8 @@ int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
         if (!buffer_holds(source, at)) {
             // Large reads go straight to the caller's memory.
             if (asked - got >= kSigFileSourceBuffer) {
-                const std::size_t read = sig_read_at(source->descriptor, at, out + got, asked - got);
+                const std::size_t read =
+                    sig_read_at(source->descriptor, at, out + got, asked - got, &source->read_error);
                 got += read;
                 break;
             }
@@ -61,7 +66,7 @@ int read_bytes(gdIOCtxPtr ctx, void *buffer, int wanted)
         got += take;
     }
     source->position += got;
-    note_read(source, got, wanted > 0);
+    note_read(source, got, wanted > 0 ? static_cast<std::size_t>(wanted) : 0);
     return static_cast<int>(got);
 }
 
@@ -100,13 +105,15 @@ void free_nothing(gdIOCtxPtr) {}
 
 } // namespace
 
-std::size_t sig_read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, std::size_t length)
+std::size_t sig_read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, std::size_t length, int *error)
 {
     std::size_t got = 0;
     while (got < length) {
         const ssize_t read = ::pread(descriptor, bytes + got, length - got, static_cast<off_t>(offset + got));
         if (read < 0 && errno == EINTR)
             continue;
+        if (read < 0 && error != nullptr && *error == 0)
+            *error = errno;
         if (read <= 0)
             break;
         got += static_cast<std::size_t>(read);
@@ -126,6 +133,8 @@ void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t 
     source->position = 0;
     source->limit = limit;
     source->reads_past_end = 0;
+    source->read_error = 0;
+    source->asked_past_end = false;
     source->buffered_from = 0;
     source->buffered_length = 0;
 }
@@ -140,7 +149,8 @@ std::size_t sig_file_source_next(SigFileSource_ *source, const unsigned char **b
         got = source->buffered_length - offset;
     }
     source->position += got;
-    note_read(source, got, true);
+    // Any byte will do: only none is short.
+    note_read(source, got, 1);
     return got;
 }
 
@@ -148,4 +158,14 @@ bool sig_file_source_ran_out(const SigFileSource_ *source)
 {
     constexpr int kReadsOfACompleteFile = 1;
     return source->reads_past_end > kReadsOfACompleteFile;
+}
+
+bool sig_file_source_reached_end(const SigFileSource_ *source)
+{
+    return source->asked_past_end;
+}
+
+bool sig_file_source_failed(const SigFileSource_ *source)
+{
+    return source->read_error != 0;
 }

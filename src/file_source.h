@@ -22,6 +22,10 @@ struct SigFileSource_ {
     std::uint64_t limit;
     // Reads in a row that found no data left.
     int reads_past_end;
+    // The errno of the first read of the file that failed; 0 while none has.
+    int read_error;
+    // Whether a read asked for bytes past the end of the file or the limit.
+    bool asked_past_end;
     // The bytes of the file from buffered_from, buffered_length of them.
     std::uint64_t buffered_from;
     std::size_t buffered_length;
@@ -29,8 +33,10 @@ struct SigFileSource_ {
 };
 
 // Up to `length` bytes of the file at `offset`, with pread; fewer only at the
-// end of the file (or on a read error). How many there were.
-std::size_t sig_read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, std::size_t length);
+// end of the file or on a read error, whose errno goes to *error when that is
+// given and holds none yet. How many there were.
+std::size_t sig_read_at(int descriptor, std::uint64_t offset, unsigned char *bytes, std::size_t length,
+                        int *error = nullptr);
 
 // Readies the source to read the descriptor from its first byte up to limit.
 void sig_file_source_init(SigFileSource_ *source, int descriptor, std::uint64_t limit);
@@ -46,3 +52,12 @@ std::size_t sig_file_source_next(SigFileSource_ *source, const unsigned char **b
 // does, and then goes on with a made-up end marker and grey pixels; a
 // complete file is read to its end at most once.
 bool sig_file_source_ran_out(const SigFileSource_ *source);
+
+// Whether the reader asked for more bytes than the file holds (or the limit
+// allows): a reader that reads no further than it decodes, and then fails,
+// found the file cut short.
+bool sig_file_source_reached_end(const SigFileSource_ *source);
+
+// Whether a read of the file failed (an I/O error, not its end): what the
+// reader made of the short data says nothing of the picture then.
+bool sig_file_source_failed(const SigFileSource_ *source);

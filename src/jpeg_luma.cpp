@@ -120,27 +120,42 @@ bool holds_inks(const jpeg_decompress_struct &info)
     return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
 }
 
-int decode_rows(Decode *decode, const SigContext_ *context, SigLumaMap_ *map, SigHistogram_ *histogram,
-                const SigRowVisitor_ *visitor)
+// Why libjpeg gave up, from the message it gave up with.
+SigStatus_ status_of_escape(const Decode &decode)
+{
+    switch (decode.trap.manager.msg_code) {
+    case JWRN_JPEG_EOF: return decode.reader.source->position == 0 ? SIG_NOT_A_PICTURE : SIG_CUT_SHORT;
+    case JERR_NO_SOI: return SIG_NOT_A_PICTURE;
+    case JERR_OUT_OF_MEMORY: return SIG_OUT_OF_MEMORY;
+    default: return SIG_DAMAGED;
+    }
+}
+
+SigStatus_ decode_rows(Decode *decode, const SigContext_ *context, SigLumaMap_ *map, SigHistogram_ *histogram,
+                       const SigRowVisitor_ *visitor)
 {
     jpeg_decompress_struct &info = decode->info;
     if (setjmp(decode->trap.escape) != 0)
-        return -1;
+        return status_of_escape(*decode);
     jpeg_create_decompress(&info);
     info.src = &decode->reader.manager;
     jpeg_read_header(&info, TRUE);
+    map->map_width = info.image_width;
+    map->map_height = info.image_height;
     if (!within_limits(context, info))
-        return -1;
+        return SIG_TOO_LARGE;
     const bool inks = holds_inks(info);
     info.out_color_space = inks ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
     const std::size_t width = info.output_width;
     decode->scanline = static_cast<JSAMPLE *>(std::malloc(width * (inks ? kCmykChannels : kRgbChannels)));
     decode->rgb = inks ? static_cast<std::uint8_t *>(std::malloc(width * kRgbChannels)) : nullptr;
+    if (decode->scanline == nullptr || (inks && decode->rgb == nullptr))
+        return SIG_OUT_OF_MEMORY;
     SigLumaFill_ fill;
-    if (decode->scanline == nullptr || (inks && decode->rgb == nullptr)
-        || sig_luma_fill_begin(&fill, map, histogram, visitor, info.output_width, info.output_height) != 0)
-        return -1;
+    const SigStatus_ begun = sig_luma_fill_begin(&fill, map, histogram, visitor, info.output_width, info.output_height);
+    if (begun != SIG_OK)
+        return begun;
     const bool inverted = info.saw_Adobe_marker;
     while (info.output_scanline < info.output_height) {
         const JDIMENSION y = info.output_scanline;
@@ -156,13 +171,13 @@ int decode_rows(Decode *decode, const SigContext_ *context, SigLumaMap_ *map, Si
     // row but before its end is refused too.
     jpeg_finish_decompress(&info);
     sig_luma_fill_end(&fill);
-    return 0;
+    return SIG_OK;
 }
 
 } // namespace
 
-int sig_jpeg_fill_luma(const SigContext_ *context, SigFileSource_ *source, SigLumaMap_ *map, SigHistogram_ *histogram,
-                       const SigRowVisitor_ *visitor)
+SigStatus_ sig_jpeg_fill_luma(const SigContext_ *context, SigFileSource_ *source, SigLumaMap_ *map,
+                              SigHistogram_ *histogram, const SigRowVisitor_ *visitor)
 {
     SIG_CHECK_CONTEXT(context);
     Decode decode{};
@@ -171,14 +186,11 @@ int sig_jpeg_fill_luma(const SigContext_ *context, SigFileSource_ *source, SigLu
     decode.trap.manager.emit_message = escape_when_data_ends_early;
     decode.trap.manager.output_message = stay_silent;
     read_from(&decode.reader, source);
-    const int result = decode_rows(&decode, context, map, histogram, visitor);
+    const SigStatus_ result = decode_rows(&decode, context, map, histogram, visitor);
     // Safe after a failure anywhere, even in the creation.
     jpeg_destroy_decompress(&decode.info);
     std::free(decode.scanline);
     std::free(decode.rgb);
-    if (result != 0) {
-        std::free(map->map_pixels);
-        map->map_pixels = nullptr;
-    }
-    return result;
+    // Data a failed read never delivered tells nothing of the picture.
+    return result != SIG_OK && sig_file_source_failed(source) ? SIG_UNREADABLE : result;
 }

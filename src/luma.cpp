@@ -26,20 +26,38 @@ inline void take_pixel(const std::uint8_t *rgb, std::uint8_t *out, std::uint32_t
 
 } // namespace
 
-int sig_luma_fill_begin(SigLumaFill_ *fill, SigLumaMap_ *map, SigHistogram_ *histogram,
-                        const SigRowVisitor_ *visitor, std::uint32_t width, std::uint32_t height)
+void sig_histogram_clear(const SigContext_ *, SigHistogram_ *histogram)
+{
+    histogram->sizeof_pixels = 0;
+    histogram->sizeof_panels = 0;
+    std::memset(histogram->valueCount, 0, sizeof histogram->valueCount);
+}
+
+void sig_luma_map_release(SigLumaMap_ *map)
+{
+    std::free(map->map_pixels);
+    map->map_pixels = nullptr;
+}
+
+SigStatus_ sig_luma_fill_begin(SigLumaFill_ *fill, SigLumaMap_ *map, SigHistogram_ *histogram,
+                               const SigRowVisitor_ *visitor, std::uint32_t width, std::uint32_t height)
 {
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-    // The counts are 32-bit; the size limits keep every picture far below that.
+    // The counts are 32-bit; the size setters keep every picture within the
+    // limits below that.
     SIG_CHECK(pixels <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
     fill->map = map;
     fill->histogram = histogram;
     fill->visitor = visitor;
     std::memset(fill->even, 0, sizeof fill->even);
     std::memset(fill->odd, 0, sizeof fill->odd);
-    map->map_pixels = pixels == 0 ? nullptr : static_cast<std::uint8_t *>(std::malloc(pixels));
-    if (map->map_pixels == nullptr)
-        return -1;
+    if (pixels == 0)
+        return SIG_DAMAGED;
+    // On failure the map keeps what it held, for its owner to free.
+    auto *sized = static_cast<std::uint8_t *>(std::realloc(map->map_pixels, pixels));
+    if (sized == nullptr)
+        return SIG_OUT_OF_MEMORY;
+    map->map_pixels = sized;
     map->map_width = width;
     map->map_height = height;
     map->sizeof_pixels = pixels;
@@ -47,7 +65,7 @@ int sig_luma_fill_begin(SigLumaFill_ *fill, SigLumaMap_ *map, SigHistogram_ *his
     histogram->sizeof_panels = kChannels;
     if (visitor != nullptr && visitor->begin != nullptr)
         visitor->begin(width, height, visitor->user);
-    return 0;
+    return SIG_OK;
 }
 
 void sig_luma_fill_row(SigLumaFill_ *fill, const std::uint8_t *rgb, std::uint32_t y)

@@ -5,6 +5,8 @@
 // counts of every red, green and blue value. Every reader delivers its rows
 // here, so that every format gives the same map for the same pixels.
 
+#include "src/status.h"
+
 #include <cstdint>
 
 // A picture's red, green and blue counts. Panel 0 red, 1 green, 2 blue;
@@ -15,13 +17,20 @@ struct SigHistogram_ {
     std::int32_t valueCount[4][256];
 };
 
-// 8-bit luminance, row-major, rows top to bottom.
+struct SigContext_;
+void sig_histogram_clear(const SigContext_ *context, SigHistogram_ *histogram);
+
+// 8-bit luminance, row-major, rows top to bottom. Whoever declares a map owns
+// its pixels and frees them once, with sig_luma_map_release, whatever the
+// readers that wrote into it returned: no reader frees a map it was lent.
 struct SigLumaMap_ {
     std::uint32_t map_width;
     std::uint32_t map_height;
     std::uint64_t sizeof_pixels;
     std::uint8_t *map_pixels;
 };
+
+void sig_luma_map_release(SigLumaMap_ *map);
 
 // Sees the rows of a picture while it is read, top to bottom, each as packed
 // red, green, blue bytes valid only during the call: lets a caller make what
@@ -47,12 +56,13 @@ struct SigLumaFill_ {
     std::uint32_t odd[3][256];
 };
 
-// Starts a fill of a width x height picture: allocates the map, which the
-// caller frees whatever happens next, sets the histogram's pixel and panel
-// counts and tells the visitor. The histogram must have been cleared. 0, or
-// -1 when the picture is empty or memory runs out.
-int sig_luma_fill_begin(SigLumaFill_ *fill, SigLumaMap_ *map, SigHistogram_ *histogram,
-                        const SigRowVisitor_ *visitor, std::uint32_t width, std::uint32_t height);
+// Starts a fill of a width x height picture within the context's limits:
+// sizes the map's pixels (reusing what an earlier reader left in it), sets
+// the histogram's pixel and panel counts and tells the visitor. The histogram
+// must have been cleared. SIG_OK; SIG_DAMAGED for a picture without pixels;
+// SIG_OUT_OF_MEMORY.
+SigStatus_ sig_luma_fill_begin(SigLumaFill_ *fill, SigLumaMap_ *map, SigHistogram_ *histogram,
+                               const SigRowVisitor_ *visitor, std::uint32_t width, std::uint32_t height);
 
 // Takes row y, map-width pixels of packed red, green, blue bytes.
 void sig_luma_fill_row(SigLumaFill_ *fill, const std::uint8_t *rgb, std::uint32_t y);

@@ -50,21 +50,21 @@ double sig_central_value(double *values, std::uint64_t count)
     return mean < values[middle] || mean > values[next] ? values[middle] : mean;
 }
 
-int sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *signature,
-                                    const SigDiffVec_ *diffvec)
+SigStatus_ sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *signature,
+                                           const SigDiffVec_ *diffvec)
 {
     const std::uint64_t count = diffvec->sizeof_vec;
     SIG_CHECK(count > 0);
     signature->sizeof_vec = count;
     signature->vec = static_cast<std::int8_t *>(std::calloc(count, 1));
     if (signature->vec == nullptr)
-        return -1;
+        return SIG_OUT_OF_MEMORY;
     auto *lows = static_cast<double *>(std::malloc(count * sizeof(double)));
     auto *highs = static_cast<double *>(std::malloc(count * sizeof(double)));
     if (lows == nullptr || highs == nullptr) {
         std::free(lows);
         std::free(highs);
-        return -1;
+        return SIG_OUT_OF_MEMORY;
     }
     const double cutoff = context->noise_cutoff;
     std::uint64_t lowCount = 0, highCount = 0;
@@ -83,30 +83,32 @@ int sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *s
     std::free(highs);
     for (std::uint64_t k = 0; k < count; ++k)
         signature->vec[k] = quantise(diffvec->vec[k], cutoff, low, high);
-    return 0;
+    return SIG_OK;
 }
 
-int sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *signature,
-                                 SigHistogram_ *histogram, const char *path)
-{
-    SigPictureFile_ file;
-    if (sig_picture_file_open(path, &file) != 0)
-        return -1;
-    const int result = sig_fill_signature_from_open_file_visiting(context, signature, histogram, &file, nullptr);
-    sig_picture_file_close(&file);
-    return result;
-}
-
-int sig_fill_signature_from_open_file_visiting(const SigContext_ *context, SigSignature_ *signature,
-                                               SigHistogram_ *histogram, const SigPictureFile_ *file,
-                                               const SigRowVisitor_ *visitor)
+SigStatus_ sig_fill_signature_from_open_file_visiting(const SigContext_ *context, SigSignature_ *signature,
+                                                      SigHistogram_ *histogram, const SigPictureFile_ *file,
+                                                      const SigRowVisitor_ *visitor, SigPictureSize_ *size)
 {
     SigDiffVec_ diffvec;
     sig_diffvec_init(&diffvec);
-    int result = sig_fill_diffvec_from_open_file_visiting(context, &diffvec, histogram, file, visitor);
-    if (result == 0)
+    SigStatus_ result = sig_fill_diffvec_from_open_file_visiting(context, &diffvec, histogram, file, visitor, size);
+    if (result == SIG_OK)
         result = sig_fill_signature_from_diffvec(context, signature, &diffvec);
     sig_diffvec_release(context, &diffvec);
+    return result;
+}
+
+SigStatus_ sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *signature,
+                                        SigHistogram_ *histogram, const char *path)
+{
+    SigPictureFile_ file;
+    const SigStatus_ opened = sig_picture_file_open(path, &file);
+    if (opened != SIG_OK)
+        return opened;
+    const SigStatus_ result =
+        sig_fill_signature_from_open_file_visiting(context, signature, histogram, &file, nullptr, nullptr);
+    sig_picture_file_close(&file);
     return result;
 }
 

@@ -18,8 +18,9 @@ inline constexpr int kSigHistogramPanels = 4;
 void sig_signature_init(const SigContext_ *context, SigSignature_ *signature);
 void sig_signature_release(const SigContext_ *context, SigSignature_ *signature);
 
-int sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *signature,
-                                    const SigDiffVec_ *diffvec);
+// SIG_OK, or SIG_OUT_OF_MEMORY.
+SigStatus_ sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *signature,
+                                           const SigDiffVec_ *diffvec);
 
 // The split point between weak and strong differences of one sign. Sorts the
 // values in place.
@@ -27,12 +28,13 @@ double sig_central_value(double *values, std::uint64_t count);
 
 // Signature and histogram of a picture file, from one decode. The caller
 // passes a cleared signature and histogram and releases the signature after a
-// failure too.
-int sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *signature,
-                                 SigHistogram_ *histogram, const char *path);
-int sig_fill_signature_from_open_file_visiting(const SigContext_ *context, SigSignature_ *signature,
-                                               SigHistogram_ *histogram, const SigPictureFile_ *file,
-                                               const SigRowVisitor_ *visitor);
+// failure too. SIG_OK, or why the picture could not be signed; the visitor
+// and the size are those of sig_fill_diffvec_from_open_file_visiting.
+SigStatus_ sig_fill_signature_from_file(const SigContext_ *context, SigSignature_ *signature,
+                                        SigHistogram_ *histogram, const char *path);
+SigStatus_ sig_fill_signature_from_open_file_visiting(const SigContext_ *context, SigSignature_ *signature,
+                                                      SigHistogram_ *histogram, const SigPictureFile_ *file,
+                                                      const SigRowVisitor_ *visitor, SigPictureSize_ *size);
 
 // The chi-square distance of each panel's normalised counts.
 void sig_histogram_distances(const SigHistogram_ *first, const SigHistogram_ *second,

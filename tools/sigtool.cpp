@@ -17,7 +17,9 @@ struct Signed {
     SigHistogram_ histogram{};
     int width = 0;
     int height = 0;
-    bool ok = false;
+    SigStatus_ status = SIG_UNREADABLE;
+    SigPictureSize_ found{};
+    bool ok() const { return status == SIG_OK; }
 };
 
 void rememberSize(std::uint32_t width, std::uint32_t height, void *user)
@@ -34,21 +36,31 @@ Signed sign(EngSimilarContext &context, const char *path)
     sig_histogram_clear(context.context(), &out.histogram);
     // Arguments arrive as the file system's bytes and go on unchanged.
     SigPictureFile_ file;
-    if (sig_picture_file_open(path, &file) != 0)
+    out.status = sig_picture_file_open(path, &file);
+    if (out.status != SIG_OK)
         return out;
     const SigRowVisitor_ sizeOnly{rememberSize, nullptr, &out};
-    out.ok = sig_fill_signature_from_open_file_visiting(context.context(), &out.signature, &out.histogram, &file,
-                                                        &sizeOnly)
-        == 0;
+    out.status = sig_fill_signature_from_open_file_visiting(context.context(), &out.signature, &out.histogram, &file,
+                                                            &sizeOnly, &out.found);
     sig_picture_file_close(&file);
     return out;
+}
+
+// Why the file could not be signed, on standard error.
+void printReason(EngSimilarContext &context, const char *path, const Signed &s)
+{
+    const SigContext_ *record = context.context();
+    const SigPictureSize_ largest{record->max_width, record->max_height};
+    std::fprintf(stderr, "sigtool: %s: %s\n", path,
+                 qPrintable(EngScanReport::pictureReason(s.status, s.found, largest)));
 }
 
 int printSignature(EngSimilarContext &context, const char *path)
 {
     Signed s = sign(context, path);
-    if (!s.ok) {
+    if (!s.ok()) {
         std::printf("fail\n");
+        printReason(context, path, s);
         sig_signature_release(context.context(), &s.signature);
         return EXIT_FAILURE;
     }
@@ -66,8 +78,11 @@ int printPair(EngSimilarContext &context, const char *pathA, const char *pathB, 
     Signed a = sign(context, pathA);
     Signed b = sign(context, pathB);
     int status = EXIT_SUCCESS;
-    if (!a.ok || !b.ok) {
+    if (!a.ok() || !b.ok()) {
         std::printf("fail\n");
+        for (const auto &[path, s] : {std::pair{pathA, &a}, std::pair{pathB, &b}})
+            if (!s->ok())
+                printReason(context, path, *s);
         status = EXIT_FAILURE;
     } else {
         double distances[kSigHistogramPanels];

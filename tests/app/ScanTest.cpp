@@ -171,8 +171,8 @@ TEST_F(Scan, NothingFoundSaysWhyWhenTheReasonIsKnown)
     dropFolders({QString::fromStdString(dir.file("wide"))});
     startAndWait();
     ASSERT_EQ(alerts.shown.size(), 2u);
-    EXPECT_TRUE(alerts.shown[1].details.endsWith(wide + QStringLiteral(" — larger than 10000 pixels on a side")))
-        << alerts.shown[1].details.toStdString();
+    const QString reason = QStringLiteral(" — picture too large (12000×100, at most 10000×10000)");
+    EXPECT_TRUE(alerts.shown[1].details.endsWith(wide + reason)) << alerts.shown[1].details.toStdString();
 }
 
 // Read from the settings when a scan starts, and only then.
@@ -251,7 +251,7 @@ protected:
     QString expectedDetails() const
     {
         return QStringLiteral("1 picture could not be read, 1 folder could not be scanned:\n\n%1 — no such folder\n"
-                              "%2 — picture cannot be read")
+                              "%2 — not a picture")
             .arg(gone, broken);
     }
 };

@@ -148,6 +148,22 @@ TEST_F(ImageRecord, DeclaredSizeIsCheckedAgainstTheContextsOwnLimits)
     EXPECT_EQ(log.lines().size(), 1);
 }
 
+// With the context's limits at their largest, a picture larger than the
+// platform loader shows is still refused for its size, and says so: its
+// record could show nothing of it.
+TEST_F(ImageRecord, PictureLargerThanTheLoaderShowsIsReportedTooLarge)
+{
+    context.setMaxWidth(kSigLargestSide);
+    context.setMaxHeight(kSigLargestSide);
+    context.setContextOptions();
+    const QString path = writePicture(dir.file("wide.png"), 12000, 10, ts::solid({5, 5, 5}));
+    EngPictureFile picture{path, platform::OpenFile::openRegular(path), platform::FileSystem::nameStamp(path)};
+    EngScanReport report;
+    EXPECT_FALSE(EngImageSignature::initWithPictureFile_withContext(picture, context.context(), &report));
+    EXPECT_EQ(report.entries(),
+              (std::vector<EngScanReport::Entry>{{path, "picture too large (12000×10, at most 10000×10000)"}}));
+}
+
 TEST_F(ImageRecord, UnreadablePictureIsLoggedOnce)
 {
     const QString path = qpath(dir.file("text.jpg"));
@@ -159,13 +175,15 @@ TEST_F(ImageRecord, UnreadablePictureIsLoggedOnce)
 struct RefusedCase {
     const char *name;
     std::function<std::string(const ts::TempDir &dir)> make;
+    // As the report says it.
+    const char *reason;
 };
 
 class RefusedPicture : public ImageRecord, public ::testing::WithParamInterface<RefusedCase> {};
 
 // JPEGs whose data ends before their picture does: libgd would pad them with
-// grey, and pictures cut alike would then look alike. Logged, reported, and
-// no record.
+// grey, and pictures cut alike would then look alike. Logged, reported with
+// the reason, and no record.
 TEST_P(RefusedPicture, IsLoggedAndReported)
 {
     const QString path = qpath(GetParam().make(dir));
@@ -174,7 +192,10 @@ TEST_P(RefusedPicture, IsLoggedAndReported)
     EngScanReport report;
     EXPECT_FALSE(EngImageSignature::initWithPictureFile_withContext(picture, context.context(), &report));
     EXPECT_EQ(log.lines(), QStringList{"Unable to read [" + path + "], please check image"});
-    EXPECT_EQ(report.entries(), (std::vector<EngScanReport::Entry>{{path, EngScanReport::kPictureUnreadable}}));
+    const std::vector<EngScanReport::Entry> entries = report.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, path);
+    EXPECT_EQ(entries[0].reason.toStdString(), GetParam().reason);
 }
 
 std::string cutJpeg(const ts::TempDir &dir, const std::string &name, double kept)
@@ -212,32 +233,47 @@ std::string cutBoxes(const ts::TempDir &dir, const std::string &name, ts::Format
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedPicture,
     ::testing::Values(
-        RefusedCase{"JpegCutInHalf", [](const ts::TempDir &dir) { return cutJpeg(dir, "half.jpg", 0.5); }},
-        RefusedCase{"JpegCutShortOfItsEnd", [](const ts::TempDir &dir) { return cutJpeg(dir, "most.jpg", 0.95); }},
+        RefusedCase{"JpegCutInHalf", [](const ts::TempDir &dir) { return cutJpeg(dir, "half.jpg", 0.5); },
+                    "picture cut short"},
+        RefusedCase{"JpegCutShortOfItsEnd", [](const ts::TempDir &dir) { return cutJpeg(dir, "most.jpg", 0.95); },
+                    "picture cut short"},
         RefusedCase{"WebpOfTheLargestSize",
-                    [](const ts::TempDir &dir) { return declaring(dir, "huge.webp", ts::Format::Webp, 16383); }},
+                    [](const ts::TempDir &dir) { return declaring(dir, "huge.webp", ts::Format::Webp, 16383); },
+                    "picture too large (16383×16383, at most 10000×10000)"},
+        // libheif and libavif refuse boxes that declare more than they ever
+        // decode, as they refuse damaged ones: no header tells the size.
         RefusedCase{"HeifOfAHugeSize",
-                    [](const ts::TempDir &dir) { return declaring(dir, "huge.heic", ts::Format::Heif, 60000); }},
+                    [](const ts::TempDir &dir) { return declaring(dir, "huge.heic", ts::Format::Heif, 60000); },
+                    "picture damaged"},
         RefusedCase{"AvifOfAHugeSize",
-                    [](const ts::TempDir &dir) { return declaring(dir, "huge.avif", ts::Format::Avif, 60000); }},
-        // Boxes that declare a small picture, a stream that codes one over the limits.
+                    [](const ts::TempDir &dir) { return declaring(dir, "huge.avif", ts::Format::Avif, 60000); },
+                    "picture damaged"},
+        // Boxes that declare a small picture, a stream that codes one over the
+        // limits: the size is the one the decoder found.
         RefusedCase{"HeifCodingAHugerPictureThanItDeclares",
-                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.heic", ts::Format::Heif); }},
+                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.heic", ts::Format::Heif); },
+                    "picture too large (10048×64, at most 10000×10000)"},
         RefusedCase{"HeifGridCodingAHugerPictureThanItDeclares",
-                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "grid.heic", ts::Format::Heif, 48); }},
+                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "grid.heic", ts::Format::Heif, 48); },
+                    // As large as the decoder made it.
+                    "picture too large (10048×64, at most 10000×10000)"},
         RefusedCase{"AvifCodingAHugerPictureThanItDeclares",
-                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.avif", ts::Format::Avif); }},
+                    [](const ts::TempDir &dir) { return codingAnotherSize(dir, "lying.avif", ts::Format::Avif); },
+                    "picture too large (10048×64, at most 10000×10000)"},
         // libavif decodes to the boxes' size, not the size the stream codes and
         // the decode was allowed for.
         RefusedCase{"AvifDecodingToAnotherSizeThanItCodes",
                     [](const ts::TempDir &dir) {
                         ts::writeCodingAnotherSize(dir.file("small.avif"), ts::Format::Avif, 128, 96, 32, 24);
                         return dir.file("small.avif");
-                    }},
+                    },
+                    "picture damaged"},
         RefusedCase{"HeifWithCutBoxes",
-                    [](const ts::TempDir &dir) { return cutBoxes(dir, "cut.heic", ts::Format::Heif); }},
+                    [](const ts::TempDir &dir) { return cutBoxes(dir, "cut.heic", ts::Format::Heif); },
+                    "picture damaged"},
         RefusedCase{"AvifWithCutBoxesNamedPng",
-                    [](const ts::TempDir &dir) { return cutBoxes(dir, "cut.png", ts::Format::Avif); }}),
+                    [](const ts::TempDir &dir) { return cutBoxes(dir, "cut.png", ts::Format::Avif); },
+                    "picture damaged"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The signature is the stored pixels'; what the views show is upright.

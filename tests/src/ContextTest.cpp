@@ -48,7 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"Width", [](auto *c) { return sig_set_max_width(c, 10000); },
                    [](const auto &c) { return c.max_width == 10000u; }, 0},
         SetterCase{"HeightZeroRejected", [](auto *c) { return sig_set_max_height(c, 0); }, nullptr, -1},
+        // Larger sides than these could make a picture within the limits
+        // that the luminance map and its 32-bit counts cannot hold.
+        SetterCase{"WidthAtTheLargestSide", [](auto *c) { return sig_set_max_width(c, kSigLargestSide); },
+                   [](const auto &c) { return c.max_width == kSigLargestSide; }, 0},
+        SetterCase{"WidthOverTheLargestSideRejected", [](auto *c) { return sig_set_max_width(c, kSigLargestSide + 1); },
+                   nullptr, -1},
+        SetterCase{"HeightOverTheLargestSideRejected", [](auto *c) { return sig_set_max_height(c, 65535); },
+                   nullptr, -1},
         SetterCase{"LambdasZeroRejected", [](auto *c) { return sig_set_lambdas(c, 0); }, nullptr, -1},
+        // One grid point has no neighbour to differ from: no signature.
+        SetterCase{"LambdasOneRejected", [](auto *c) { return sig_set_lambdas(c, 1); }, nullptr, -1},
         SetterCase{"Lambdas", [](auto *c) { return sig_set_lambdas(c, 11); },
                    [](const auto &c) { return c.lambdas == 11u; }, 0},
         SetterCase{"PRatioBelowOneRejected", [](auto *c) { return sig_set_p_ratio(c, 0.5); }, nullptr, -1},
@@ -61,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"Barrier", [](auto *c) { return sig_set_contrast_barrier_for_cropping(c, 5.0); },
                    [](const auto &c) { return c.contrast_barrier_for_cropping == 5.0; }, 0},
         SetterCase{"CropRatioNegativeRejected", [](auto *c) { return sig_set_max_cropping_ratio(c, -0.1); },
+                   nullptr, -1},
+        SetterCase{"CropRatioOfTheWholeAxis", [](auto *c) { return sig_set_max_cropping_ratio(c, 1.0); },
+                   [](const auto &c) { return c.max_cropping_ratio == 1.0; }, 0},
+        SetterCase{"CropRatioOverTheWholeAxisRejected", [](auto *c) { return sig_set_max_cropping_ratio(c, 1e30); },
                    nullptr, -1},
         SetterCase{"AutocropAnyNonzeroIsOne", [](auto *c) { return sig_set_autocrop(c, 7); },
                    [](const auto &c) { return c.enable_autocrop == 1; }, 0},

@@ -2,8 +2,9 @@
 // plain reference written from the definitions, and on the pictures whose
 // results are known exactly.
 
-#include "src/signature.h"
+#include "src/crop.h"
 #include "src/differences.h"
+#include "src/signature.h"
 #include "tests/support/EngineTunables.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
@@ -13,7 +14,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ts = testsupport;
@@ -165,7 +168,7 @@ public:
     void SetUp() override { ts::useEngineTunables(&context); }
 
     struct Filled {
-        int status;
+        SigStatus_ status;
         std::vector<double> vec;
         SigHistogram_ histogram;
     };
@@ -177,7 +180,7 @@ public:
         sig_diffvec_init(&diffvec);
         sig_histogram_clear(&context, &out.histogram);
         out.status = sig_fill_diffvec_from_file(&context, &diffvec, &out.histogram, path.c_str());
-        if (out.status == 0)
+        if (out.status == SIG_OK)
             out.vec.assign(diffvec.vec, diffvec.vec + diffvec.sizeof_vec);
         sig_diffvec_release(&context, &diffvec);
         return out;
@@ -211,7 +214,7 @@ TEST_P(DiffVecReference, MatchesThePlainDefinition)
     ASSERT_TRUE(reference.load(path));
     const std::vector<double> expected = reference.differences();
     const Filled filled = fill(path);
-    ASSERT_EQ(filled.status, 0);
+    ASSERT_EQ(filled.status, SIG_OK);
     ASSERT_EQ(filled.vec.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_NEAR(filled.vec[i], expected[i], 1e-9) << "difference " << i;
@@ -271,7 +274,7 @@ TEST_F(DiffVec, UniformPicturesGiveAllZeroDifferences)
     for (const auto &[name, w, h, colour] : {std::tuple{"black.png", 300, 200, ts::Rgb{0, 0, 0}},
                                              std::tuple{"dot.png", 1, 1, ts::Rgb{200, 10, 90}}}) {
         const Filled filled = fill(picture(name, w, h, ts::solid(colour)));
-        ASSERT_EQ(filled.status, 0) << name;
+        ASSERT_EQ(filled.status, SIG_OK) << name;
         EXPECT_EQ(filled.vec, std::vector<double>(kVectorLength, 0.0)) << name;
     }
 }
@@ -279,7 +282,7 @@ TEST_F(DiffVec, UniformPicturesGiveAllZeroDifferences)
 TEST_F(DiffVec, HistogramCountsEveryPixelBeforeTheCrop)
 {
     const Filled filled = fill(picture("wide.png", 2000, 1000, ts::solid({10, 20, 30})));
-    ASSERT_EQ(filled.status, 0);
+    ASSERT_EQ(filled.status, SIG_OK);
     EXPECT_EQ(filled.histogram.sizeof_pixels, 2000000u);
     EXPECT_EQ(filled.histogram.sizeof_panels, 3);
     EXPECT_EQ(filled.histogram.valueCount[0][10], 2000000);
@@ -295,8 +298,8 @@ TEST_F(DiffVec, PaletteAndTrueColourWithTheSameColoursAgree)
     const std::string palette = dir.file("palette.png");
     ASSERT_TRUE(ts::writePalettePicture(palette, 90, 70, ts::Format::Png, pixel));
     const Filled a = fill(truecolour), b = fill(palette);
-    ASSERT_EQ(a.status, 0);
-    ASSERT_EQ(b.status, 0);
+    ASSERT_EQ(a.status, SIG_OK);
+    ASSERT_EQ(b.status, SIG_OK);
     EXPECT_EQ(a.vec, b.vec);
     EXPECT_EQ(std::memcmp(&a.histogram, &b.histogram, sizeof a.histogram), 0);
 }
@@ -305,10 +308,10 @@ TEST_F(DiffVec, SamePixelsInLosslessFormatsGiveIdenticalVectors)
 {
     const auto pixel = ts::gradient(160, 130);
     const Filled png = fill(picture("g.png", 160, 130, pixel, ts::Format::Png));
-    ASSERT_EQ(png.status, 0);
+    ASSERT_EQ(png.status, SIG_OK);
     for (const auto &[name, format] : {std::pair{"g.bmp", ts::Format::Bmp}, std::pair{"g.tiff", ts::Format::Tiff}}) {
         const Filled other = fill(picture(name, 160, 130, pixel, format));
-        ASSERT_EQ(other.status, 0) << name;
+        ASSERT_EQ(other.status, SIG_OK) << name;
         EXPECT_EQ(other.vec, png.vec) << name;
     }
 }
@@ -370,22 +373,24 @@ INSTANTIATE_TEST_SUITE_P(Cuts, DiffVecCutJpeg,
 
 TEST_F(DiffVec, PicturesUpToTheLimitAreSigned)
 {
-    EXPECT_EQ(fill(picture("limit.png", 10000, 10000, ts::solid({1, 2, 3}))).status, 0);
-    EXPECT_EQ(fill(picture("long.png", 1, 10000, ts::solid({1, 2, 3}))).status, 0);
+    EXPECT_EQ(fill(picture("limit.png", 10000, 10000, ts::solid({1, 2, 3}))).status, SIG_OK);
+    EXPECT_EQ(fill(picture("long.png", 1, 10000, ts::solid({1, 2, 3}))).status, SIG_OK);
 }
 
 struct BadInput {
     const char *name;
     std::function<std::string(DiffVec &)> make;
+    SigStatus_ status;
 };
 
 class DiffVecBadInput : public DiffVec, public ::testing::WithParamInterface<BadInput> {};
 
-TEST_P(DiffVecBadInput, FailsCleanly)
+// Each failure says why: the reason goes on to the user.
+TEST_P(DiffVecBadInput, FailsWithItsReason)
 {
     const std::string path = GetParam().make(*this);
     const Filled filled = fill(path);
-    EXPECT_EQ(filled.status, -1);
+    EXPECT_EQ(filled.status, GetParam().status);
 }
 
 std::string truncated(DiffVec &test, const std::string &name, ts::Format format, std::size_t keptBytes)
@@ -396,24 +401,103 @@ std::string truncated(DiffVec &test, const std::string &name, ts::Format format,
     return path;
 }
 
+// A byte changed in the middle of the compressed pixels: the chunk's check
+// sum no longer holds, and libpng refuses the file before its end.
+std::string damagedPng(DiffVec &test)
+{
+    const std::string path = test.dir.file("damaged.png");
+    std::string bytes = ts::encodedPicture(300, 200, ts::Format::Png, ts::blocks(3, 10));
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+    EXPECT_TRUE(ts::writeBytes(path, bytes));
+    return path;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, DiffVecBadInput,
     ::testing::Values(
-        BadInput{"EmptyFile", [](DiffVec &t) { ts::writeBytes(t.dir.file("empty.jpg"), ""); return t.dir.file("empty.jpg"); }},
-        BadInput{"SevenBytes", [](DiffVec &t) { ts::writeBytes(t.dir.file("seven.png"), "\x89PNG\r\n\x1a"); return t.dir.file("seven.png"); }},
-        BadInput{"TextNamedJpg", [](DiffVec &t) { ts::writeBytes(t.dir.file("text.jpg"), "just some words, not a picture\n"); return t.dir.file("text.jpg"); }},
-        BadInput{"JpegCutInItsHeader", [](DiffVec &t) { return truncated(t, "cut.jpg", ts::Format::Jpeg, 100); }},
+        BadInput{"EmptyFile", [](DiffVec &t) { ts::writeBytes(t.dir.file("empty.jpg"), ""); return t.dir.file("empty.jpg"); },
+                 SIG_NOT_A_PICTURE},
+        BadInput{"SevenBytes", [](DiffVec &t) { ts::writeBytes(t.dir.file("seven.png"), "\x89PNG\r\n\x1a"); return t.dir.file("seven.png"); },
+                 SIG_NOT_A_PICTURE},
+        BadInput{"TextNamedJpg", [](DiffVec &t) { ts::writeBytes(t.dir.file("text.jpg"), "just some words, not a picture\n"); return t.dir.file("text.jpg"); },
+                 SIG_NOT_A_PICTURE},
+        BadInput{"JpegCutInItsHeader", [](DiffVec &t) { return truncated(t, "cut.jpg", ts::Format::Jpeg, 100); },
+                 SIG_CUT_SHORT},
         // libjpeg would fill the missing rows with grey: a picture that is
         // not all there is not signed.
-        BadInput{"JpegCutInItsPixelData", [](DiffVec &t) { return truncated(t, "half.jpg", ts::Format::Jpeg, 4000); }},
-        BadInput{"TruncatedPng", [](DiffVec &t) { return truncated(t, "cut.png", ts::Format::Png, 2000); }},
-        BadInput{"DirectoryNamedPng", [](DiffVec &t) { mkdir(t.dir.file("x.png").c_str(), 0700); return t.dir.file("x.png"); }},
-        BadInput{"BmpNamedDat", [](DiffVec &t) { return t.picture("bmp.dat", 40, 30, ts::gradient(40, 30), ts::Format::Bmp); }},
-        BadInput{"TiffWithoutExtension", [](DiffVec &t) { return t.picture("tiff", 40, 30, ts::gradient(40, 30), ts::Format::Tiff); }},
-        BadInput{"Missing", [](DiffVec &t) { return t.dir.file("missing.png"); }},
-        BadInput{"TooWide", [](DiffVec &t) { return t.picture("wide.png", 10001, 50, ts::solid({5, 5, 5})); }},
-        BadInput{"TooTall", [](DiffVec &t) { return t.picture("tall.gif", 1, 10001, ts::solid({5, 5, 5}), ts::Format::Gif); }}),
+        BadInput{"JpegCutInItsPixelData", [](DiffVec &t) { return truncated(t, "half.jpg", ts::Format::Jpeg, 4000); },
+                 SIG_CUT_SHORT},
+        BadInput{"TruncatedPng", [](DiffVec &t) { return truncated(t, "cut.png", ts::Format::Png, 2000); }, SIG_CUT_SHORT},
+        BadInput{"TruncatedPngNamedJpg", [](DiffVec &t) { return truncated(t, "cut-png.jpg", ts::Format::Png, 2000); },
+                 SIG_CUT_SHORT},
+        BadInput{"PngWithADamagedByte", damagedPng, SIG_DAMAGED},
+        // The WebP reader takes the whole file before it decodes: a file cut
+        // short looks to it like any other it cannot decode.
+        BadInput{"WebpCutHalfWay", [](DiffVec &t) { return truncated(t, "cut.webp", ts::Format::Webp, 1000); },
+                 SIG_DAMAGED},
+        BadInput{"DirectoryNamedPng", [](DiffVec &t) { mkdir(t.dir.file("x.png").c_str(), 0700); return t.dir.file("x.png"); },
+                 SIG_UNREADABLE},
+        // No reader is chosen by these formats' leading bytes.
+        BadInput{"BmpNamedDat", [](DiffVec &t) { return t.picture("bmp.dat", 40, 30, ts::gradient(40, 30), ts::Format::Bmp); },
+                 SIG_NOT_A_PICTURE},
+        BadInput{"TiffWithoutExtension", [](DiffVec &t) { return t.picture("tiff", 40, 30, ts::gradient(40, 30), ts::Format::Tiff); },
+                 SIG_NOT_A_PICTURE},
+        BadInput{"Missing", [](DiffVec &t) { return t.dir.file("missing.png"); }, SIG_UNREADABLE},
+        BadInput{"TooWide", [](DiffVec &t) { return t.picture("wide.png", 10001, 50, ts::solid({5, 5, 5})); }, SIG_TOO_LARGE},
+        BadInput{"TooTall", [](DiffVec &t) { return t.picture("tall.gif", 1, 10001, ts::solid({5, 5, 5}), ts::Format::Gif); },
+                 SIG_TOO_LARGE}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Size limits the luminance map cannot hold are refused, so that with the
+// limits at their largest a header that lies is still refused for its size,
+// with the size it declares, before a single row is read.
+TEST_F(DiffVec, LyingHeaderAtTheLargestLimitsIsTooLarge)
+{
+    EXPECT_EQ(sig_set_max_width(&context, 65535), -1);
+    EXPECT_EQ(sig_set_max_height(&context, 65535), -1);
+    ASSERT_EQ(sig_set_max_width(&context, kSigLargestSide), 0);
+    ASSERT_EQ(sig_set_max_height(&context, kSigLargestSide), 0);
+    // Named as a PNG too, so that it is read by its leading bytes.
+    for (const char *name : {"lying.jpg", "lying.png"}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(ts::writeDeclaringSize(path, ts::Format::Jpeg, 50000, 50000)) << name;
+        SigPictureFile_ file;
+        ASSERT_EQ(sig_picture_file_open(path.c_str(), &file), SIG_OK);
+        SigDiffVec_ diffvec;
+        SigHistogram_ histogram;
+        sig_histogram_clear(&context, &histogram);
+        SigPictureSize_ size{};
+        EXPECT_EQ(sig_fill_diffvec_from_open_file_visiting(&context, &diffvec, &histogram, &file, nullptr, &size),
+                  SIG_TOO_LARGE)
+            << name;
+        EXPECT_EQ(size.width, 50000u) << name;
+        EXPECT_EQ(size.height, 50000u) << name;
+        sig_diffvec_release(&context, &diffvec);
+        sig_picture_file_close(&file);
+    }
+}
+
+// A read that fails is no fault of the picture's: a folder's descriptor
+// refuses every read, whatever reader the name picks.
+TEST_F(DiffVec, AFailingReadIsUnreadable)
+{
+    for (const char *name : {"folder.jpg", "folder.png", "folder"}) {
+        const std::string path = dir.file(name);
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(descriptor, 0);
+        constexpr std::uint64_t kClaimedSize = 4096;
+        const SigPictureFile_ file{descriptor, name, kClaimedSize};
+        SigDiffVec_ diffvec;
+        SigHistogram_ histogram;
+        sig_histogram_clear(&context, &histogram);
+        EXPECT_EQ(sig_fill_diffvec_from_open_file_visiting(&context, &diffvec, &histogram, &file, nullptr, nullptr),
+                  SIG_UNREADABLE)
+            << name;
+        sig_diffvec_release(&context, &diffvec);
+        ::close(descriptor);
+    }
+}
 
 // ------------------------------------------------------- declared size
 

@@ -92,4 +92,31 @@ TEST(FileSourceEnd, RunningOutIsAskingAgainAfterTheEnd)
     ::close(descriptor);
 }
 
+// Asking for more than is left, at the end of the file or of the limit, is
+// reaching the end; a read the system refuses is a failure, not an end.
+TEST(FileSourceEnd, ReachingTheEndIsAskingForMoreThanIsLeftAndFailingIsNot)
+{
+    ts::TempDir dir;
+    ASSERT_TRUE(ts::writeBytes(dir.file("f"), "0123456789"));
+    const int descriptor = ::open(dir.file("f").c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[16];
+    for (const std::uint64_t limit : {std::uint64_t{1} << 20, std::uint64_t{6}}) {
+        auto source = std::make_unique<SigFileSource_>();
+        sig_file_source_init(source.get(), descriptor, limit);
+        EXPECT_EQ(source->ctx.getBuf(&source->ctx, buffer, 5), 5);
+        EXPECT_FALSE(sig_file_source_reached_end(source.get())) << limit;
+        source->ctx.getBuf(&source->ctx, buffer, 6);
+        EXPECT_TRUE(sig_file_source_reached_end(source.get())) << limit;
+        EXPECT_FALSE(sig_file_source_failed(source.get())) << limit;
+    }
+    ::close(descriptor);
+
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto source = std::make_unique<SigFileSource_>();
+    sig_file_source_init(source.get(), folder, 1 << 20);
+    EXPECT_EQ(source->ctx.getBuf(&source->ctx, buffer, 16), 0);
+    EXPECT_TRUE(sig_file_source_failed(source.get()));
+    ::close(folder);
+}
+
 } // namespace

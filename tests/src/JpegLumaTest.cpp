@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <jpeglib.h>
 
 namespace ts = testsupport;
@@ -95,7 +99,7 @@ std::string compressed(int width, int height, const Encoding &encoding)
 
 // What a reader made of a file: the map, the counts and every row it showed.
 struct Read {
-    int status = -1;
+    SigStatus_ status = SIG_UNREADABLE;
     std::vector<std::uint8_t> map;
     std::uint32_t width = 0, height = 0;
     SigHistogram_ histogram{};
@@ -124,14 +128,13 @@ Read readWith(const SigContext_ &context, Fill fill)
     const SigRowVisitor_ visitor{rememberSize, rememberRow, &read};
     SigLumaMap_ map{};
     read.status = fill(&map, &read.histogram, &visitor);
-    if (read.status == 0) {
+    if (read.status == SIG_OK) {
         read.map.assign(map.map_pixels, map.map_pixels + map.sizeof_pixels);
         read.width = map.map_width;
         read.height = map.map_height;
-    } else {
-        EXPECT_EQ(map.map_pixels, nullptr) << "a refused file leaves no map";
     }
-    std::free(map.map_pixels);
+    // The map is the caller's, whatever the reader made of the file.
+    sig_luma_map_release(&map);
     return read;
 }
 
@@ -139,11 +142,11 @@ Read readStraight(const SigContext_ &context, const std::string &path)
 {
     return readWith(context, [&](SigLumaMap_ *map, SigHistogram_ *histogram, const SigRowVisitor_ *visitor) {
         SigPictureFile_ file;
-        if (sig_picture_file_open(path.c_str(), &file) != 0)
-            return -2;
+        if (sig_picture_file_open(path.c_str(), &file) != SIG_OK)
+            return SIG_UNREADABLE;
         SigFileSource_ source;
         sig_file_source_init(&source, file.descriptor, file.read_limit);
-        const int status = sig_jpeg_fill_luma(&context, &source, map, histogram, visitor);
+        const SigStatus_ status = sig_jpeg_fill_luma(&context, &source, map, histogram, visitor);
         sig_picture_file_close(&file);
         return status;
     });
@@ -154,12 +157,12 @@ Read readWithLibgd(const SigContext_ &context, const std::string &path)
     return readWith(context, [&](SigLumaMap_ *map, SigHistogram_ *histogram, const SigRowVisitor_ *visitor) {
         FILE *file = std::fopen(path.c_str(), "rb");
         if (file == nullptr)
-            return -2;
+            return SIG_UNREADABLE;
         gdImagePtr picture = gdImageCreateFromJpeg(file);
         std::fclose(file);
         if (picture == nullptr)
-            return -1;
-        const int status = sig_fill_luma_from_picture(picture, map, histogram, visitor);
+            return SIG_DAMAGED;
+        const SigStatus_ status = sig_fill_luma_from_picture(picture, map, histogram, visitor);
         gdImageDestroy(picture);
         return status;
     });
@@ -174,8 +177,8 @@ bool sameCounts(const SigHistogram_ &a, const SigHistogram_ &b)
 
 void expectSameRead(const Read &straight, const Read &libgd)
 {
-    ASSERT_EQ(straight.status, 0);
-    ASSERT_EQ(libgd.status, 0);
+    ASSERT_EQ(straight.status, SIG_OK);
+    ASSERT_EQ(libgd.status, SIG_OK);
     EXPECT_EQ(straight.width, libgd.width);
     EXPECT_EQ(straight.height, libgd.height);
     EXPECT_TRUE(straight.map == libgd.map) << "luminance maps differ";
@@ -193,8 +196,8 @@ std::vector<std::int8_t> signatureOfMap(const SigContext_ &context, std::vector<
     SigSignature_ signature;
     sig_signature_init(&context, &signature);
     std::vector<std::int8_t> out;
-    if (sig_fill_diffvec_from_map(&context, &map, &diffvec) == 0
-        && sig_fill_signature_from_diffvec(&context, &signature, &diffvec) == 0)
+    if (sig_fill_diffvec_from_map(&context, &map, &diffvec) == SIG_OK
+        && sig_fill_signature_from_diffvec(&context, &signature, &diffvec) == SIG_OK)
         out.assign(signature.vec, signature.vec + signature.sizeof_vec);
     sig_diffvec_release(&context, &diffvec);
     sig_signature_release(&context, &signature);
@@ -209,7 +212,7 @@ void expectSignedLike(const SigContext_ &context, const std::string &path, const
     sig_signature_init(&context, &signature);
     SigHistogram_ histogram;
     sig_histogram_clear(&context, &histogram);
-    ASSERT_EQ(sig_fill_signature_from_file(&context, &signature, &histogram, path.c_str()), 0) << path;
+    ASSERT_EQ(sig_fill_signature_from_file(&context, &signature, &histogram, path.c_str()), SIG_OK) << path;
     const std::vector<std::int8_t> fromFile(signature.vec, signature.vec + signature.sizeof_vec);
     sig_signature_release(&context, &signature);
     EXPECT_EQ(fromFile, signatureOfMap(context, reference.map, reference.width, reference.height)) << path;
@@ -348,12 +351,12 @@ TEST_P(JpegDamage, ReadOrRefused)
     switch (GetParam().outcome) {
     case Outcome::LikeLibgd: expectSameRead(straight, libgd); break;
     case Outcome::BothRefuse:
-        EXPECT_EQ(straight.status, -1);
-        EXPECT_EQ(libgd.status, -1);
+        EXPECT_NE(straight.status, SIG_OK);
+        EXPECT_NE(libgd.status, SIG_OK);
         break;
     case Outcome::Refused:
-        EXPECT_EQ(straight.status, -1);
-        EXPECT_EQ(libgd.status, 0) << "libgd reads what there is";
+        EXPECT_EQ(straight.status, SIG_CUT_SHORT);
+        EXPECT_EQ(libgd.status, SIG_OK) << "libgd reads what there is";
         break;
     }
 }
@@ -388,19 +391,19 @@ TEST_F(JpegLuma, SizeLimitsRefuseFromTheHeader)
     const std::string path = file("limit.jpg", compressed(64, 48, {JCS_RGB, JCS_YCbCr}));
     sig_set_max_width(&context, 64);
     sig_set_max_height(&context, 48);
-    EXPECT_EQ(readStraight(context, path).status, 0);
+    EXPECT_EQ(readStraight(context, path).status, SIG_OK);
     sig_set_max_width(&context, 63);
-    EXPECT_EQ(readStraight(context, path).status, -1);
+    EXPECT_EQ(readStraight(context, path).status, SIG_TOO_LARGE);
     sig_set_max_width(&context, 64);
     sig_set_max_height(&context, 47);
-    EXPECT_EQ(readStraight(context, path).status, -1);
+    EXPECT_EQ(readStraight(context, path).status, SIG_TOO_LARGE);
 
     // A few bytes declaring 60000 x 60000: refused before any row is decoded,
     // so the visitor hears nothing.
     ts::useEngineTunables(&context);
     ASSERT_TRUE(ts::writeDeclaringSize(dir.file("bomb.jpg"), ts::Format::Jpeg, 60000, 60000));
     const Read bomb = readStraight(context, dir.file("bomb.jpg"));
-    EXPECT_EQ(bomb.status, -1);
+    EXPECT_EQ(bomb.status, SIG_TOO_LARGE);
     EXPECT_EQ(bomb.width, 0u);
 }
 
@@ -409,7 +412,26 @@ TEST_F(JpegLuma, OtherContentIsRefused)
     for (const auto &[name, bytes] :
          {std::pair{"empty", std::string()}, std::pair{"text", std::string("not a picture at all\n")},
           std::pair{"png", ts::encodedPicture(8, 8, ts::Format::Png, ts::solid({1, 2, 3}))}})
-        EXPECT_EQ(readStraight(context, file(name, bytes)).status, -1) << name;
+        EXPECT_EQ(readStraight(context, file(name, bytes)).status, SIG_NOT_A_PICTURE) << name;
+}
+
+// A folder's descriptor refuses every read: the file is unreadable, not
+// short of data.
+TEST_F(JpegLuma, AFailingReadIsUnreadable)
+{
+    const std::string folder = dir.file("folder.jpg");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(descriptor, 0);
+    const auto fill = [&](SigLumaMap_ *map, SigHistogram_ *histogram, const SigRowVisitor_ *visitor) {
+        SigFileSource_ source;
+        constexpr std::uint64_t kClaimedSize = 4096;
+        sig_file_source_init(&source, descriptor, kClaimedSize);
+        return sig_jpeg_fill_luma(&context, &source, map, histogram, visitor);
+    };
+    const Read read = readWith(context, fill);
+    ::close(descriptor);
+    EXPECT_EQ(read.status, SIG_UNREADABLE);
 }
 
 // The engine's fill chooses the reader as before, by the extension and then
@@ -436,7 +458,7 @@ TEST_F(JpegLuma, FillChoosesTheFormatAsTheLoaderDoes)
     SigDiffVec_ diffvec;
     SigHistogram_ histogram;
     sig_histogram_clear(&context, &histogram);
-    EXPECT_EQ(sig_fill_diffvec_from_file(&context, &diffvec, &histogram, cut.c_str()), -1);
+    EXPECT_EQ(sig_fill_diffvec_from_file(&context, &diffvec, &histogram, cut.c_str()), SIG_CUT_SHORT);
     EXPECT_EQ(diffvec.vec, nullptr);
 }
 

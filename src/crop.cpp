@@ -1,0 +1,111 @@
+#include "src/crop.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Luminance totals of every line along the axis. Integer sums are exact, and
+// converting them to double gives the same values as summing in double.
+std::uint64_t *line_totals(const SigLumaMap_ *map, SigAxis_ axis, std::uint32_t lines)
+{
+    auto *totals = static_cast<std::uint64_t *>(std::calloc(lines, sizeof(std::uint64_t)));
+    if (totals == nullptr)
+        return nullptr;
+    const std::uint32_t width = map->map_width;
+    for (std::uint32_t y = 0; y < map->map_height; ++y) {
+        const std::uint8_t *row = map->map_pixels + static_cast<std::size_t>(y) * width;
+        if (axis == SIG_AXIS_COLUMNS) {
+            for (std::uint32_t x = 0; x < width; ++x)
+                totals[x] += row[x];
+        } else {
+            std::uint64_t sum = 0;
+            for (std::uint32_t x = 0; x < width; ++x)
+                sum += row[x];
+            totals[y] = sum;
+        }
+    }
+    return totals;
+}
+
+} // namespace
+
+int sig_crop_axis(const SigContext_ *context, const SigLumaMap_ *map, SigAxis_ axis,
+                  std::uint32_t *first, std::uint32_t *last)
+{
+    const std::uint32_t lines = axis == SIG_AXIS_COLUMNS ? map->map_width : map->map_height;
+    const std::uint32_t length = axis == SIG_AXIS_COLUMNS ? map->map_height : map->map_width;
+    *first = 0;
+    *last = lines - 1;
+    constexpr std::uint32_t kSmallestCroppedSide = 100;
+    if (lines < kSmallestCroppedSide || length < kSmallestCroppedSide)
+        return 1;
+    std::uint64_t *totals = line_totals(map, axis, lines);
+    if (totals == nullptr)
+        return -1;
+    double sum = 0;
+    for (std::uint32_t k = 0; k < lines; ++k)
+        sum += static_cast<double>(totals[k]);
+    const double barrier = sum * context->contrast_barrier_for_cropping;
+
+    double running = 0;
+    for (std::uint32_t k = 0; k < lines; ++k) {
+        running += static_cast<double>(totals[k]);
+        if (running >= barrier)
+            break;
+        *first = k + 1;
+        if (*first >= lines - 1)
+            break;
+    }
+    running = 0;
+    for (std::uint32_t k = lines - 1; k > 0; --k) {
+        running += static_cast<double>(totals[k]);
+        if (running >= barrier)
+            break;
+        *last = k - 1;
+    }
+    std::free(totals);
+
+    const auto maxCrop = static_cast<std::uint32_t>(std::round((lines - 1) * context->max_cropping_ratio));
+    if (*first > maxCrop)
+        *first = maxCrop;
+    if (*last < lines - 1 - maxCrop)
+        *last = lines - 1 - maxCrop;
+    // A cropping ratio of one half or more would cross the bounds; keep the
+    // whole axis rather than an empty or inverted one.
+    if (*first > *last) {
+        *first = 0;
+        *last = lines - 1;
+    }
+    return 0;
+}
+
+namespace {
+
+void move_kept_rectangle(SigLumaMap_ *map, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                         std::uint32_t y1)
+{
+    const std::uint32_t width = x1 - x0 + 1;
+    const std::uint32_t height = y1 - y0 + 1;
+    for (std::uint32_t y = y0; y <= y1; ++y) {
+        std::memmove(map->map_pixels + static_cast<std::size_t>(y - y0) * width,
+                     map->map_pixels + static_cast<std::size_t>(y) * map->map_width + x0, width);
+    }
+    map->map_width = width;
+    map->map_height = height;
+    map->sizeof_pixels = static_cast<std::uint64_t>(width) * height;
+}
+
+} // namespace
+
+SigStatus_ sig_crop_map(const SigContext_ *context, SigLumaMap_ *map)
+{
+    std::uint32_t x0, x1, y0, y1;
+    if (sig_crop_axis(context, map, SIG_AXIS_COLUMNS, &x0, &x1) < 0
+        || sig_crop_axis(context, map, SIG_AXIS_ROWS, &y0, &y1) < 0)
+        return SIG_OUT_OF_MEMORY;
+    SIG_CHECK(x0 <= x1 && x1 < map->map_width && y0 <= y1 && y1 < map->map_height);
+    move_kept_rectangle(map, x0, x1, y0, y1);
+    return SIG_OK;
+}
