@@ -43,7 +43,7 @@ TEST_P(RecordShapes, ResolutionAndThumbnail)
     const auto image = record(writePicture(dir.file("p.png"), c.width, c.height, ts::gradient(c.width, c.height)));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->resolutionText(), c.resolutionText);
-    EXPECT_EQ(image->contents().size(), c.thumbnail);
+    EXPECT_EQ(image->thumbnailFromMemoryOrStore().size(), c.thumbnail);
     EXPECT_FALSE(image->flagSelected());
 }
 
@@ -69,8 +69,8 @@ TEST_F(ImageRecord, ThumbnailShowsThePicture)
         return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4
             && std::abs(a.blue() - b.blue()) <= 4;
     };
-    EXPECT_TRUE(near(image->contents().pixelColor(10, 30), QColor(255, 0, 0)));
-    EXPECT_TRUE(near(image->contents().pixelColor(110, 30), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(image->thumbnailFromMemoryOrStore().pixelColor(10, 30), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(image->thumbnailFromMemoryOrStore().pixelColor(110, 30), QColor(0, 0, 255)));
 }
 
 TEST_F(ImageRecord, NamesSizeAndIcon)
@@ -102,7 +102,7 @@ TEST_F(ImageRecord, PictureAtTheSizeLimitGetsARecord)
     const auto image = record(writePicture(dir.file("limit.png"), 10000, 10000, ts::solid({40, 80, 120})));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->resolutionText(), "10000x10000");
-    EXPECT_EQ(image->contents().size(), QSize(120, 120));
+    EXPECT_EQ(image->thumbnailFromMemoryOrStore().size(), QSize(120, 120));
 }
 
 struct FormatCase {
@@ -252,7 +252,7 @@ TEST_F(ImageRecord, PhonePictureIsShownUprightAndSignedAsStored)
     ASSERT_TRUE(plain && phone);
 
     EXPECT_EQ(phone->resolutionText(), "80x160");
-    const QImage thumbnail = phone->contents();
+    const QImage thumbnail = phone->thumbnailFromMemoryOrStore();
     ASSERT_EQ(thumbnail.size(), QSize(120, 240));
     EXPECT_GT(qRed(thumbnail.pixel(60, 20)), 150);
     EXPECT_GT(qBlue(thumbnail.pixel(60, 220)), 150);
@@ -267,7 +267,7 @@ TEST_F(ImageRecord, HeifCodingMoreThanItDeclaresIsOfTheSizeCoded)
     const auto image = record(qpath(dir.file("small.heic")));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->resolutionText(), "128x96");
-    EXPECT_EQ(image->contents().size(), QSize(120, 90));
+    EXPECT_EQ(image->thumbnailFromMemoryOrStore().size(), QSize(120, 90));
 }
 
 class TurnedIsoMedia : public ImageRecord, public ::testing::WithParamInterface<ts::Format> {};
@@ -283,7 +283,7 @@ TEST_P(TurnedIsoMedia, ThumbnailIsUpright)
     ASSERT_TRUE(phone);
 
     EXPECT_EQ(phone->resolutionText(), "80x160");
-    const QImage thumbnail = phone->contents();
+    const QImage thumbnail = phone->thumbnailFromMemoryOrStore();
     ASSERT_EQ(thumbnail.size(), QSize(120, 240));
     for (const int x : {10, 60, 110}) {
         EXPECT_GT(qRed(thumbnail.pixel(x, 20)), 150) << x;
