@@ -6,6 +6,40 @@
 
 #include <utility>
 
+namespace {
+
+const char *nameOf(EngPictureParts::State state)
+{
+    switch (state) {
+    case EngPictureParts::State::Held:
+        return "held";
+    case EngPictureParts::State::HeldUntilStored:
+        return "held until stored";
+    case EngPictureParts::State::CountsHeld:
+        return "colour counts held";
+    case EngPictureParts::State::InStore:
+        return "in the store";
+    }
+    return "?";
+}
+
+const char *nameOf(EngPictureParts::Event event)
+{
+    switch (event) {
+    case EngPictureParts::Event::CountsMayGo:
+        return "colour counts may go";
+    case EngPictureParts::Event::CountsStay:
+        return "colour counts stay";
+    case EngPictureParts::Event::CountsReadBack:
+        return "colour counts read back";
+    case EngPictureParts::Event::RowWritten:
+        return "row written";
+    }
+    return "?";
+}
+
+} // namespace
+
 std::optional<EngPictureParts::State> EngPictureParts::next(State state, Event event)
 {
     switch (event) {
@@ -103,9 +137,8 @@ bool EngPictureParts::move(Event event)
 {
     const std::optional<State> after = next(_state, event);
     if (!after) {
-        platform::log(QStringLiteral("Picture parts: event %1 refused in state %2")
-                          .arg(static_cast<int>(event))
-                          .arg(static_cast<int>(_state)));
+        platform::log(QStringLiteral("Picture parts: \"%1\" refused while %2")
+                          .arg(QLatin1String(nameOf(event)), QLatin1String(nameOf(_state))));
         Q_ASSERT_X(false, "EngPictureParts::move", "a transition that is not allowed");
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace enginetest;
@@ -84,6 +85,37 @@ TEST_F(ImageRecord, NamesSizeAndIcon)
     EXPECT_EQ(image->icon().iconName(), "image-jpeg");
     EXPECT_EQ(image->feature()->sizeof_vec, 840u);
     EXPECT_EQ(image->histogram().sizeof_pixels, 64u * 48u);
+}
+
+// The record copies the tunables it was signed with: it reads its picture
+// again with them, after its scan's context changed them (here to limits that
+// would refuse the picture) and went.
+TEST_F(ImageRecord, ReadsItsPictureAgainWithTheTunablesItWasSignedWith)
+{
+    const QString path = writePicture(dir.file("p.png"), 64, 48, ts::gradient(64, 48));
+    std::shared_ptr<EngImageSignature> stored;
+    SigHistogram_ signedCounts{};
+    {
+        EngSimilarContext scan;
+        scan.setContextOptions();
+        const auto image = EngImageSignature::initWithPathFile_withContext(path, scan.context());
+        ASSERT_TRUE(image);
+        signedCounts = image->histogram();
+        // As a store hands the record out, and then lets the row go.
+        const EngPictureFile picture{path, {}, platform::FileSystem::nameStamp(path)};
+        const auto gone = std::make_shared<EngStoredPictures>(qpath(dir.file("gone/signatures.sqlite")));
+        stored = EngImageSignature::initWithPictureFile_storedPicture(picture, scan.context(), image->storedPicture(),
+                                                                       EngImageSignature::StoredRow{gone, {}});
+        ASSERT_TRUE(stored);
+        stored->keepColourCountsInStore();
+        ASSERT_EQ(stored->partsState(), EngPictureParts::State::InStore);
+        scan.setMaxWidth(32);
+        scan.setContextOptions();
+    }
+    const SigHistogram_ readAgain = stored->histogram();
+    EXPECT_EQ(readAgain.sizeof_pixels, signedCounts.sizeof_pixels);
+    EXPECT_EQ(std::memcmp(readAgain.valueCount, signedCounts.valueCount, sizeof readAgain.valueCount), 0);
+    EXPECT_TRUE(stored->thumbnailFromMemoryOrStore().isNull()) << "the views read it in the background";
 }
 
 TEST_F(ImageRecord, EveryScannedFormatGetsARecord)
