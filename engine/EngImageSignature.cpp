@@ -221,15 +221,20 @@ static_assert(sizeof(SigContext_) == 64, "a new tunable of SigContext_ is to be 
 
 EngImageSignature::Tunables EngImageSignature::Tunables::of(const SigContext_ &context)
 {
-    return Tunables{context.max_width,   context.max_height,         context.lambdas,
-                    context.enable_autocrop, context.p_ratio,        context.noise_cutoff,
-                    context.contrast_barrier_for_cropping, context.max_cropping_ratio};
+    return Tunables{context.max_width,
+                    context.max_height,
+                    context.lambdas,
+                    context.enable_autocrop,
+                    context.p_ratio,
+                    context.noise_cutoff,
+                    context.contrast_barrier_for_cropping,
+                    context.max_cropping_ratio};
 }
 
 SigContext_ EngImageSignature::Tunables::context() const
 {
-    return SigContext_{maxWidth,           maxHeight, lambdas, pRatio, noiseCutoff, contrastBarrierForCropping,
-                       maxCroppingRatio,   enableAutocrop, kSigContextMagic};
+    return SigContext_{maxWidth,         maxHeight,      lambdas,         pRatio, noiseCutoff, contrastBarrierForCropping,
+                       maxCroppingRatio, enableAutocrop, kSigContextMagic};
 }
 
 bool EngImageSignature::fillSignature(const platform::OpenFile &file, const QString &path,

@@ -82,7 +82,8 @@ public:
     static bool declaresOversizedPicture(const platform::OpenFile &file, const std::optional<QSize> &declared,
                                          const SigContext_ *context);
 
-    // Made only by the factories above (the key is theirs).
+    // Made only by the factories above (the key is theirs), in one
+    // allocation with its shared count.
     class Key {
         Key() = default;
         friend class EngImageSignature;
@@ -198,6 +199,12 @@ private:
     std::optional<EngStoredPicture> fromStore() const;
     std::optional<EngStoredPicture> fromStoreOrFile() const;
 
+    // Thread rule: the fields up to _parts are set once, while the record is
+    // made, and read from any thread without a lock; of them, only the check
+    // marks and the change time change afterwards, each an atomic. The bulky
+    // parts have their own lock (EngPictureParts). The resolution in whole
+    // pixels and the stamp without its change time keep the record as small
+    // as before it copied its tunables: a scan holds a hundred thousand.
     QString _pathfile;
     SigSignature_ _feature{};
     double _featureNorm = 0;
