@@ -93,6 +93,18 @@ EngPictureFacts factsOf(const EngPixelFacts &pixels, const EngFileFacts &file)
 
 } // namespace
 
+// What the factories found of the picture, for the record to take.
+struct EngImageSignature::Made {
+    QString path;
+    SigSignature_ feature{}; // the record's to release from now on
+    platform::Size resolution;
+    std::uint64_t size = 0;
+    platform::FileIcon icon;
+    EngPictureFacts facts;
+    std::optional<platform::NameStamp> nameStamp;
+    const SigContext_ *context = nullptr; // read while the record is made, never kept
+};
+
 std::shared_ptr<EngImageSignature> EngImageSignature::initWithPathFile_withContext(const QString &path,
                                                                                    const SigContext_ *context)
 {
@@ -111,7 +123,12 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
                                                                                       const SigContext_ *context,
                                                                                       EngScanReport *report)
 {
-    std::shared_ptr<EngImageSignature> record = makeEmpty(picture, context);
+    Made made{picture.path, {}, {}, picture.file.size(), {}, {}, picture.nameStamp, context};
+    sig_signature_init(context, &made.feature);
+    const auto refuse = [&] {
+        sig_signature_release(context, &made.feature);
+        return nullptr;
+    };
 
     // The header is read before any decoder runs: its size refuses a picture
     // over the limits before it costs memory, and sets the thumbnail's size so
@@ -144,8 +161,7 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
         // nothing of it.
         size = *declaredPictureSize(picture.file, declared);
     } else {
-        status = fillSignature(picture.file, picture.path, declared, context, &record->_feature, &histogram, &rows,
-                               &size);
+        status = fillSignature(picture.file, picture.path, declared, context, &made.feature, &histogram, &rows, &size);
     }
     if (status == SIG_OK && thumbnail.pictureSizeDiffered())
         status = SIG_DAMAGED;
@@ -153,18 +169,17 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
         platform::log(QStringLiteral("Unable to read [%1], please check image").arg(picture.path));
         if (report)
             report->add(picture.path, EngScanReport::pictureReason(status, size, largestSigned(context)));
-        return nullptr;
+        return refuse();
     }
     const QImage thumbnailImage = thumbnail.image();
     if (thumbnailImage.isNull())
-        return nullptr;
-    record->_histogram = EngCompactHistogram(histogram);
-    record->_thumbnail = EngThumbnailCache::compress(platform::oriented(thumbnailImage, header->orientation));
-    record->_resolution = *resolution;
-    record->_size = picture.file.size();
-    record->_facts = factsOf(pixelFacts, EngFileFacts::read(picture.file));
-    record->finish(context, platform::FileIcon::forOpenFile(picture.path, picture.file));
-    return record;
+        return refuse();
+    made.resolution = *resolution;
+    made.facts = factsOf(pixelFacts, EngFileFacts::read(picture.file));
+    made.icon = platform::FileIcon::forOpenFile(picture.path, picture.file);
+    return std::make_shared<EngImageSignature>(
+        Key(), std::move(made), EngCompactHistogram(histogram),
+        EngThumbnailCache::compress(platform::oriented(thumbnailImage, header->orientation)));
 }
 
 std::shared_ptr<EngImageSignature>
@@ -175,48 +190,65 @@ EngImageSignature::initWithPictureFile_storedPicture(const EngPictureFile &pictu
     const auto length = static_cast<std::uint64_t>(stored.signature.size());
     if (length == 0 || length != sig_difference_count(context))
         return nullptr;
-    std::shared_ptr<EngImageSignature> record = makeEmpty(picture, context);
-    record->_feature.vec = static_cast<std::int8_t *>(std::malloc(length));
-    if (record->_feature.vec == nullptr)
-        return nullptr;
-    std::memcpy(record->_feature.vec, stored.signature.constData(), length);
-    record->_feature.sizeof_vec = length;
-    record->_histogram = stored.histogram;
-    if (storedRow)
-        record->_storedRow = std::move(storedRow);
-    else
-        record->_thumbnail = stored.thumbnail;
-    record->_resolution = stored.resolution;
-    record->_size = stored.size;
-    record->_facts = stored.facts;
     // The file is the one signed, unchanged: its contents tell the same type.
-    record->finish(context, stored.icon);
-    return record;
+    Made made{picture.path, {}, stored.resolution, stored.size, stored.icon, stored.facts, picture.nameStamp, context};
+    made.feature.vec = static_cast<std::int8_t *>(std::malloc(length));
+    if (made.feature.vec == nullptr)
+        return nullptr;
+    std::memcpy(made.feature.vec, stored.signature.constData(), length);
+    made.feature.sizeof_vec = length;
+    std::variant<QByteArray, StoredRow> thumbnail = stored.thumbnail;
+    if (storedRow)
+        thumbnail = std::move(*storedRow);
+    return std::make_shared<EngImageSignature>(Key(), std::move(made), stored.histogram, std::move(thumbnail));
+}
+
+EngImageSignature::EngImageSignature(Key, Made made, EngCompactHistogram counts,
+                                     std::variant<QByteArray, StoredRow> thumbnail)
+    : _pathfile(std::move(made.path)), _feature(made.feature),
+      _featureNorm(sig_signature_norm(made.context, &made.feature)),
+      _width(static_cast<std::uint32_t>(made.resolution.width)),
+      _height(static_cast<std::uint32_t>(made.resolution.height)), _size(made.size), _icon(made.icon),
+      _facts(made.facts), _tunables(Tunables::of(*made.context)), _parts(std::move(counts), std::move(thumbnail))
+{
+    if (const std::optional<platform::NameStamp> &met = made.nameStamp) {
+        _stamp = MetStamp{met->identity, met->size, met->modifiedNanoseconds, met->contentHash};
+        _changedNanoseconds.store(met->changedNanoseconds, std::memory_order_relaxed);
+        _stamped = true;
+    }
 }
 
 EngStoredPicture EngImageSignature::storedPicture() const
 {
     return EngStoredPicture{
         QByteArray(reinterpret_cast<const char *>(_feature.vec), static_cast<qsizetype>(_feature.sizeof_vec)),
-        compactHistogram(), compressedThumbnail(), _resolution, _size, _icon, _facts};
+        compactHistogram(),
+        compressedThumbnail(),
+        resolution(),
+        _size,
+        _icon,
+        _facts};
 }
 
-std::shared_ptr<EngImageSignature> EngImageSignature::makeEmpty(const EngPictureFile &picture,
-                                                                const SigContext_ *context)
+// Every field, so that a record reads its picture again as it was signed.
+static_assert(sizeof(SigContext_) == 64, "a new tunable of SigContext_ is to be copied in Tunables too");
+
+EngImageSignature::Tunables EngImageSignature::Tunables::of(const SigContext_ &context)
 {
-    std::shared_ptr<EngImageSignature> record(new EngImageSignature);
-    record->_pathfile = picture.path;
-    sig_signature_init(context, &record->_feature);
-    record->_context = context;
-    record->_nameStamp = picture.nameStamp;
-    return record;
+    return Tunables{context.max_width,
+                    context.max_height,
+                    context.lambdas,
+                    context.enable_autocrop,
+                    context.p_ratio,
+                    context.noise_cutoff,
+                    context.contrast_barrier_for_cropping,
+                    context.max_cropping_ratio};
 }
 
-// What every record gets once its signature and picture parts are in.
-void EngImageSignature::finish(const SigContext_ *context, const platform::FileIcon &icon)
+SigContext_ EngImageSignature::Tunables::context() const
 {
-    _icon = icon;
-    _featureNorm = sig_signature_norm(context, &_feature);
+    return SigContext_{maxWidth,         maxHeight,      lambdas,         pRatio, noiseCutoff, contrastBarrierForCropping,
+                       maxCroppingRatio, enableAutocrop, kSigContextMagic};
 }
 
 SigStatus_ EngImageSignature::fillSignature(const platform::OpenFile &file, const QString &path,
@@ -248,47 +280,57 @@ bool EngImageSignature::declaresOversizedPicture(const platform::OpenFile &file,
 EngImageSignature::~EngImageSignature()
 {
     EngThumbnailCache::forget(this);
-    sig_signature_release(_context, &_feature);
+    const SigContext_ context = _tunables.context();
+    sig_signature_release(&context, &_feature);
+}
+
+std::optional<platform::NameStamp> EngImageSignature::nameStamp() const
+{
+    if (!_stamped)
+        return std::nullopt;
+    return platform::NameStamp{_stamp.identity, _stamp.size, _stamp.modifiedNanoseconds,
+                               _changedNanoseconds.load(std::memory_order_relaxed), _stamp.contentHash};
 }
 
 std::int64_t EngImageSignature::modifiedNanoseconds() const
 {
-    std::lock_guard guard(_heldLock);
-    return _nameStamp ? _nameStamp->modifiedNanoseconds : 0;
+    return _stamped ? _stamp.modifiedNanoseconds : 0;
 }
 
 bool EngImageSignature::fileUnchanged() const
 {
-    const std::optional<platform::NameStamp> now = platform::FileSystem::nameStamp(_pathfile);
-    std::lock_guard guard(_heldLock);
-    return _nameStamp && now == _nameStamp;
+    const std::optional<platform::NameStamp> met = nameStamp();
+    return met && platform::FileSystem::nameStamp(_pathfile) == met;
 }
 
 void EngImageSignature::noteMovedBack()
 {
     const std::optional<platform::NameStamp> now = platform::FileSystem::nameStamp(_pathfile);
-    std::lock_guard guard(_heldLock);
-    if (!_nameStamp || !now)
+    const std::optional<platform::NameStamp> met = nameStamp();
+    if (!met || !now)
         return;
     platform::NameStamp contents = *now;
-    contents.changedNanoseconds = _nameStamp->changedNanoseconds;
-    if (contents == *_nameStamp)
-        _nameStamp = now;
+    contents.changedNanoseconds = met->changedNanoseconds;
+    if (contents == *met)
+        _changedNanoseconds.store(now->changedNanoseconds, std::memory_order_relaxed);
 }
 
-QImage EngImageSignature::contents() const
+QImage EngImageSignature::thumbnailFromMemoryOrStore() const
 {
-    return EngThumbnailCache::decoded(this, [this] { return compressedThumbnail(); });
+    return EngThumbnailCache::decoded(this, [this]() -> QByteArray {
+        if (std::optional<QByteArray> held = _parts.heldThumbnail())
+            return *held;
+        const std::optional<EngStoredPicture> kept = fromStore();
+        return kept ? kept->thumbnail : QByteArray();
+    });
 }
 
+// Memory, the store, or the file: for storedPicture() alone.
 QByteArray EngImageSignature::compressedThumbnail() const
 {
-    {
-        std::lock_guard guard(_heldLock);
-        if (!_storedRow)
-            return _thumbnail;
-    }
-    const std::optional<EngStoredPicture> again = readAgain();
+    if (std::optional<QByteArray> held = _parts.heldThumbnail())
+        return *held;
+    const std::optional<EngStoredPicture> again = fromStoreOrFile();
     return again ? again->thumbnail : QByteArray();
 }
 
@@ -299,74 +341,51 @@ SigHistogram_ EngImageSignature::histogram() const
 
 EngCompactHistogram EngImageSignature::compactHistogram() const
 {
-    {
-        std::lock_guard guard(_heldLock);
-        if (_counts != Counts::InStore)
-            return _histogram;
-    }
-    const std::optional<EngStoredPicture> again = readAgain();
+    if (std::optional<EngCompactHistogram> held = _parts.heldCounts())
+        return *held;
+    const std::optional<EngStoredPicture> again = fromStoreOrFile();
     return again ? again->histogram : EngCompactHistogram();
 }
 
 void EngImageSignature::keepColourCountsInStore()
 {
-    std::lock_guard guard(_heldLock);
-    if (_counts == Counts::Held)
-        _counts = Counts::HeldUntilStored;
-    letCountsGoIfStored();
+    _parts.letCountsGo();
 }
 
 void EngImageSignature::keepColourCountsInMemory()
 {
-    {
-        std::lock_guard guard(_heldLock);
-        if (_counts != Counts::InStore) {
-            _counts = Counts::Held;
-            return;
-        }
-    }
-    const std::optional<EngStoredPicture> again = readAgain();
-    if (!again)
+    if (!_parts.keepCounts())
         return;
-    std::lock_guard guard(_heldLock);
-    _histogram = again->histogram;
-    _counts = Counts::Held;
+    if (const std::optional<EngStoredPicture> again = fromStoreOrFile())
+        _parts.countsReadBack(again->histogram);
 }
 
 void EngImageSignature::keptInStore(StoredRow row)
 {
-    std::lock_guard guard(_heldLock);
-    _storedRow = std::move(row);
-    _thumbnail = QByteArray();
-    letCountsGoIfStored();
+    _parts.written(std::move(row));
 }
 
-// Called with _heldLock held.
-void EngImageSignature::letCountsGoIfStored()
+// What the store's row keeps of the record; none before a row is written,
+// or once the store let it go. Reads the store.
+std::optional<EngStoredPicture> EngImageSignature::fromStore() const
 {
-    if (_counts != Counts::HeldUntilStored || !_storedRow)
-        return;
-    _histogram = EngCompactHistogram();
-    _counts = Counts::InStore;
+    const std::optional<StoredRow> row = _parts.row();
+    if (!row)
+        return std::nullopt;
+    return row->store->picture(_pathfile, row->row);
 }
 
-// What the store's row keeps of the record. A store lets go of its rows when
-// told to forget them or when it meets a damaged file; the picture is then
-// read again, as when it was signed, while it is unchanged.
-std::optional<EngStoredPicture> EngImageSignature::readAgain() const
+// A store lets go of its rows when told to forget them or when it meets a
+// damaged file; the picture is then read again, as when it was signed, while
+// it is unchanged. Reads the store, then the file.
+std::optional<EngStoredPicture> EngImageSignature::fromStoreOrFile() const
 {
-    std::optional<StoredRow> row;
-    {
-        std::lock_guard guard(_heldLock);
-        row = _storedRow;
-    }
-    if (row) {
-        if (std::optional<EngStoredPicture> kept = row->store->picture(_pathfile, row->row))
-            return kept;
-    }
+    if (std::optional<EngStoredPicture> kept = fromStore())
+        return kept;
     if (!fileUnchanged())
         return std::nullopt;
-    const std::shared_ptr<EngImageSignature> again = initWithPathFile_withContext(_pathfile, _context);
+    const SigContext_ context = _tunables.context();
+    const std::shared_ptr<EngImageSignature> again = initWithPathFile_withContext(_pathfile, &context);
     if (!again)
         return std::nullopt;
     return again->storedPicture();
@@ -374,13 +393,8 @@ std::optional<EngStoredPicture> EngImageSignature::readAgain() const
 
 std::size_t EngImageSignature::memoryUse() const
 {
-    std::size_t held = 0;
-    {
-        std::lock_guard guard(_heldLock);
-        held = _histogram.memoryUse() - sizeof(_histogram) + static_cast<std::size_t>(_thumbnail.capacity());
-    }
-    return sizeof(*this) + static_cast<std::size_t>(_pathfile.capacity()) * sizeof(QChar) + _feature.sizeof_vec
-        + held;
+    return sizeof(*this) - sizeof(_parts) + _parts.memoryUse()
+        + static_cast<std::size_t>(_pathfile.capacity()) * sizeof(QChar) + _feature.sizeof_vec;
 }
 
 QString EngImageSignature::filename() const
@@ -395,5 +409,5 @@ QString EngImageSignature::sizeText() const
 
 QString EngImageSignature::resolutionText() const
 {
-    return QString::asprintf("%.0fx%.0f", _resolution.width, _resolution.height);
+    return QStringLiteral("%1x%2").arg(_width).arg(_height);
 }

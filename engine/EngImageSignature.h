@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/EngCompactHistogram.h"
 #include "engine/EngPictureFacts.h"
 #include "engine/EngPictureFile.h"
+#include "engine/EngPictureParts.h"
 #include "engine/EngScanReport.h"
 #include "engine/EngStoredPictures.h"
 #include "platform/FileIcon.h"
@@ -19,20 +19,27 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <variant>
 
-// One picture file as the engine and the views know it: its signature and
-// colour counts, what the views show of it, and its check mark. Made complete
-// or not at all; afterwards only the check mark changes, and whether the
-// thumbnail and colour counts are held or read from a signature store.
+// One picture file as the engine and the views know it: an immutable value
+// (its path, signature, what the views show of it, and the tunables it was
+// signed with) and one owner of its bulky parts, the thumbnail and colour
+// counts, held in memory or read from a signature store (EngPictureParts).
+// Made complete or not at all; afterwards only the check marks change, the
+// stamp's change time when the program itself puts the file back, and where
+// the bulky parts are.
+//
+// Each accessor says what it may read: memory only, the store (a SQLite read),
+// or the file (a whole decode, never on the GUI thread). Unless its comment
+// says otherwise, an accessor reads memory only.
 class EngImageSignature {
 public:
     // Thumbnails are this many units wide, their height in proportion.
     static constexpr int kThumbnailWidth = 120;
 
     // None when the picture cannot be signed (logged) or shown (not logged).
-    // The context must outlive the record.
+    // The record copies the context's tunables: the context may change or go.
     static std::shared_ptr<EngImageSignature> initWithPathFile_withContext(const QString &path,
                                                                            const SigContext_ *context);
     // The same for a file a walk opened: every reading of the file goes
@@ -53,10 +60,7 @@ public:
                                     SigSignature_ *signature, SigHistogram_ *histogram,
                                     const SigRowVisitor_ *visitor = nullptr, SigPictureSize_ *size = nullptr);
     // The store's row a record reads its thumbnail and colour counts from.
-    struct StoredRow {
-        std::shared_ptr<EngStoredPictures> store;
-        EngStoredPictures::Row row;
-    };
+    using StoredRow = EngPictureParts::StoredRow;
     // The record of a picture signed before, from what a store kept of it; none
     // when the kept signature does not have the context's length. Given where
     // the store keeps the thumbnail, the record reads it from there when asked
@@ -65,6 +69,9 @@ public:
     initWithPictureFile_storedPicture(const EngPictureFile &picture, const SigContext_ *context,
                                       const EngStoredPicture &stored,
                                       std::optional<StoredRow> storedRow = std::nullopt);
+    // What a store keeps of the record. Reads the parts not held from the
+    // store, or from the file as histogram() does: for the workers that sign
+    // and store pictures, which call it while the record holds them all.
     EngStoredPicture storedPicture() const;
 
     // Whether the file declares a picture over the context's limits: by the
@@ -76,6 +83,14 @@ public:
     static bool declaresOversizedPicture(const platform::OpenFile &file, const std::optional<QSize> &declared,
                                          const SigContext_ *context);
 
+    // Made only by the factories above (the key is theirs), in one
+    // allocation with its shared count.
+    class Key {
+        Key() = default;
+        friend class EngImageSignature;
+    };
+    struct Made;
+    EngImageSignature(Key, Made made, EngCompactHistogram counts, std::variant<QByteArray, StoredRow> thumbnail);
     ~EngImageSignature();
     EngImageSignature(const EngImageSignature &) = delete;
     EngImageSignature &operator=(const EngImageSignature &) = delete;
@@ -83,13 +98,14 @@ public:
     const QString &pathfile() const { return _pathfile; }
     QString filename() const;
     const platform::FileIcon &icon() const { return _icon; }
-    // The thumbnail, decoded when asked for (the record keeps it compressed,
-    // or reads it from the store it came from). When the store no longer has
-    // it, it is made again from the file while that is unchanged.
-    QImage contents() const;
+    // The thumbnail, decoded when asked for, from memory or the store: the
+    // record holds it compressed, or reads it from its store's row (a SQLite
+    // read). Never reads the file: null when the store no longer has it, and
+    // a view then reads the file in the background (see PictureCache).
+    QImage thumbnailFromMemoryOrStore() const;
     std::uint64_t size() const { return _size; }
     QString sizeText() const;
-    platform::Size resolution() const { return _resolution; }
+    platform::Size resolution() const { return {double(_width), double(_height)}; }
     QString resolutionText() const;
     // When the file's contents last changed, as it was when signed (0 when
     // that could not be read).
@@ -119,30 +135,36 @@ public:
 
     // Whether the path still holds the very file that was signed, unchanged
     // (a symbolic link counting as itself): only such a file is the one the
-    // user saw and may check for removal.
+    // user saw and may check for removal. Reads the file's status.
     bool fileUnchanged() const;
     // The program itself put the file back (Undo of a move to the Trash):
     // the move changed its status-change time, not its contents. Takes the
-    // file's stamp as it is now if nothing else changed.
+    // file's change time as it is now if nothing else changed. Reads the
+    // file's status.
     void noteMovedBack();
 
     const SigSignature_ *feature() const { return &_feature; }
-    // The colour counts, made full from the compact form the record keeps, or
-    // read again once the record let them go. None (no panels, equal to no
-    // other counts) when they are no longer anywhere: the store let the row go
-    // and the file changed since it was signed.
+    // The colour counts, made full from the compact form the record holds, or
+    // once it let them go, read from the store, and when the store let the
+    // row go, from the file while it is unchanged (a whole decode, with the
+    // tunables the record was signed with): for the grouping's workers, never
+    // the GUI thread. None (no panels, equal to no other counts) when they are
+    // no longer anywhere: the store let the row go and the file changed.
     SigHistogram_ histogram() const;
     // From now on the record reads its colour counts from the store its row
     // is in when asked, instead of holding them (a record whose row is not
     // written yet lets them go once it is): for a scan's grouping to call when
     // tests that read them will be few. A record without a store keeps them.
     void keepColourCountsInStore();
-    // Holds the colour counts again (read once from the store), for when tests
-    // that read them will be many.
+    // Holds the colour counts again (read once as histogram() reads them),
+    // for when tests that read them will be many.
     void keepColourCountsInMemory();
     // A store has written the record's row: from now on the record reads its
-    // thumbnail from there, and its colour counts once they may go.
+    // thumbnail from there, and its colour counts once they may go. A row is
+    // written once (see EngPictureParts).
     void keptInStore(StoredRow row);
+    // Where the thumbnail and colour counts are now.
+    EngPictureParts::State partsState() const { return _parts.state(); }
     // The signature's norm, computed once: distances need it for every pair.
     double featureNorm() const { return _featureNorm; }
 
@@ -153,33 +175,51 @@ public:
     std::size_t memoryUse() const;
 
 private:
-    EngImageSignature() = default;
-    static std::shared_ptr<EngImageSignature> makeEmpty(const EngPictureFile &picture, const SigContext_ *context);
-    void finish(const SigContext_ *context, const platform::FileIcon &icon);
+    // The tunables of the signature computation, copied from the context the
+    // record was signed with: reading the picture again signs it as it was
+    // signed, whatever the next scan sets, and after its context is gone.
+    struct Tunables {
+        std::uint32_t maxWidth = 0, maxHeight = 0, lambdas = 0;
+        std::int32_t enableAutocrop = 0;
+        double pRatio = 0, noiseCutoff = 0, contrastBarrierForCropping = 0, maxCroppingRatio = 0;
+
+        static Tunables of(const SigContext_ &context);
+        SigContext_ context() const;
+    };
+    // The name's stamp as it was met (see EngPictureFile), but for its change
+    // time, which Undo of a move to the Trash takes anew (_changedNanoseconds).
+    struct MetStamp {
+        platform::FileIdentity identity;
+        std::uint64_t size = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        std::uint64_t contentHash = 0;
+    };
+
+    std::optional<platform::NameStamp> nameStamp() const;
     QByteArray compressedThumbnail() const;
+    // Memory, the store, or the file, as histogram() reads them.
     EngCompactHistogram compactHistogram() const;
-    std::optional<EngStoredPicture> readAgain() const;
-    void letCountsGoIfStored();
+    std::optional<EngStoredPicture> fromStore() const;
+    std::optional<EngStoredPicture> fromStoreOrFile() const;
 
-    // Where the colour counts are: held, held until the row is written, or in the store.
-    enum class Counts : std::uint8_t { Held, HeldUntilStored, InStore };
-
+    // Thread rule: the fields up to _parts are set once, while the record is
+    // made, and read from any thread without a lock; of them, only the check
+    // marks and the change time change afterwards, each an atomic. The bulky
+    // parts have their own lock (EngPictureParts). The resolution in whole
+    // pixels and the stamp without its change time keep the record as small
+    // as before it copied its tunables: a scan holds a hundred thousand.
     QString _pathfile;
     SigSignature_ _feature{};
-    const SigContext_ *_context = nullptr;
-    // What the record holds or reads from a store, which may change while
-    // views and tests read it.
-    mutable std::mutex _heldLock;
-    EngCompactHistogram _histogram;
-    Counts _counts = Counts::Held;
-    QByteArray _thumbnail; // compressed, see EngThumbnailCache; empty once a store keeps it
-    std::optional<StoredRow> _storedRow;
-    platform::Size _resolution;
-    platform::FileIcon _icon;
+    double _featureNorm = 0;
+    std::uint32_t _width = 0, _height = 0; // the resolution, in whole pixels
     std::uint64_t _size = 0;
-    std::optional<platform::NameStamp> _nameStamp; // under _heldLock: Undo takes it anew
+    platform::FileIcon _icon;
     EngPictureFacts _facts;
+    Tunables _tunables;
+    MetStamp _stamp;
+    std::atomic<std::int64_t> _changedNanoseconds{0};
+    bool _stamped = false; // the name could be examined when it was met
     std::atomic<bool> _flagSelected{false};
     std::atomic<bool> _flagProtected{false};
-    double _featureNorm = 0;
+    EngPictureParts _parts;
 };

@@ -692,6 +692,10 @@ void DupImageListView::drawIconItemAtIndex_selected(platform::Canvas &canvas, st
                         attributeForText_highlight(Qt::AlignHCenter, true));
 }
 
+// A tile in sight shows the picture read in the background at the tile's
+// size; until it lands, and out of sight, the record's thumbnail from memory
+// or the store. Painting never decodes a whole picture: once the store has
+// let the thumbnail go, the background reading alone brings the picture.
 QImage DupImageListView::pictureForTile(const EngImageSignature &picture, const Rect &box)
 {
     if (box.intersects(visibleRect())) {
@@ -701,7 +705,7 @@ QImage DupImageListView::pictureForTile(const EngImageSignature &picture, const 
         if (!sharp.isNull())
             return sharp;
     }
-    return picture.contents();
+    return picture.thumbnailFromMemoryOrStore();
 }
 
 // ------------------------------------------------------------ input

@@ -34,6 +34,9 @@ constexpr double kFontSize = 13;
 constexpr double kTipsHeight = 48;
 constexpr double kTipsFontSize = 20;
 constexpr double kSelectionAlpha = 0.5;
+// Pictures read in the background for the rows whose record no longer has
+// a thumbnail at hand: a row's picture is small, and few are in sight.
+constexpr std::size_t kRowPictureBudget = std::size_t(8) << 20;
 
 QString countText(std::uint64_t count)
 {
@@ -60,7 +63,8 @@ double titleWidthIn(const Rect &row)
 
 DupSimilarImagesListView::DupSimilarImagesListView(QWidget *parent)
     : View(parent),
-      _vScrollView(*this, *this, FloatingScroller::Axis::Vertical, [this] { return rectForVScrollView(); })
+      _vScrollView(*this, *this, FloatingScroller::Axis::Vertical, [this] { return rectForVScrollView(); }),
+      _rowPictures(kRowPictureBudget, [this] { setNeedsDisplay(); })
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -264,12 +268,19 @@ void DupSimilarImagesListView::drawGroup(platform::Canvas &canvas, EngSimilarIma
     canvas.drawText(formatSize(group.totalSize()), rectForSizeInRect(row), attributeForText_selected(false, selected));
 }
 
-// The picture itself, so rows tell groups apart; its file's icon when it
-// has no thumbnail.
+// The picture itself, so rows tell groups apart: the record's thumbnail from
+// memory or the store, else (once the store has let it go) the picture read
+// in the background, never decoded while painting; its file's icon until
+// then, or when it cannot be read.
 void DupSimilarImagesListView::drawPicture(platform::Canvas &canvas, const EngImageSignature &picture,
                                            const Rect &box)
 {
-    const QImage thumbnail = picture.contents();
+    QImage thumbnail = picture.thumbnailFromMemoryOrStore();
+    if (thumbnail.isNull()) {
+        const double scale = devicePixelRatioF();
+        thumbnail = _rowPictures.picture(
+            picture.pathfile(), QSize(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale))));
+    }
     if (!thumbnail.isNull()) {
         canvas.drawImage(thumbnail,
                          fitSize_toRect({double(thumbnail.width()), double(thumbnail.height())}, box).integral());

@@ -4,6 +4,7 @@
 #include "views/FloatingScroller.h"
 
 #include "platform/IndexSet.h"
+#include "platform/PictureCache.h"
 #include "platform/TextAttributes.h"
 #include "platform/View.h"
 
@@ -111,5 +112,6 @@ private:
     std::uint64_t rowsPerPage() const;
 
     FloatingScroller _vScrollView;
+    platform::PictureCache _rowPictures;
     DupSimilarImagesListViewDelegate *_delegate = nullptr;
 };

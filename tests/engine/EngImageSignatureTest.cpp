@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace enginetest;
@@ -43,7 +44,7 @@ TEST_P(RecordShapes, ResolutionAndThumbnail)
     const auto image = record(writePicture(dir.file("p.png"), c.width, c.height, ts::gradient(c.width, c.height)));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->resolutionText(), c.resolutionText);
-    EXPECT_EQ(image->contents().size(), c.thumbnail);
+    EXPECT_EQ(image->thumbnailFromMemoryOrStore().size(), c.thumbnail);
     EXPECT_FALSE(image->flagSelected());
 }
 
@@ -69,8 +70,8 @@ TEST_F(ImageRecord, ThumbnailShowsThePicture)
         return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4
             && std::abs(a.blue() - b.blue()) <= 4;
     };
-    EXPECT_TRUE(near(image->contents().pixelColor(10, 30), QColor(255, 0, 0)));
-    EXPECT_TRUE(near(image->contents().pixelColor(110, 30), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(image->thumbnailFromMemoryOrStore().pixelColor(10, 30), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(image->thumbnailFromMemoryOrStore().pixelColor(110, 30), QColor(0, 0, 255)));
 }
 
 TEST_F(ImageRecord, NamesSizeAndIcon)
@@ -84,6 +85,37 @@ TEST_F(ImageRecord, NamesSizeAndIcon)
     EXPECT_EQ(image->icon().iconName(), "image-jpeg");
     EXPECT_EQ(image->feature()->sizeof_vec, 840u);
     EXPECT_EQ(image->histogram().sizeof_pixels, 64u * 48u);
+}
+
+// The record copies the tunables it was signed with: it reads its picture
+// again with them, after its scan's context changed them (here to limits that
+// would refuse the picture) and went.
+TEST_F(ImageRecord, ReadsItsPictureAgainWithTheTunablesItWasSignedWith)
+{
+    const QString path = writePicture(dir.file("p.png"), 64, 48, ts::gradient(64, 48));
+    std::shared_ptr<EngImageSignature> stored;
+    SigHistogram_ signedCounts{};
+    {
+        EngSimilarContext scan;
+        scan.setContextOptions();
+        const auto image = EngImageSignature::initWithPathFile_withContext(path, scan.context());
+        ASSERT_TRUE(image);
+        signedCounts = image->histogram();
+        // As a store hands the record out, and then lets the row go.
+        const EngPictureFile picture{path, {}, platform::FileSystem::nameStamp(path)};
+        const auto gone = std::make_shared<EngStoredPictures>(qpath(dir.file("gone/signatures.sqlite")));
+        stored = EngImageSignature::initWithPictureFile_storedPicture(picture, scan.context(), image->storedPicture(),
+                                                                       EngImageSignature::StoredRow{gone, {}});
+        ASSERT_TRUE(stored);
+        stored->keepColourCountsInStore();
+        ASSERT_EQ(stored->partsState(), EngPictureParts::State::InStore);
+        scan.setMaxWidth(32);
+        scan.setContextOptions();
+    }
+    const SigHistogram_ readAgain = stored->histogram();
+    EXPECT_EQ(readAgain.sizeof_pixels, signedCounts.sizeof_pixels);
+    EXPECT_EQ(std::memcmp(readAgain.valueCount, signedCounts.valueCount, sizeof readAgain.valueCount), 0);
+    EXPECT_TRUE(stored->thumbnailFromMemoryOrStore().isNull()) << "the views read it in the background";
 }
 
 TEST_F(ImageRecord, EveryScannedFormatGetsARecord)
@@ -102,7 +134,7 @@ TEST_F(ImageRecord, PictureAtTheSizeLimitGetsARecord)
     const auto image = record(writePicture(dir.file("limit.png"), 10000, 10000, ts::solid({40, 80, 120})));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->resolutionText(), "10000x10000");
-    EXPECT_EQ(image->contents().size(), QSize(120, 120));
+    EXPECT_EQ(image->thumbnailFromMemoryOrStore().size(), QSize(120, 120));
 }
 
 struct FormatCase {
@@ -288,7 +320,7 @@ TEST_F(ImageRecord, PhonePictureIsShownUprightAndSignedAsStored)
     ASSERT_TRUE(plain && phone);
 
     EXPECT_EQ(phone->resolutionText(), "80x160");
-    const QImage thumbnail = phone->contents();
+    const QImage thumbnail = phone->thumbnailFromMemoryOrStore();
     ASSERT_EQ(thumbnail.size(), QSize(120, 240));
     EXPECT_GT(qRed(thumbnail.pixel(60, 20)), 150);
     EXPECT_GT(qBlue(thumbnail.pixel(60, 220)), 150);
@@ -303,7 +335,7 @@ TEST_F(ImageRecord, HeifCodingMoreThanItDeclaresIsOfTheSizeCoded)
     const auto image = record(qpath(dir.file("small.heic")));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->resolutionText(), "128x96");
-    EXPECT_EQ(image->contents().size(), QSize(120, 90));
+    EXPECT_EQ(image->thumbnailFromMemoryOrStore().size(), QSize(120, 90));
 }
 
 class TurnedIsoMedia : public ImageRecord, public ::testing::WithParamInterface<ts::Format> {};
@@ -319,7 +351,7 @@ TEST_P(TurnedIsoMedia, ThumbnailIsUpright)
     ASSERT_TRUE(phone);
 
     EXPECT_EQ(phone->resolutionText(), "80x160");
-    const QImage thumbnail = phone->contents();
+    const QImage thumbnail = phone->thumbnailFromMemoryOrStore();
     ASSERT_EQ(thumbnail.size(), QSize(120, 240));
     for (const int x : {10, 60, 110}) {
         EXPECT_GT(qRed(thumbnail.pixel(x, 20)), 150) << x;

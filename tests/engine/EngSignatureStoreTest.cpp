@@ -149,7 +149,7 @@ TEST_F(SignatureStore, WarmScanTakesEveryRecordFromTheStoreAndGroupsAlike)
     context->setSignatureStore(nextRun);
     const ScanRun run = scan(context, {folder()}, true);
     const auto image = run.result->arrayOfSimilarImages().front()->imageAtIndex(0);
-    EXPECT_EQ(image->contents().width(), EngImageSignature::kThumbnailWidth);
+    EXPECT_EQ(image->thumbnailFromMemoryOrStore().width(), EngImageSignature::kThumbnailWidth);
     EXPECT_EQ(image->resolutionText(), QStringLiteral("96x72"));
     EXPECT_EQ(image->icon().typeName(), QStringLiteral("image/bmp"));
 }
@@ -166,8 +166,10 @@ std::map<QString, std::shared_ptr<EngImageSignature>> recordsOf(const ScanRun &r
 
 // The records of a scan with a store, served from it (warm) or signed and
 // then written to it (cold), hold no thumbnails, and those alone in their
-// group no colour counts: they read them from the store when asked, and once
-// the store has let them go, from the file while it is the one signed. The
+// group no colour counts: they read them from the store when asked. Once the
+// store has let them go, the colour counts come from the file while it is the
+// one signed, and the thumbnail from nowhere: it is for the views, which never
+// decode a whole picture while painting but read it in the background. The
 // pictures of a group of two or more, tested with every picture that comes
 // near, hold their counts.
 TEST_F(SignatureStore, RecordsReadThumbnailsAndColourCountsFromTheStore)
@@ -190,8 +192,8 @@ TEST_F(SignatureStore, RecordsReadThumbnailsAndColourCountsFromTheStore)
         ASSERT_EQ(stored.size(), unstored.size());
         const auto drawnAlike = [&](const QString &path) {
             EngThumbnailCache::forget(stored.at(path).get());
-            const QImage drawn = stored.at(path)->contents();
-            return !drawn.isNull() && drawn == unstored.at(path)->contents();
+            const QImage drawn = stored.at(path)->thumbnailFromMemoryOrStore();
+            return !drawn.isNull() && drawn == unstored.at(path)->thumbnailFromMemoryOrStore();
         };
         const auto countedAlike = [&](const QString &path) {
             const SigHistogram_ counts = stored.at(path)->histogram();
@@ -218,10 +220,12 @@ TEST_F(SignatureStore, RecordsReadThumbnailsAndColourCountsFromTheStore)
         for (const auto &[path, record] : stored) {
             if (changed.count(path) != 0) {
                 EngThumbnailCache::forget(record.get());
-                EXPECT_TRUE(record->contents().isNull()) << qUtf8Printable(path);
+                EXPECT_TRUE(record->thumbnailFromMemoryOrStore().isNull()) << qUtf8Printable(path);
                 EXPECT_EQ(countedAlike(path), path != alone) << qUtf8Printable(path);
             } else {
-                EXPECT_TRUE(drawnAlike(path) && countedAlike(path)) << qUtf8Printable(path);
+                EngThumbnailCache::forget(record.get());
+                EXPECT_TRUE(record->thumbnailFromMemoryOrStore().isNull()) << qUtf8Printable(path);
+                EXPECT_TRUE(countedAlike(path)) << qUtf8Printable(path);
             }
         }
     }

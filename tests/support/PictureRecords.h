@@ -63,7 +63,7 @@ public:
 
 private:
     TempDir _folder;
-    EngSimilarContext _context; // the records point into it
+    EngSimilarContext _context; // the records are signed with its tunables
     unsigned _seed = 0;
 };
 

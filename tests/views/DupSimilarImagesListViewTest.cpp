@@ -455,6 +455,33 @@ TEST_F(DupSimilarImagesListViewDrawing, RowsShowTheirFirstPicture)
     EXPECT_LE(centre.blue(), 10);
 }
 
+// A first picture whose thumbnail the store no longer has: painting decodes
+// nothing, the row shows the file's icon, then the picture once it is read
+// in the background.
+TEST_F(DupSimilarImagesListViewDrawing, RowWhoseThumbnailIsGoneShowsThePictureReadInTheBackground)
+{
+    const auto red = records.makePainted("red.png", 60, 40, ts::Format::Png, ts::solid({255, 0, 0}));
+    ASSERT_NE(red, nullptr);
+    EngSimilarContext context;
+    context.setContextOptions();
+    const auto gone = std::make_shared<EngStoredPictures>(QString::fromStdString(records.folder() + "/none.sqlite"));
+    const auto stored = EngImageSignature::initWithPictureFile_storedPicture(
+        EngPictureFile{red->pathfile(), {}, std::nullopt}, context.context(), red->storedPicture(),
+        EngImageSignature::StoredRow{gone, {}});
+    ASSERT_NE(stored, nullptr);
+    delegate.group = ts::PictureRecords::groupOf({stored, records.make("other.png")});
+    load(1);
+    const Rect icon = DupSimilarImagesListView::rectForIconInRect(list->frameOfItemAtIndex(0));
+    const Point centre{icon.minX() + icon.width() / 2, icon.minY() + icon.height() / 2};
+    const auto redAtCentre = [&] {
+        const QColor shade = pixelOf(shown(), centre);
+        return shade.red() >= 245 && shade.green() <= 10 && shade.blue() <= 10;
+    };
+    EXPECT_FALSE(redAtCentre());
+    constexpr int kReadingTimeoutMs = 10000;
+    EXPECT_TRUE(QTest::qWaitFor(redAtCentre, kReadingTimeoutMs));
+}
+
 TEST_F(DupSimilarImagesListViewTest, RightClickSelectsTheRowAndShowsTheDelegatesCommands)
 {
     load(3);
