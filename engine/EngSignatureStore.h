@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngImageSignature.h"
+#include "engine/EngNotDuplicates.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngStoreDatabase.h"
 #include "engine/EngStoredPictures.h"
@@ -92,6 +93,9 @@ public:
 
     // How many records the last scan took from the store.
     std::uint64_t reusedRecords() const { return _reused.load(); }
+    // The pictures remembered as no duplicates of one another, as the
+    // store's file held them when this scan began; none without a file.
+    std::shared_ptr<EngNotDuplicates> notDuplicates();
 
 private:
     struct Folder {
@@ -124,6 +128,7 @@ private:
     std::optional<EngStoreRow> takeRow(Folder *folder, const QByteArray &name);
     std::optional<EngStoreRow> nextUnread(Folder *folder);
     void readingFailed();
+    void forgetChangedNotDuplicates();
     void queue(const std::function<void(Batch &)> &change);
     void writeLoop();
     void writeBatch(Batch &batch);
@@ -142,6 +147,7 @@ private:
     std::atomic<bool> _damaged{false};  // set aside at the next opening
     std::atomic<bool> _reported{false}; // one log line per scan
     std::atomic<std::uint64_t> _reused{0};
+    std::shared_ptr<EngNotDuplicates> _notDuplicates; // read when a scan begins
 
     // What the writer shares. The writing connection is the writer's alone
     // except while the store opens.

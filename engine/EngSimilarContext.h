@@ -197,6 +197,11 @@ private:
     // when the entry leads to no folder.
     static std::optional<QString> realFolder(const QString &folder, EngScanReport *report);
     void beginStoredScan();
+    // The pair decision of the scan's grouping: pairDecision() with the
+    // memory of the pictures that are not duplicates.
+    EngPairDecision groupingDecision();
+    // Whether the group holds a picture remembered as no duplicate of the one of that key.
+    static bool groupKeepsApart(EngSimilarImages &group, const EngPairDecision &decision, std::uint32_t key);
     void endStoredScan(const QStringList &folders, bool recursive);
     bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
@@ -240,6 +245,8 @@ private:
     EngSimilarContextDelegate *_delegate = nullptr;
     std::shared_ptr<EngSignatureStore> _store;
     std::shared_ptr<EngSignatureStore> _scanStore; // the store of the running scan
+    // What the running scan's store remembers as no duplicates; none when it remembers nothing.
+    std::shared_ptr<EngNotDuplicates> _scanNotDuplicates;
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
     Grouping _grouping = Grouping::AsFound;

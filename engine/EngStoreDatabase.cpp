@@ -1,6 +1,7 @@
 #include "engine/EngStoreDatabase.h"
 
 #include "engine/EngHash.h"
+#include "engine/EngNotDuplicates.h"
 #include "engine/EngNumberBytes.h"
 #include "platform/Path.h"
 
@@ -287,6 +288,10 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
         return failure();
     if (version < kFormatVersion && !database->createTable())
         return failure();
+    // Added beside the pictures' table without a new format, so that an older
+    // store is not signed again; a file that cannot take them (read-only)
+    // still serves its pictures and remembers no pairs.
+    EngNotDuplicates::createTables(handle);
     // A table that the statements do not fit (a file some other program
     // made, say) is no store of ours: set aside like a damaged one.
     for (const char *sql : {kSelectFolder, kInsert}) {

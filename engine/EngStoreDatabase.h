@@ -108,6 +108,9 @@ public:
     bool removeAll();
 
     QString error() const;
+    // The connection, for the tables kept beside the pictures' (see
+    // EngNotDuplicates). It goes with the database.
+    sqlite3 *connection() const { return _handle; }
     // Whether the last failure says the file is damaged.
     bool lastFailureIsDamage() const;
 
