@@ -7,12 +7,15 @@
 #include "DupProgressWndCtrl.h"
 #include "GroupingChoice.h"
 #include "KeepChoices.h"
+#include "NotDuplicatesCommands.h"
 #include "PathListBox.h"
 #include "PictureViewerWindow.h"
 #include "PreferredFoldersWindow.h"
 #include "RecentlyRemovedWindow.h"
 #include "RemovalConfirmation.h"
 #include "RemovalHistory.h"
+
+#include "engine/EngSignatureStore.h"
 
 #include "platform/Dispatch.h"
 
@@ -162,6 +165,10 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
             edit->addSeparator();
     }
     edit->addSeparator();
+    edit->addAction(notDuplicatesCommands().notDuplicates());
+    edit->addAction(notDuplicatesCommands().forget());
+    connect(edit, &QMenu::aboutToShow, &notDuplicatesCommands(), &NotDuplicatesCommands::validate);
+    edit->addSeparator();
     edit->addMenu(QStringLiteral("After a Scan, Leave &Unchecked"))->addActions(checkCommands().keptAfterScanChoices());
     edit->addAction(QStringLiteral("&Preferred Folders…"), this, &DupSimilarImagesBrowserWndCtrl::showPreferredFolders)
         ->setObjectName(QStringLiteral("actionPreferredFolders"));
@@ -206,6 +213,26 @@ GroupingChoice &DupSimilarImagesBrowserWndCtrl::groupingChoice()
         connect(_groupingChoice, &GroupingChoice::groupingChosen, this, &DupSimilarImagesBrowserWndCtrl::scanAgain);
     }
     return *_groupingChoice;
+}
+
+NotDuplicatesCommands &DupSimilarImagesBrowserWndCtrl::notDuplicatesCommands()
+{
+    if (!_notDuplicatesCommands) {
+        // The memory lives in the store scans use; a rescan shows the groups without the pairs remembered.
+        _notDuplicatesCommands = new NotDuplicatesCommands(
+            {[this] { return currentSimilarImage(); }, [this] { return _menuGroup.lock(); },
+             [this]() -> std::optional<QString> {
+                 if (!_appDelegate || !_appDelegate->remembersSignatures())
+                     return std::nullopt;
+                 return EngSignatureStore::defaultLocation();
+             },
+             [this] { return _window.data(); }, [this] { scanAgain(); }},
+            this);
+        addGroupRowAction(_notDuplicatesCommands->notDuplicatesMenuGroup());
+        pictureContextActions().addAction(_notDuplicatesCommands->notDuplicatesSelected());
+        pictureContextActions().setWillShow([this] { _notDuplicatesCommands->validate(); });
+    }
+    return *_notDuplicatesCommands;
 }
 
 // File › Rescan, or the groups shown were made the other way: closing the
