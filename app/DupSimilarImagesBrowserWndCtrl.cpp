@@ -15,8 +15,6 @@
 #include "RemovalConfirmation.h"
 #include "RemovalHistory.h"
 
-#include "engine/EngSignatureStore.h"
-
 #include "platform/Dispatch.h"
 
 #include "ui_DupSimilarImagesBrowserWndCtrl.h"
@@ -221,11 +219,7 @@ NotDuplicatesCommands &DupSimilarImagesBrowserWndCtrl::notDuplicatesCommands()
         // The memory lives in the store scans use; a rescan shows the groups without the pairs remembered.
         _notDuplicatesCommands = new NotDuplicatesCommands(
             {[this] { return currentSimilarImage(); }, [this] { return _menuGroup.lock(); },
-             [this]() -> std::optional<QString> {
-                 if (!_appDelegate || !_appDelegate->remembersSignatures())
-                     return std::nullopt;
-                 return EngSignatureStore::defaultLocation();
-             },
+             [this] { return _appDelegate ? _appDelegate->signatureStoreLocation() : std::nullopt; },
              [this] { return _window.data(); }, [this] { scanAgain(); }},
             this);
         addGroupRowAction(_notDuplicatesCommands->notDuplicatesMenuGroup());

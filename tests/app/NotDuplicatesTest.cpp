@@ -9,6 +9,8 @@
 #include "app/KeepChoices.h"
 #include "app/NotDuplicatesCommands.h"
 
+#include "ui_MainWindow.h"
+
 #include "engine/EngNotDuplicates.h"
 #include "engine/EngSignatureStore.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -224,6 +226,16 @@ TEST(NotDuplicates, RememberedThroughTheMenusKeptAcrossARestartRefusedWhenItCann
     session.waitForResults(scanning);
     EXPECT_EQ(pairsRemembered(), 0u);
     EXPECT_EQ(groupsShown(browser), bothGroups);
+
+    // The main window offers Forget too, for when no group is left to show.
+    results->close();
+    QAction *forgetHere = named(session.layout.ui().fileMenu->actions(), QStringLiteral("actionForgetNotDuplicates"));
+    ASSERT_NE(forgetHere, nullptr);
+    forgetHere->trigger();
+    QMessageBox *nothing = waitForBox(&session.window(), "forgetNotDuplicates");
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_EQ(nothing->text(), QStringLiteral("No pictures are remembered as not duplicates."));
+    QTest::mouseClick(nothing->button(QMessageBox::Ok), Qt::LeftButton);
 }
 
 } // namespace
