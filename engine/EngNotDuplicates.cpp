@@ -46,7 +46,9 @@ constexpr char kSelectFileId[] = "SELECT id FROM not_duplicate_files WHERE path 
 constexpr char kInsertPair[] = "INSERT OR IGNORE INTO not_duplicate_pairs (first, second) VALUES (?1, ?2)";
 constexpr char kCountPairs[] = "SELECT count(*) FROM not_duplicate_pairs";
 constexpr char kDeleteFilePairs[] = "DELETE FROM not_duplicate_pairs WHERE first = ?1 OR second = ?1";
-constexpr char kDeleteFile[] = "DELETE FROM not_duplicate_files WHERE id = ?1";
+// A file left in no pair is remembered for nothing.
+constexpr char kDeleteLoneFiles[] = "DELETE FROM not_duplicate_files WHERE id NOT IN "
+                                    "(SELECT first FROM not_duplicate_pairs UNION SELECT second FROM not_duplicate_pairs)";
 constexpr char kDeleteAll[] = "DELETE FROM not_duplicate_pairs; DELETE FROM not_duplicate_files";
 
 using Prepared = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
@@ -240,14 +242,14 @@ bool EngNotDuplicates::forget(sqlite3 *connection, const std::vector<std::int64_
         return true;
     return inTransaction(connection, error, [&] {
         const Prepared deletePairs = prepare(connection, kDeleteFilePairs);
-        const Prepared deleteFile = prepare(connection, kDeleteFile);
-        if (!deletePairs || !deleteFile)
+        if (!deletePairs)
             return false;
-        return std::all_of(files.begin(), files.end(), [&](std::int64_t file) {
-            sqlite3_bind_int64(deletePairs.get(), 1, file);
-            sqlite3_bind_int64(deleteFile.get(), 1, file);
-            return stepDone(deletePairs.get()) && stepDone(deleteFile.get());
-        });
+        return std::all_of(files.begin(), files.end(),
+                           [&](std::int64_t file) {
+                               sqlite3_bind_int64(deletePairs.get(), 1, file);
+                               return stepDone(deletePairs.get());
+                           })
+            && sqlite3_exec(connection, kDeleteLoneFiles, nullptr, nullptr, nullptr) == SQLITE_OK;
     });
 }
 

@@ -57,7 +57,7 @@ public:
     static std::optional<std::uint64_t> countPairs(sqlite3 *connection, QString *error);
     // Drops every pair.
     static bool forgetAll(sqlite3 *connection, QString *error);
-    // Drops the pairs of the files, and the files.
+    // Drops the pairs of the files, and every file left in no pair.
     static bool forget(sqlite3 *connection, const std::vector<std::int64_t> &files, QString *error);
 
     // The same for the commands, each on a connection of its own to the

@@ -288,10 +288,6 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
         return failure();
     if (version < kFormatVersion && !database->createTable())
         return failure();
-    // Added beside the pictures' table without a new format, so that an older
-    // store is not signed again; a file that cannot take them (read-only)
-    // still serves its pictures and remembers no pairs.
-    EngNotDuplicates::createTables(handle);
     // A table that the statements do not fit (a file some other program
     // made, say) is no store of ours: set aside like a damaged one.
     for (const char *sql : {kSelectFolder, kInsert}) {
@@ -299,6 +295,10 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
         if (statement.code() != SQLITE_OK)
             return {nullptr, Opening::Damaged, QString::fromUtf8(sqlite3_errmsg(handle))};
     }
+    // Added beside the pictures' table without a new format, so that an older
+    // store is not signed again; a file that cannot take them (read-only)
+    // still serves its pictures and remembers no pairs.
+    EngNotDuplicates::createTables(handle);
     return {std::move(database), Opening::Opened, {}};
 }
 

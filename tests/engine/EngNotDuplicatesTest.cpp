@@ -70,6 +70,19 @@ public:
         return count.value_or(0);
     }
 
+    // The store's file as another program sees it.
+    std::int64_t number(const char *sql) const
+    {
+        sqlite3 *connection = nullptr;
+        sqlite3_open(storePath.c_str(), &connection);
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
+        const std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        sqlite3_close(connection);
+        return value;
+    }
+
     ts::TempDir dir;
     const std::string storePath = dir.file("cache/signatures.sqlite");
     std::shared_ptr<EngSignatureStore> store = std::make_shared<EngSignatureStore>(qpath(storePath));
@@ -156,8 +169,9 @@ TEST_F(NotDuplicates, ChangedFileLosesItsMemory)
     std::filesystem::remove(dir.file("p/b.bmp"));
     copy("b.bmp");
     EXPECT_EQ(groupsOfScan(Grouping::WholePhotos), (std::vector<QStringList>{{"a.bmp", "b.bmp"}}));
-    // The scan that met the change dropped the pair.
+    // The scan that met the change dropped the pair, and the files it left in none.
     EXPECT_EQ(pairs(), 0u);
+    EXPECT_EQ(number("SELECT count(*) FROM not_duplicate_files"), 0);
 }
 
 TEST_F(NotDuplicates, StoreFromBeforeTheTablesKeepsItsRecordsAndGainsThem)
