@@ -293,7 +293,7 @@ std::uint64_t EngNotDuplicates::pairOf(std::uint32_t a, std::uint32_t b)
     return (std::uint64_t{low} << 32) | high;
 }
 
-void EngNotDuplicates::noteRecord(const EngImageSignature &record, const QString &path,
+void EngNotDuplicates::noteRecord(const std::shared_ptr<const EngImageSignature> &record, const QString &path,
                                   const platform::FileStamp &stamp)
 {
     if (_files.isEmpty())
@@ -304,7 +304,7 @@ void EngNotDuplicates::noteRecord(const EngImageSignature &record, const QString
     std::lock_guard guard(_lock);
     for (const Remembered &file : *remembered) {
         if (file.stamp == stamp) {
-            _keys[&record] = file.key;
+            _keys[record.get()] = Noted{record, file.key};
             _anyNoted.store(true, std::memory_order_relaxed);
         } else {
             _stale.push_back(file.row);
@@ -318,7 +318,7 @@ std::uint32_t EngNotDuplicates::keyOf(const EngImageSignature &record) const
         return kNone;
     std::lock_guard guard(_lock);
     const auto found = _keys.find(&record);
-    return found == _keys.end() ? kNone : found->second;
+    return found == _keys.end() || found->second.record.expired() ? kNone : found->second.key;
 }
 
 bool EngNotDuplicates::apart(std::uint32_t key, const EngImageSignature &other) const

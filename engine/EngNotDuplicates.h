@@ -76,8 +76,10 @@ public:
     // The scan made the record from the file at `path`, opened with that
     // stamp. A file remembered with another stamp changed since: it is noted
     // to be forgotten (see staleFiles()).
-    void noteRecord(const EngImageSignature &record, const QString &path, const platform::FileStamp &stamp);
-    // The key of a record noted, kNone for one remembered apart from none.
+    void noteRecord(const std::shared_ptr<const EngImageSignature> &record, const QString &path,
+                    const platform::FileStamp &stamp);
+    // The key of a record noted and still there, kNone for one remembered
+    // apart from none.
     std::uint32_t keyOf(const EngImageSignature &record) const;
     // Whether the picture of that key (not kNone) and the other record were
     // remembered as no duplicates of one another.
@@ -97,7 +99,12 @@ private:
     std::unordered_set<std::uint64_t> _pairs;                        // see pairOf()
 
     mutable std::mutex _lock;
-    std::unordered_map<const EngImageSignature *, std::uint32_t> _keys; // of the records noted
+    struct Noted {
+        // A record gone may leave its address to another one.
+        std::weak_ptr<const EngImageSignature> record;
+        std::uint32_t key = kNone;
+    };
+    std::unordered_map<const EngImageSignature *, Noted> _keys; // of the records noted
     std::vector<std::int64_t> _stale;
     // Read without the lock first: most scans note no record.
     std::atomic<bool> _anyNoted{false};

@@ -73,7 +73,14 @@ EngPairDecision EngSimilarContext::pairDecision()
 
 bool EngSimilarContext::picturesAlike(const EngImageSignature &a, const EngImageSignature &b)
 {
-    return pairDecision().alike(a, b);
+    std::shared_ptr<const EngNotDuplicates> remembered;
+    {
+        std::lock_guard guard(_resultLock);
+        remembered = _resultNotDuplicates;
+    }
+    EngPairDecision decision = pairDecision();
+    decision.notDuplicates = remembered.get();
+    return !decision.keptApart(decision.apartKey(a), b) && decision.alike(a, b);
 }
 
 bool EngSimilarContext::fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram)
@@ -236,7 +243,7 @@ std::shared_ptr<EngImageSignature> EngSimilarContext::makeRecord(const EngPictur
         _scanStore->remember(picture, record);
     }
     if (_scanNotDuplicates && record)
-        _scanNotDuplicates->noteRecord(*record, picture.path, picture.file.stamp());
+        _scanNotDuplicates->noteRecord(record, picture.path, picture.file.stamp());
     return record;
 }
 
@@ -266,12 +273,15 @@ EngPairDecision EngSimilarContext::groupingDecision()
 
 void EngSimilarContext::endStoredScan(const QStringList &folders, bool recursive)
 {
-    if (!_scanStore)
-        return;
-    _scanStore->endScan(folders, recursive, !terminalFind());
-    // The scan's workers are done with it; its owner decides how long it stays open.
-    _scanStore.reset();
-    _scanNotDuplicates.reset();
+    if (_scanStore) {
+        _scanStore->endScan(folders, recursive, !terminalFind());
+        // The scan's workers are done with it; its owner decides how long it stays open.
+        _scanStore.reset();
+    }
+    // What the results are asked about was grouped with this memory; a scan
+    // without a store leaves none.
+    std::lock_guard guard(_resultLock);
+    _resultNotDuplicates = std::move(_scanNotDuplicates);
 }
 
 bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The similarity engine: holds the signature tunables, decides whether two
@@ -82,7 +83,9 @@ public:
 
     // Whether two pictures are alike as the pair decision says (equal
     // histograms, or a signature distance at most the threshold), without
-    // the log line: for the many pairs a scan's results ask about.
+    // the log line: for the many pairs a scan's results ask about. Pictures
+    // of the last scan that its store remembers as no duplicates of one
+    // another are not alike.
     bool picturesAlike(const EngImageSignature &a, const EngImageSignature &b);
     // That decision with the context's level, threshold and switches as they are now.
     EngPairDecision pairDecision();
@@ -247,6 +250,9 @@ private:
     std::shared_ptr<EngSignatureStore> _scanStore; // the store of the running scan
     // What the running scan's store remembers as no duplicates; none when it remembers nothing.
     std::shared_ptr<EngNotDuplicates> _scanNotDuplicates;
+    // The same for the last scan's results, asked about on any thread.
+    std::mutex _resultLock;
+    std::shared_ptr<const EngNotDuplicates> _resultNotDuplicates;
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
     Grouping _grouping = Grouping::AsFound;

@@ -167,6 +167,8 @@ TEST(NotDuplicates, RememberedThroughTheMenusKeptAcrossARestartRefusedWhenItCann
         ASSERT_NE(onPictures, nullptr);
         EXPECT_FALSE(onPictures->isEnabled());
         pictureList->setSelectionAtIndexset(platform::IndexSet::withRange(0, 2));
+        const QStringList chosen{pictureList->imageSignatureAtIndex(0)->filename(),
+                                 pictureList->imageSignatureAtIndex(1)->filename()};
         EXPECT_EQ(named(browser.imageListView_actionsForItemAtIndex(pictureList, 0),
                         QStringLiteral("actionNotDuplicatesSelected")),
                   onPictures);
@@ -174,6 +176,16 @@ TEST(NotDuplicates, RememberedThroughTheMenusKeptAcrossARestartRefusedWhenItCann
         session.rescanAfter(onPictures);
         EXPECT_EQ(pairsRemembered(), 1u);
         EXPECT_EQ(groupsShown(browser), bothGroups);
+        // Nor is one checked as a copy of the other, should that be the one kept.
+        const auto beach = groupList->itemAtIndex(rowOf("beach"));
+        const auto kept = beach->keptImage();
+        ASSERT_TRUE(kept);
+        const bool keptIsChosen = chosen.contains(kept->filename());
+        for (const auto &picture : beach->imageSignatures()) {
+            if (picture != kept)
+                EXPECT_EQ(picture->flagSelected(), !(keptIsChosen && chosen.contains(picture->filename())))
+                    << picture->filename().toStdString();
+        }
 
         // On the stone's row: the group is gone at once.
         QAction *onGroup = named(browser.similarImagesListView_actionsForItemAtIndex(groupList, rowOf("stone")),

@@ -3,6 +3,7 @@
 // that store, whatever the grouping and the level, until a file changes; a
 // memory that cannot be written says why and changes nothing.
 
+#include "engine/EngBestCopy.h"
 #include "engine/EngNotDuplicates.h"
 #include "engine/EngSignatureStore.h"
 #include "engine/EngStoreDatabase.h"
@@ -28,9 +29,9 @@ public:
     void SetUp() override { ts::testApplication<QCoreApplication>(); }
 
     // Copies of one picture have the same pixels: alike at every level.
-    QString copy(const std::string &name, unsigned seed = 1)
+    QString copy(const std::string &name, unsigned seed = 1, ts::Format format = ts::Format::Bmp)
     {
-        return writePicture(dir.file("p/" + name), 64, 48, ts::blocks(seed, 6), ts::Format::Bmp);
+        return writePicture(dir.file("p/" + name), 64, 48, ts::blocks(seed, 6), format);
     }
     QString folder() const { return qpath(dir.file("p")); }
     QString location() const { return qpath(storePath); }
@@ -192,6 +193,30 @@ TEST_F(NotDuplicates, StoreFromBeforeTheTablesKeepsItsRecordsAndGainsThem)
     remember({a, b});
     EXPECT_EQ(groupsOfScan(Grouping::AsFound), std::vector<QStringList>{});
     EXPECT_EQ(store->reusedRecords(), 2u);
+}
+
+// The marks after a scan check a picture only when it is alike with the
+// kept copy: never when the two were remembered apart, though a third
+// picture brought them into one group.
+TEST_F(NotDuplicates, KeptCopyChecksNoPictureRememberedApartFromIt)
+{
+    // The same pixels: the smaller PNG files rank before the BMP.
+    const QString a = copy("a.png", 1, ts::Format::Png), b = copy("b.png", 1, ts::Format::Png);
+    copy("c.bmp");
+    remember({a, b});
+    auto context = std::make_shared<EngSimilarContext>();
+    context->setSignatureStore(store);
+    context->setGrouping(Grouping::WholePhotos);
+    const ScanRun run = scan(context, {folder()}, false);
+    const EngSimilarResult::Groups groups = run.result->arrayOfSimilarImages();
+    ASSERT_EQ(groups.size(), 1u);
+    EngBestCopy().markAfterScan(groups, EngBestCopy::Kept::BestCopy,
+                                [&](const auto &x, const auto &y) { return context->picturesAlike(x, y); });
+    const std::shared_ptr<EngImageSignature> kept = groups[0]->keptImage();
+    ASSERT_TRUE(kept);
+    ASSERT_NE(kept->filename(), QStringLiteral("c.bmp"));
+    for (const auto &picture : groups[0]->landedPictures())
+        EXPECT_EQ(picture->flagSelected(), picture->filename() == QStringLiteral("c.bmp")) << picture->filename().toStdString();
 }
 
 // Each way the memory cannot be written: the reason, and nothing remembered.
