@@ -182,9 +182,10 @@ TEST(NotDuplicates, RememberedThroughTheMenusKeptAcrossARestartRefusedWhenItCann
         ASSERT_TRUE(kept);
         const bool keptIsChosen = chosen.contains(kept->filename());
         for (const auto &picture : beach->imageSignatures()) {
-            if (picture != kept)
+            if (picture != kept) {
                 EXPECT_EQ(picture->flagSelected(), !(keptIsChosen && chosen.contains(picture->filename())))
                     << picture->filename().toStdString();
+            }
         }
 
         // On the stone's row: the group is gone at once.
