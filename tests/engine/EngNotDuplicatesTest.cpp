@@ -155,6 +155,9 @@ TEST_F(NotDuplicates, EveryPairAmongThePicturesIsRememberedOnceUntilForgotten)
                                         {"c.bmp", "d.bmp"}})
         EXPECT_FALSE(together(asFound, first, second)) << first << " " << second;
 
+    // Forgetting the signatures keeps what the user said.
+    store->forgetAll();
+    EXPECT_EQ(pairs(), 4u);
     QString error;
     ASSERT_TRUE(EngNotDuplicates::forgetAllAt(location(), &error)) << error.toStdString();
     EXPECT_EQ(pairs(), 0u);
