@@ -35,7 +35,8 @@ constexpr char kCreateTables[] = R"sql(
     ) WITHOUT ROWID;
 )sql";
 
-constexpr char kHasTables[] = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'not_duplicate_pairs'";
+constexpr char kHasTables[] =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'not_duplicate_pairs'";
 constexpr char kSelectFiles[] =
     "SELECT id, path, device, inode, size, modified, changed, content_hash FROM not_duplicate_files";
 constexpr char kSelectPairs[] = "SELECT first, second FROM not_duplicate_pairs";
@@ -47,8 +48,9 @@ constexpr char kInsertPair[] = "INSERT OR IGNORE INTO not_duplicate_pairs (first
 constexpr char kCountPairs[] = "SELECT count(*) FROM not_duplicate_pairs";
 constexpr char kDeleteFilePairs[] = "DELETE FROM not_duplicate_pairs WHERE first = ?1 OR second = ?1";
 // A file left in no pair is remembered for nothing.
-constexpr char kDeleteLoneFiles[] = "DELETE FROM not_duplicate_files WHERE id NOT IN "
-                                    "(SELECT first FROM not_duplicate_pairs UNION SELECT second FROM not_duplicate_pairs)";
+constexpr char kDeleteLoneFiles[] =
+    "DELETE FROM not_duplicate_files WHERE id NOT IN "
+    "(SELECT first FROM not_duplicate_pairs UNION SELECT second FROM not_duplicate_pairs)";
 constexpr char kDeleteAll[] = "DELETE FROM not_duplicate_pairs; DELETE FROM not_duplicate_files";
 
 using Prepared = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;

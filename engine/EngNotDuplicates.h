@@ -71,6 +71,7 @@ public:
     // The path's bytes as the store keys its rows.
     static QByteArray storedPath(const QString &path);
 
+    // No pair remembered: a scan need not ask.
     bool empty() const { return _pairs.empty(); }
 
     // The scan made the record from the file at `path`, opened with that
@@ -96,7 +97,7 @@ private:
     static std::uint64_t pairOf(std::uint32_t a, std::uint32_t b);
 
     QHash<QByteArray, std::vector<Remembered>> _files; // by path
-    std::unordered_set<std::uint64_t> _pairs;                        // see pairOf()
+    std::unordered_set<std::uint64_t> _pairs;          // see pairOf()
 
     mutable std::mutex _lock;
     struct Noted {

@@ -219,7 +219,8 @@ TEST_F(NotDuplicates, KeptCopyChecksNoPictureRememberedApartFromIt)
     ASSERT_TRUE(kept);
     ASSERT_NE(kept->filename(), QStringLiteral("c.bmp"));
     for (const auto &picture : groups[0]->landedPictures())
-        EXPECT_EQ(picture->flagSelected(), picture->filename() == QStringLiteral("c.bmp")) << picture->filename().toStdString();
+        EXPECT_EQ(picture->flagSelected(), picture->filename() == QStringLiteral("c.bmp"))
+            << picture->filename().toStdString();
 }
 
 // Each way the memory cannot be written: the reason, and nothing remembered.
