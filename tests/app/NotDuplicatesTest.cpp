@@ -143,6 +143,7 @@ TEST(NotDuplicates, RememberedThroughTheMenusKeptAcrossARestartRefusedWhenItCann
     ts::TempDir dir;
     const QString folder = albumFolder(dir);
     const QStringList bothGroups{"beach-1.png beach-2.png beach-3.png", "stone-1.png stone-2.png"};
+    QStringList chosen; // the beach's pictures told apart first
 
     {
         NotDuplicatesSession session(folder);
@@ -167,8 +168,8 @@ TEST(NotDuplicates, RememberedThroughTheMenusKeptAcrossARestartRefusedWhenItCann
         ASSERT_NE(onPictures, nullptr);
         EXPECT_FALSE(onPictures->isEnabled());
         pictureList->setSelectionAtIndexset(platform::IndexSet::withRange(0, 2));
-        const QStringList chosen{pictureList->imageSignatureAtIndex(0)->filename(),
-                                 pictureList->imageSignatureAtIndex(1)->filename()};
+        chosen = QStringList{pictureList->imageSignatureAtIndex(0)->filename(),
+                             pictureList->imageSignatureAtIndex(1)->filename()};
         EXPECT_EQ(named(browser.imageListView_actionsForItemAtIndex(pictureList, 0),
                         QStringLiteral("actionNotDuplicatesSelected")),
                   onPictures);
@@ -227,6 +228,24 @@ TEST(NotDuplicates, RememberedThroughTheMenusKeptAcrossARestartRefusedWhenItCann
     expectRefusal(QStringLiteral("File › Remember Signatures is off"));
     session.app().setRemembersSignatures(true);
 
+    // With two pictures selected, the Edit menu's command takes those alone.
+    auto *pictureList = results->findChild<DupImageListView *>("detailImageListView");
+    const std::uint64_t unchosen = [&] {
+        for (std::uint64_t row = 0; row < 3; ++row)
+            if (!chosen.contains(pictureList->imageSignatureAtIndex(row)->filename()))
+                return row;
+        return std::uint64_t(0);
+    }();
+    const QString third = pictureList->imageSignatureAtIndex(unchosen)->filename();
+    const QString partner = pictureList->imageSignatureAtIndex((unchosen + 1) % 3)->filename();
+    pictureList->setSelectionAtIndexset(platform::IndexSet{unchosen, (unchosen + 1) % 3});
+    session.rescanAfter(editMenuCommand);
+    EXPECT_EQ(pairsRemembered(), 3u);
+    // One link is left: the third picture with the first pair's other picture.
+    QStringList linked{third, chosen[0] == partner ? chosen[1] : chosen[0]};
+    linked.sort();
+    EXPECT_EQ(groupsShown(browser), QStringList{linked.join(' ')});
+
     // Forget asks first, naming the pairs; the stones come back.
     QAction *forget = menuItem(browser, QStringLiteral("actionForgetNotDuplicates"));
     ASSERT_NE(forget, nullptr);
@@ -234,7 +253,7 @@ TEST(NotDuplicates, RememberedThroughTheMenusKeptAcrossARestartRefusedWhenItCann
     forget->trigger();
     QMessageBox *question = waitForBox(results, "forgetNotDuplicates");
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->text(), QStringLiteral("Forget the 2 pairs of pictures remembered as not duplicates?"));
+    EXPECT_EQ(question->text(), QStringLiteral("Forget the 3 pairs of pictures remembered as not duplicates?"));
     QTest::mouseClick(question->findChild<QPushButton *>("forgetButton"), Qt::LeftButton);
     session.waitForResults(scanning);
     EXPECT_EQ(pairsRemembered(), 0u);
