@@ -356,6 +356,13 @@ void AppDelegate::setRemembersSignatures(bool remember)
     emit remembersSignaturesChanged(remember);
 }
 
+std::optional<QString> AppDelegate::signatureStoreLocation() const
+{
+    if (!remembersSignatures())
+        return std::nullopt;
+    return EngSignatureStore::defaultLocation();
+}
+
 void AppDelegate::forgetStoredSignatures(QObject *)
 {
     const std::uint64_t before = storeFileSize();

@@ -91,6 +91,8 @@ public:
     // unless switched off); takes effect at the next scan.
     bool remembersSignatures() const;
     void setRemembersSignatures(bool remember);
+    // The file of the signature store scans use; none while they keep nothing.
+    std::optional<QString> signatureStoreLocation() const;
 
     // The folder list.
     QStringList folders() const override { return _importFolders; }

@@ -7,6 +7,7 @@
 #include "DupProgressWndCtrl.h"
 #include "GroupingChoice.h"
 #include "KeepChoices.h"
+#include "NotDuplicatesCommands.h"
 #include "PathListBox.h"
 #include "PictureViewerWindow.h"
 #include "PreferredFoldersWindow.h"
@@ -166,6 +167,10 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
             edit->addSeparator();
     }
     edit->addSeparator();
+    edit->addAction(notDuplicatesCommands().notDuplicates());
+    edit->addAction(notDuplicatesCommands().forget());
+    connect(edit, &QMenu::aboutToShow, &notDuplicatesCommands(), &NotDuplicatesCommands::validate);
+    edit->addSeparator();
     edit->addMenu(QStringLiteral("After a Scan, Leave &Unchecked"))->addActions(checkCommands().keptAfterScanChoices());
     edit->addAction(QStringLiteral("&Preferred Folders…"), this, &DupSimilarImagesBrowserWndCtrl::showPreferredFolders)
         ->setObjectName(QStringLiteral("actionPreferredFolders"));
@@ -210,6 +215,22 @@ GroupingChoice &DupSimilarImagesBrowserWndCtrl::groupingChoice()
         connect(_groupingChoice, &GroupingChoice::groupingChosen, this, &DupSimilarImagesBrowserWndCtrl::scanAgain);
     }
     return *_groupingChoice;
+}
+
+NotDuplicatesCommands &DupSimilarImagesBrowserWndCtrl::notDuplicatesCommands()
+{
+    if (!_notDuplicatesCommands) {
+        // The memory lives in the store scans use; a rescan shows the groups without the pairs remembered.
+        _notDuplicatesCommands = new NotDuplicatesCommands(
+            {[this] { return currentSimilarImage(); }, [this] { return _menuGroup.lock(); },
+             [this] { return _appDelegate ? _appDelegate->signatureStoreLocation() : std::nullopt; },
+             [this] { return _window.data(); }, [this] { scanAgain(); }},
+            this);
+        addGroupRowAction(_notDuplicatesCommands->notDuplicatesMenuGroup());
+        pictureContextActions().addAction(_notDuplicatesCommands->notDuplicatesSelected());
+        pictureContextActions().setWillShow([this] { _notDuplicatesCommands->validate(); });
+    }
+    return *_notDuplicatesCommands;
 }
 
 // File › Rescan, or the groups shown were made the other way: closing the

@@ -25,6 +25,7 @@ class DupSimilarImagesBrowserWndCtrl;
 class AppDelegate;
 class CheckCommands;
 class GroupingChoice;
+class NotDuplicatesCommands;
 class PreferredFoldersWindow;
 class RecentlyRemovedWindow;
 class QAction;
@@ -137,6 +138,8 @@ public:
     CheckCommands &checkCommands();
     // The grouping items of the View menu.
     GroupingChoice &groupingChoice();
+    // Not Duplicates and Forget "Not Duplicates", for the window's menu and the context menus.
+    NotDuplicatesCommands &notDuplicatesCommands();
     // The window's menu bar: File, Edit, View and Help.
     QMenuBar *menuBar() const { return _menuBar; }
     // What the last removal or Undo did; empty before.
@@ -236,6 +239,7 @@ private:
     QPointer<PreferredFoldersWindow> _preferredFolders; // a child of the window // a child of the window
     CheckCommands *_checkCommands = nullptr;
     GroupingChoice *_groupingChoice = nullptr;
+    NotDuplicatesCommands *_notDuplicatesCommands = nullptr;
     std::uint64_t _numberOfScannedImages = 0;
     RemovalReport _lastRemoval;
 

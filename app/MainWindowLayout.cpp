@@ -3,6 +3,7 @@
 #include "AlertPresenter.h"
 #include "DupSimilarImagesBrowserWndCtrl.h"
 #include "ExcludedFoldersWindow.h"
+#include "NotDuplicatesCommands.h"
 #include "PreferredFoldersWindow.h"
 #include "RecentlyRemovedWindow.h"
 #include "RemovalHistory.h"
@@ -78,6 +79,7 @@ void MainWindowLayout::connectMenuItems()
     remember->setChecked(_appDelegate.remembersSignatures());
     QObject::connect(remember, &QAction::toggled, &_appDelegate, &AppDelegate::setRemembersSignatures);
     QObject::connect(&_appDelegate, &AppDelegate::remembersSignaturesChanged, remember, &QAction::setChecked);
+    addForgetNotDuplicates();
     QObject::connect(_ui->actionQuit, &QAction::triggered, _window.get(), &QWidget::close);
     QObject::connect(_ui->actionRecentlyRemoved, &QAction::triggered, _window.get(), [this] { showRecentlyRemoved(); });
     QObject::connect(_ui->actionPreferredFolders, &QAction::triggered, _window.get(), [this] { showPreferredFolders(); });
@@ -89,6 +91,22 @@ void MainWindowLayout::connectMenuItems()
                          [this] { _appDelegate.revalidateMenuItemsForKeyWindow(_window.get()); });
     QPushButton *start = _ui->startButton;
     QObject::connect(start, &QPushButton::clicked, &_appDelegate, [this, start] { _appDelegate.startScan(start); });
+}
+
+// Beside Forget Stored Signatures: once every group was told apart, no
+// results window is left to offer it.
+void MainWindowLayout::addForgetNotDuplicates()
+{
+    const auto noGroup = [] { return std::shared_ptr<EngSimilarImages>(); };
+    auto *commands = new NotDuplicatesCommands(
+        {noGroup, noGroup, [this] { return _appDelegate.signatureStoreLocation(); },
+         [this] { return _window.get(); }, [] {}},
+        _window.get());
+    QAction *forget = commands->forget();
+    const QList<QAction *> items = _ui->fileMenu->actions();
+    _ui->fileMenu->insertAction(items.value(items.indexOf(_ui->actionForgetStoredSignatures) + 1), forget);
+    QObject::connect(&_appDelegate, &AppDelegate::isScaningChanged, forget,
+                     [forget](bool scanning) { forget->setEnabled(!scanning); });
 }
 
 void MainWindowLayout::showRecentlyRemoved()

@@ -43,6 +43,7 @@ public:
 private:
     void connectOutlets();
     void connectMenuItems();
+    void addForgetNotDuplicates();
     void bindControls();
 
     std::unique_ptr<QMainWindow> _window;

@@ -35,6 +35,8 @@ QList<QAction *> PictureContextActions::actionsForPicture(const std::shared_ptr<
         return {};
     _check->setText(picture->flagSelected() ? QStringLiteral("Uncheck") : QStringLiteral("Check"));
     _check->setEnabled(!picture->flagProtected()); // never checked, as its box shows
+    if (_willShow)
+        _willShow();
     QList<QAction *> actions{_check};
     for (QAction *added : _added) {
         if (added)

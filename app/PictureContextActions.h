@@ -22,6 +22,9 @@ public:
     void setCheckedStateChanged(std::function<void()> changed) { _checkedStateChanged = std::move(changed); }
     // Not owned; shown after the check command, in the order added.
     void addAction(QAction *action) { _added.append(action); }
+    // Told before a menu takes the commands, so that added ones can say
+    // whether they have something to act on.
+    void setWillShow(std::function<void()> willShow) { _willShow = std::move(willShow); }
 
     // The commands, in menu order, made to act on `picture`.
     QList<QAction *> actionsForPicture(const std::shared_ptr<EngImageSignature> &picture);
@@ -40,4 +43,5 @@ private:
     QList<QPointer<QAction>> _added;
     std::shared_ptr<EngImageSignature> _picture;
     std::function<void()> _checkedStateChanged;
+    std::function<void()> _willShow;
 };

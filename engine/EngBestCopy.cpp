@@ -281,12 +281,14 @@ QString wordsFor(Mark mark)
 // A picture is checked only when it is itself alike with the kept copy, and
 // never when it is another camera original: the camera recorded both, at
 // different moments, with other pixels. Two shots of one scene (a burst, a
-// stereo pair) may well be alike, yet each is a photo of its own.
+// stereo pair) may well be alike, yet each is a photo of its own. Pictures
+// of the same pixels are alike too, unless the user said they are not
+// duplicates.
 Mark markOf(const EngImageSignature &image, const EngImageSignature &kept, const EngBestCopy::Alike &alike)
 {
     const EngPictureFacts &mine = image.pictureFacts(), &keptFacts = kept.pictureFacts();
     if (keptFacts.pixelHash != 0 && mine.pixelHash == keptFacts.pixelHash)
-        return Mark::SamePixels;
+        return alike(image, kept) ? Mark::SamePixels : Mark::ThroughOthers;
     if (mine.takenSeconds != 0 && keptFacts.takenSeconds != 0 && mine.takenSeconds != keptFacts.takenSeconds)
         return Mark::AnotherShot;
     return alike(image, kept) ? Mark::Similar : Mark::ThroughOthers;

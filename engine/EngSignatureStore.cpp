@@ -74,6 +74,13 @@ void EngSignatureStore::beginScan(std::uint64_t fingerprint)
     _reused = 0;
     _reported = false;
     open(reading);
+    _notDuplicates = _reader ? EngNotDuplicates::read(_reader->connection()) : nullptr;
+}
+
+std::shared_ptr<EngNotDuplicates> EngSignatureStore::notDuplicates()
+{
+    const Reading reading(*this);
+    return _notDuplicates;
 }
 
 // Opens both connections afresh, so that a fault of an earlier scan, or a
@@ -263,6 +270,7 @@ void EngSignatureStore::endScan(const QStringList &folders, bool recursive, bool
     {
         const Reading reading(*this);
         _folders.clear();
+        forgetChangedNotDuplicates(reading);
         if (_damaged.exchange(false)) {
             close(reading);
             setAside();
@@ -279,6 +287,16 @@ void EngSignatureStore::endScan(const QStringList &folders, bool recursive, bool
     // What the scan learned is written before it reports completion: the
     // program may end right after.
     waitForWrites();
+}
+
+// The pairs of files the scan met changed are of pictures no longer there.
+// A failure costs nothing but the rows: the next scan tries again.
+void EngSignatureStore::forgetChangedNotDuplicates(const Reading &)
+{
+    if (!_notDuplicates || !_reader)
+        return;
+    QString ignored;
+    EngNotDuplicates::forget(_reader->connection(), _notDuplicates->staleFiles(), &ignored);
 }
 
 void EngSignatureStore::forgetAll()

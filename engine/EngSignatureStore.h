@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngImageSignature.h"
+#include "engine/EngNotDuplicates.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngStoreDatabase.h"
 #include "engine/EngStoredPictures.h"
@@ -92,6 +93,9 @@ public:
 
     // How many records the last scan took from the store.
     std::uint64_t reusedRecords() const { return _reused.load(); }
+    // The pictures remembered as no duplicates of one another, as the
+    // store's file held them when this scan began; none without a file.
+    std::shared_ptr<EngNotDuplicates> notDuplicates();
 
 private:
     struct Folder {
@@ -133,6 +137,7 @@ private:
     std::optional<EngStoreRow> takeRow(const Reading &, Folder *folder, const QByteArray &name);
     std::optional<EngStoreRow> nextUnread(const Reading &, Folder *folder);
     void readingFailed(const Reading &, const EngStoreDatabase::FolderRows &rows);
+    void forgetChangedNotDuplicates(const Reading &);
     void queue(const std::function<void(Batch &)> &change);
     void writeLoop();
     void writeBatch(Batch &batch);
@@ -160,6 +165,7 @@ private:
     std::atomic<bool> _damaged{false};  // set aside at the next opening
     std::atomic<bool> _reported{false}; // one log line per scan
     std::atomic<std::uint64_t> _reused{0};
+    std::shared_ptr<EngNotDuplicates> _notDuplicates; // read when a scan begins
 
     // What the writer shares, under _writeLock. The writing connection is
     // set and let go under it while no batch is being written (!_writing);

@@ -73,7 +73,14 @@ EngPairDecision EngSimilarContext::pairDecision()
 
 bool EngSimilarContext::picturesAlike(const EngImageSignature &a, const EngImageSignature &b)
 {
-    return pairDecision().alike(a, b);
+    std::shared_ptr<const EngNotDuplicates> remembered;
+    {
+        std::lock_guard guard(_resultLock);
+        remembered = _resultNotDuplicates;
+    }
+    EngPairDecision decision = pairDecision();
+    decision.notDuplicates = remembered.get();
+    return !decision.keptApart(decision.apartKey(a), b) && decision.alike(a, b);
 }
 
 bool EngSimilarContext::fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram)
@@ -231,10 +238,13 @@ std::shared_ptr<EngImageSignature> EngSimilarContext::makeRecord(const EngPictur
     if (!_scanStore || !picture.file.isOpen())
         return signPicture(picture, report);
     // A kept record reads no picture, so it takes no share of the decode budget.
-    if (std::shared_ptr<EngImageSignature> kept = _scanStore->recordFor(picture, &_context))
-        return kept;
-    std::shared_ptr<EngImageSignature> record = signPicture(picture, report);
-    _scanStore->remember(picture, record);
+    std::shared_ptr<EngImageSignature> record = _scanStore->recordFor(picture, &_context);
+    if (!record) {
+        record = signPicture(picture, report);
+        _scanStore->remember(picture, record);
+    }
+    if (_scanNotDuplicates && record)
+        _scanNotDuplicates->noteRecord(record, picture.path, picture.file.stamp());
     return record;
 }
 
@@ -247,23 +257,47 @@ std::shared_ptr<EngImageSignature> EngSimilarContext::signPicture(const EngPictu
 
 void EngSimilarContext::beginStoredScan()
 {
-    if (_scanStore)
-        _scanStore->beginScan(EngSignatureStore::fingerprint(_context));
+    if (!_scanStore)
+        return;
+    _scanStore->beginScan(EngSignatureStore::fingerprint(_context));
+    _scanNotDuplicates = _scanStore->notDuplicates();
+    if (_scanNotDuplicates && _scanNotDuplicates->empty())
+        _scanNotDuplicates.reset();
+}
+
+EngPairDecision EngSimilarContext::groupingDecision()
+{
+    EngPairDecision decision = pairDecision();
+    decision.notDuplicates = _scanNotDuplicates.get();
+    return decision;
 }
 
 void EngSimilarContext::endStoredScan(const QStringList &folders, bool recursive)
 {
-    if (!_scanStore)
-        return;
-    _scanStore->endScan(folders, recursive, !terminalFind());
-    // The scan's workers are done with it; its owner decides how long it stays open.
-    _scanStore.reset();
+    if (_scanStore) {
+        _scanStore->endScan(folders, recursive, !terminalFind());
+        // The scan's workers are done with it; its owner decides how long it stays open.
+        _scanStore.reset();
+    }
+    // What the results are asked about was grouped with this memory; a scan
+    // without a store leaves none.
+    std::lock_guard guard(_resultLock);
+    _resultNotDuplicates = std::move(_scanNotDuplicates);
 }
 
 bool EngSimilarContext::groupAccepts(EngSimilarImages &group, const EngImageSignature &image)
 {
     return group.equalHistogramForImage_similarLevel_withContext(image, _similarLevel, &_context)
         || group.avgDistanceForFeature_withContext_fixForTexts(image, &_context, _fixForTexts) < threshold();
+}
+
+bool EngSimilarContext::groupKeepsApart(EngSimilarImages &group, const EngPairDecision &decision, std::uint32_t key)
+{
+    if (key == EngNotDuplicates::kNone)
+        return false;
+    const EngSimilarImages::Pictures members = group.landedPictures();
+    return std::any_of(members.begin(), members.end(),
+                       [&](const auto &member) { return decision.keptApart(key, *member); });
 }
 
 EngGroupIndex &EngSimilarContext::indexOf(EngSimilarResult &result) const
@@ -274,7 +308,7 @@ EngGroupIndex &EngSimilarContext::indexOf(EngSimilarResult &result) const
 void EngSimilarContext::addToWholePhotos(EngSimilarResult &result, std::shared_ptr<EngImageSignature> image,
                                          const EngGroupIndex::Groups &candidates)
 {
-    result.wholePhotos().add(std::move(image), candidates, pairDecision());
+    result.wholePhotos().add(std::move(image), candidates, groupingDecision());
     result.noteWholePhotos();
 }
 
@@ -363,9 +397,13 @@ void EngSimilarContext::joinFirstAccepting(const std::shared_ptr<EngSimilarResul
                                            const std::vector<std::size_t> &groups)
 {
     EngImageSignature &record = *image;
-    // Newest first: the first group that accepts takes the picture.
+    const EngPairDecision decision = groupingDecision();
+    const std::uint32_t apartKey = decision.apartKey(record);
+    // Newest first: the first group that accepts takes the picture. A group
+    // holding a picture remembered apart from it never does.
     const auto accepting = std::find_if(groups.begin(), groups.end(), [&](std::size_t index) {
-        return groupAccepts(*result->groupAtIndex(index), record);
+        EngSimilarImages &group = *result->groupAtIndex(index);
+        return !groupKeepsApart(group, decision, apartKey) && groupAccepts(group, record);
     });
     if (accepting == groups.end()) {
         result->addSimilarImages(EngSimilarImages::initWithImage(std::move(image)));

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The similarity engine: holds the signature tunables, decides whether two
@@ -82,7 +83,9 @@ public:
 
     // Whether two pictures are alike as the pair decision says (equal
     // histograms, or a signature distance at most the threshold), without
-    // the log line: for the many pairs a scan's results ask about.
+    // the log line: for the many pairs a scan's results ask about. Pictures
+    // of the last scan that its store remembers as no duplicates of one
+    // another are not alike.
     bool picturesAlike(const EngImageSignature &a, const EngImageSignature &b);
     // That decision with the context's level, threshold and switches as they are now.
     EngPairDecision pairDecision();
@@ -197,6 +200,11 @@ private:
     // when the entry leads to no folder.
     static std::optional<QString> realFolder(const QString &folder, EngScanReport *report);
     void beginStoredScan();
+    // The pair decision of the scan's grouping: pairDecision() with the
+    // memory of the pictures that are not duplicates.
+    EngPairDecision groupingDecision();
+    // Whether the group holds a picture remembered as no duplicate of the one of that key.
+    static bool groupKeepsApart(EngSimilarImages &group, const EngPairDecision &decision, std::uint32_t key);
     void endStoredScan(const QStringList &folders, bool recursive);
     bool fillFromFile(const QString &path, SigSignature_ *signature, SigHistogram_ *histogram);
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
@@ -240,6 +248,11 @@ private:
     EngSimilarContextDelegate *_delegate = nullptr;
     std::shared_ptr<EngSignatureStore> _store;
     std::shared_ptr<EngSignatureStore> _scanStore; // the store of the running scan
+    // What the running scan's store remembers as no duplicates; none when it remembers nothing.
+    std::shared_ptr<EngNotDuplicates> _scanNotDuplicates;
+    // The same for the last scan's results, asked about on any thread.
+    std::mutex _resultLock;
+    std::shared_ptr<const EngNotDuplicates> _resultNotDuplicates;
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
     Grouping _grouping = Grouping::AsFound;

@@ -1,6 +1,7 @@
 #include "engine/EngStoreDatabase.h"
 
 #include "engine/EngHash.h"
+#include "engine/EngNotDuplicates.h"
 #include "engine/EngSqlite.h"
 #include "platform/Path.h"
 
@@ -266,6 +267,10 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
         if (statement.code() != SQLITE_OK)
             return {nullptr, Opening::Damaged, database->_connection->message()};
     }
+    // Added beside the pictures' table without a new format, so that an older
+    // store is not signed again; a file that cannot take them (read-only)
+    // still serves its pictures and remembers no pairs.
+    EngNotDuplicates::createTables(*database->_connection);
     return {std::move(database), Opening::Opened, {}};
 }
 

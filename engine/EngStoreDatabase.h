@@ -118,6 +118,9 @@ public:
     bool removeAll();
 
     QString error() const;
+    // The connection, for the tables kept beside the pictures' (see
+    // EngNotDuplicates). It goes with the database.
+    EngSqlite::Connection &connection() const { return *_connection; }
     // Whether the last failure says the file is damaged.
     bool lastFailureIsDamage() const;
 

@@ -35,12 +35,17 @@ void EngWholePhotos::add(std::shared_ptr<EngImageSignature> image, const Positio
     // The picture's colour counts are made once, and only if some
     // candidate's distance does not settle the pair.
     std::optional<SigHistogram_> counts;
+    const std::uint32_t apartKey = decision.apartKey(*image);
     bool linked = false;
     for (const std::size_t candidate : candidates) {
         const auto other = static_cast<std::uint32_t>(candidate);
         if (first(other) == first(position))
             continue;
         const EngImageSignature &earlier = *_pictures[other];
+        // A pair remembered as no duplicates is no link, however alike; the
+        // two may still meet through a third picture alike with both.
+        if (decision.keptApart(apartKey, earlier))
+            continue;
         bool alike = decision.signaturesAlike(*image, earlier);
         if (!alike) {
             if (!counts)

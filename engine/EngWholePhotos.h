@@ -29,7 +29,7 @@ public:
 
     // Adds the picture, linking it with each of the earlier pictures at
     // `candidates` (positions of addition, in any order) that is alike with
-    // it and not linked to it already.
+    // it, not linked to it already and not remembered apart from it.
     void add(std::shared_ptr<EngImageSignature> image, const Positions &candidates, const EngPairDecision &decision);
 
     // Every position added so far, newest first: the candidates when every

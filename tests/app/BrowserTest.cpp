@@ -292,7 +292,7 @@ TEST_F(Browser, AGroupRowsMenuChecksAndUnchecksThatGroup)
     QStringList titles;
     for (const QAction *action : actions)
         titles.append(action->text());
-    ASSERT_EQ(titles, (QStringList{"Check All But The Best", "Uncheck All"}));
+    ASSERT_EQ(titles, (QStringList{"Check All But The Best", "Uncheck All", "Not Duplicates"}));
     const std::shared_ptr<EngSimilarImages> clicked = groupList().itemAtIndex(1);
 
     actions[1]->trigger();
@@ -323,8 +323,10 @@ TEST_F(Browser, APictureRowsMenuChecksOpensRevealsAndCopies)
     QStringList titles;
     for (const QAction *action : actions)
         titles.append(action->text());
-    EXPECT_EQ(titles, (QStringList{"Check", "Keep Only This One", "Check All in This Folder", "Open",
-                                   "Show in File Manager", "Copy Path"}));
+    EXPECT_EQ(titles, (QStringList{"Check", "Keep Only This One", "Check All in This Folder", "Not Duplicates",
+                                   "Open", "Show in File Manager", "Copy Path"}));
+    // One picture chosen: nothing to keep apart.
+    EXPECT_FALSE(actions[3]->isEnabled());
 
     actions[0]->trigger();
     EXPECT_TRUE(first->flagSelected());
@@ -333,9 +335,9 @@ TEST_F(Browser, APictureRowsMenuChecksOpensRevealsAndCopies)
     actions = menuOnFirstRow();
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Uncheck"));
 
-    actions[3]->trigger();
     actions[4]->trigger();
     actions[5]->trigger();
+    actions[6]->trigger();
     EXPECT_EQ(desktop.opened, QStringList{first->pathfile()});
     EXPECT_EQ(desktop.revealed, QStringList{first->pathfile()});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), first->pathfile());

@@ -1,7 +1,8 @@
 #pragma once
 
 // Makes a folder refuse changes for as long as the object lives: nothing can
-// be added to it, removed from it or renamed in it. Tests run as root, whom
+// be added to it, removed from it or renamed in it. A file given instead
+// cannot be written. Tests run as root, whom
 // permission bits do not stop, so the folder is marked immutable (root may
 // do that on ext4 and tmpfs); for another user, taking the write permission
 // away has the same effect.
@@ -36,7 +37,7 @@ public:
 private:
     bool setImmutable(bool immutable) const
     {
-        const int fd = ::open(_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
         int flags = 0;
