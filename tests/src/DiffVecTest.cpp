@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DiffVecReference,
                                            ReferenceCase{"SmallUncropped", 37, 23, 4, 3},
                                            ReferenceCase{"CroppedSquare", 150, 120, 5, 7},
                                            ReferenceCase{"CroppedTall", 101, 257, 6, 5}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // ------------------------------------------------------ known pictures
 
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, DiffVecCutJpeg,
                          ::testing::Values(CutJpeg{"FivePercent", 0.05, false}, CutJpeg{"Half", 0.5, false},
                                            CutJpeg{"AllButTheLastBytes", 0.999, false},
                                            CutJpeg{"Whole", 1.0, true}, CutJpeg{"TrailingBytes", 1.5, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(DiffVec, PicturesUpToTheLimitAreSigned)
 {
@@ -399,21 +399,21 @@ std::string truncated(DiffVec &test, const std::string &name, ts::Format format,
 INSTANTIATE_TEST_SUITE_P(
     Files, DiffVecBadInput,
     ::testing::Values(
-        BadInput{"EmptyFile", [](DiffVec &t) { ts::writeBytes(t.dir.file("empty.jpg"), ""); return t.dir.file("empty.jpg"); }},
-        BadInput{"SevenBytes", [](DiffVec &t) { ts::writeBytes(t.dir.file("seven.png"), "\x89PNG\r\n\x1a"); return t.dir.file("seven.png"); }},
-        BadInput{"TextNamedJpg", [](DiffVec &t) { ts::writeBytes(t.dir.file("text.jpg"), "just some words, not a picture\n"); return t.dir.file("text.jpg"); }},
-        BadInput{"JpegCutInItsHeader", [](DiffVec &t) { return truncated(t, "cut.jpg", ts::Format::Jpeg, 100); }},
+        BadInput{"EmptyFile", [](DiffVec &fixture) { ts::writeBytes(fixture.dir.file("empty.jpg"), ""); return fixture.dir.file("empty.jpg"); }},
+        BadInput{"SevenBytes", [](DiffVec &fixture) { ts::writeBytes(fixture.dir.file("seven.png"), "\x89PNG\r\n\x1a"); return fixture.dir.file("seven.png"); }},
+        BadInput{"TextNamedJpg", [](DiffVec &fixture) { ts::writeBytes(fixture.dir.file("text.jpg"), "just some words, not a picture\n"); return fixture.dir.file("text.jpg"); }},
+        BadInput{"JpegCutInItsHeader", [](DiffVec &fixture) { return truncated(fixture, "cut.jpg", ts::Format::Jpeg, 100); }},
         // libjpeg would fill the missing rows with grey: a picture that is
         // not all there is not signed.
-        BadInput{"JpegCutInItsPixelData", [](DiffVec &t) { return truncated(t, "half.jpg", ts::Format::Jpeg, 4000); }},
-        BadInput{"TruncatedPng", [](DiffVec &t) { return truncated(t, "cut.png", ts::Format::Png, 2000); }},
-        BadInput{"DirectoryNamedPng", [](DiffVec &t) { mkdir(t.dir.file("x.png").c_str(), 0700); return t.dir.file("x.png"); }},
-        BadInput{"BmpNamedDat", [](DiffVec &t) { return t.picture("bmp.dat", 40, 30, ts::gradient(40, 30), ts::Format::Bmp); }},
-        BadInput{"TiffWithoutExtension", [](DiffVec &t) { return t.picture("tiff", 40, 30, ts::gradient(40, 30), ts::Format::Tiff); }},
-        BadInput{"Missing", [](DiffVec &t) { return t.dir.file("missing.png"); }},
-        BadInput{"TooWide", [](DiffVec &t) { return t.picture("wide.png", 10001, 50, ts::solid({5, 5, 5})); }},
-        BadInput{"TooTall", [](DiffVec &t) { return t.picture("tall.gif", 1, 10001, ts::solid({5, 5, 5}), ts::Format::Gif); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+        BadInput{"JpegCutInItsPixelData", [](DiffVec &fixture) { return truncated(fixture, "half.jpg", ts::Format::Jpeg, 4000); }},
+        BadInput{"TruncatedPng", [](DiffVec &fixture) { return truncated(fixture, "cut.png", ts::Format::Png, 2000); }},
+        BadInput{"DirectoryNamedPng", [](DiffVec &fixture) { mkdir(fixture.dir.file("x.png").c_str(), 0700); return fixture.dir.file("x.png"); }},
+        BadInput{"BmpNamedDat", [](DiffVec &fixture) { return fixture.picture("bmp.dat", 40, 30, ts::gradient(40, 30), ts::Format::Bmp); }},
+        BadInput{"TiffWithoutExtension", [](DiffVec &fixture) { return fixture.picture("tiff", 40, 30, ts::gradient(40, 30), ts::Format::Tiff); }},
+        BadInput{"Missing", [](DiffVec &fixture) { return fixture.dir.file("missing.png"); }},
+        BadInput{"TooWide", [](DiffVec &fixture) { return fixture.picture("wide.png", 10001, 50, ts::solid({5, 5, 5})); }},
+        BadInput{"TooTall", [](DiffVec &fixture) { return fixture.picture("tall.gif", 1, 10001, ts::solid({5, 5, 5}), ts::Format::Gif); }}),
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // ------------------------------------------------------- declared size
 
@@ -474,6 +474,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DeclaredCase{"Png", declaring(ts::Format::Png, 40000, 30000), -1, 0, 0},
                       DeclaredCase{"ShortGif", "GIF89a\x10", -1, 0, 0},
                       DeclaredCase{"Empty", "", -1, 0, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
