@@ -162,7 +162,7 @@ EngIndexQuery EngGroupIndex::queryFor(EngPackedPicture picture, double level, do
 {
     constexpr std::uint64_t kStrongAgainstZero = 2 * 2 - 1, kTextJump = 3 * 3 - 1;
     const double histogramLimit =
-        Packed::kPanels * sig_histogram_bound(std::clamp(level, 0.0, 1.0)) * (1 + EngIndexBounds::kMargin);
+        Packed::kPanels * sig_histogram_bound(std::clamp(level, 0.0, 1.0)) * (1 + EngIndexQuery::kMargin);
     return {std::move(picture), histogramLimit, threshold, fixForTexts ? kTextJump : kStrongAgainstZero};
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/EngImageSignature.h"
 #include "engine/EngIndexMembers.h"
+#include "engine/EngIndexQuery.h"
 #include "engine/EngIndexScreen.h"
 #include "engine/EngMemberScreen.h"
 #include "engine/EngPackedPicture.h"

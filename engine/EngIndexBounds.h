@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngIndexQuery.h"
 #include "engine/EngPackedPicture.h"
 #include "src/kernels.h"
 
@@ -14,15 +15,6 @@
 #define DUP_BOUNDS_LANES __attribute__((target("avx512f,avx512vl,avx512dq,avx512vpopcntdq")))
 #endif
 
-// The new picture's side of every comparison of a search of the grouping
-// index, prepared once per search.
-struct EngIndexQuery {
-    EngPackedPicture picture;
-    double histogramLimit = 0; // the panels' summed distance a member must not exceed
-    double threshold = 0;
-    std::uint64_t strongAgainstZero = 0; // extra weight of 2 against 0: 3, or 8 with the fix for texts
-};
-
 // The exact lower bounds by which the grouping index passes over a member
 // (see EngGroupIndex.h for why they hold), as functions of the query and the
 // packed member alone. Inline, so that each search built for a set of
@@ -30,10 +22,6 @@ struct EngIndexQuery {
 class EngIndexBounds {
 public:
     using Packed = EngPackedPicture;
-
-    // Relative slack on every bound: far above any rounding of the sums
-    // involved (about 1e-13), far below any real difference between pictures.
-    static constexpr double kMargin = 1e-9;
 
     // Squared entry differences over one word of 64 entries from each of two
     // sketches, given as their positive, negative and strong bits: same sign
@@ -144,7 +132,7 @@ public:
         // unrelated ones, whatever the threshold: their distance is 1.
         if (mine.norm == 0 && head.norm == 0)
             return false;
-        const double reach = query.threshold * (mine.norm + head.norm) * (1 + kMargin);
+        const double reach = query.threshold * (mine.norm + head.norm) * (1 + EngIndexQuery::kMargin);
         const double limit = reach * reach;
         // The head settles most pairs; the rest is summed a word at a time.
         std::uint64_t sum = headSquares(mine, head, query.strongAgainstZero);

@@ -80,7 +80,7 @@ EngIndexScreen::Probe EngIndexScreen::probeFor(const EngIndexQuery &query) const
                 {}};
     // The reach against a member is the threshold times both norms, stretched
     // as the projection allows, in code units.
-    const double perNorm = _projection->stretch() * query.threshold * (1 + EngIndexBounds::kMargin) / _projection->unit();
+    const double perNorm = _projection->stretch() * query.threshold * (1 + EngIndexQuery::kMargin) / _projection->unit();
     const double reach = perNorm * query.picture.head.norm + EngSignatureProjection::kRounding / _projection->unit();
     for (int level = 0; level < kNormLevels; ++level)
         probe.signatureLimits[level] = screenLimit(reach + perNorm * level * _normStep);

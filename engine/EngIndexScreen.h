@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngIndexBounds.h"
+#include "engine/EngIndexQuery.h"
 #include "engine/EngIndexMembers.h"
 #include "engine/EngMemberScreen.h"
 #include "engine/EngPackedPicture.h"
