@@ -53,8 +53,9 @@ public:
     void setNumberOfCandidateFiles(std::uint64_t total) { _numberOfCandidateFiles.store(total); }
 
     // Every picture added, by the position of its group: what the grouping
-    // rule asks to find the groups that could accept a new picture (its
-    // threads as EngGroupIndex.h says: changed on the grouping queue only).
+    // rule asks to find the groups that could accept a new picture. Changed
+    // on the grouping queue only (EngGroupIndex.h tells which reads may run
+    // beside one another).
     const EngGroupIndex &groupIndex() const { return _groupIndex; }
     EngGroupIndex &groupIndex() { return _groupIndex; }
 

@@ -79,6 +79,7 @@ __attribute__((target("avx2"))) std::uint64_t squared_difference_wide(const std:
 }
 #endif
 
+// The squared difference on 256-bit lanes where the processor has them, else plainly.
 struct SquaredDifferenceWays {
     enum class Kernel { Wide, Narrow };
     using Function = std::uint64_t (*)(const std::int8_t *, const std::int8_t *, std::uint64_t, bool);
