@@ -7,17 +7,11 @@
 #include "platform/FileSystem.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileDialog>
 
 namespace {
 
 const QChar kSeparator = QLatin1Char('/');
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("SubfolderExclusion", text);
-}
 
 } // namespace
 

@@ -40,7 +40,7 @@ EngMemberScreen::BlockMask EngMemberScreen::passing(std::size_t block, const Pro
                                                     std::uint32_t secondLimit) const
 {
     const BlockMask passed =
-        _kernel(_codes.data() + block * kBlockBytes, query._above, query._below, firstLimit, secondLimit);
+        _kernel.chosen()(_codes.data() + block * kBlockBytes, query._above, query._below, firstLimit, secondLimit);
     const std::size_t present = std::min(kBlock, _members - block * kBlock);
     const BlockMask members = present == kBlock ? ~BlockMask{0} : (BlockMask{1} << present) - 1;
     return passed & members;
@@ -217,15 +217,13 @@ DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint
 
 } // namespace
 
-EngMemberScreen::BlockSearch EngMemberScreen::kernelFor(Kernel kernel)
+EngMemberScreen::BlockSearchWays::Function EngMemberScreen::BlockSearchWays::function(Kernel kernel)
 {
     switch (kernel) {
 #if SIG_VECTOR_KERNELS
     case Kernel::Wide:
-        __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? wideKernel : nullptr;
     case Kernel::Half:
-        __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") ? halfKernel : nullptr;
 #else
     case Kernel::Wide:
@@ -236,23 +234,4 @@ EngMemberScreen::BlockSearch EngMemberScreen::kernelFor(Kernel kernel)
         return plainKernel;
     }
     return nullptr;
-}
-
-EngMemberScreen::BlockSearch EngMemberScreen::bestKernel()
-{
-    static const BlockSearch best = [] {
-        for (Kernel kernel : {Kernel::Wide, Kernel::Half})
-            if (BlockSearch chosen = kernelFor(kernel))
-                return chosen;
-        return kernelFor(Kernel::Plain);
-    }();
-    return best;
-}
-
-bool EngMemberScreen::useKernel(Kernel kernel)
-{
-    const BlockSearch chosen = kernelFor(kernel);
-    if (chosen != nullptr)
-        _kernel = chosen;
-    return chosen != nullptr;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "src/kernels.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +71,7 @@ public:
     // code at a time. The best the processor runs is used; another may be
     // chosen (tests compare them). False when the processor cannot run it.
     enum class Kernel { Wide, Half, Plain };
-    bool useKernel(Kernel kernel);
+    bool useKernel(Kernel kernel) { return _kernel.choose(kernel); }
 
     std::size_t memoryUse() const { return _codes.capacity(); }
 
@@ -77,14 +79,17 @@ private:
     static constexpr std::size_t kBlockBytes = kPairs * kBlock * 2;
 
     // The members of a block that pass, given the probe's words.
-    using BlockSearch = BlockMask (*)(const std::uint8_t *block, const std::uint16_t *above,
-                                      const std::uint16_t *below, std::uint32_t firstLimit,
-                                      std::uint32_t secondLimit);
-    static BlockSearch kernelFor(Kernel kernel);
-    static BlockSearch bestKernel();
+    struct BlockSearchWays {
+        using Kernel = EngMemberScreen::Kernel;
+        using Function = BlockMask (*)(const std::uint8_t *block, const std::uint16_t *above,
+                                       const std::uint16_t *below, std::uint32_t firstLimit,
+                                       std::uint32_t secondLimit);
+        static constexpr Kernel kFastestFirst[] = {Kernel::Wide, Kernel::Half, Kernel::Plain};
+        static Function function(Kernel kernel);
+    };
 
     // Block layout: for each pair of codes, for each member, its two codes.
     std::vector<std::uint8_t> _codes;
     std::size_t _members = 0;
-    BlockSearch _kernel = bestKernel();
+    SigKernelChoice<BlockSearchWays> _kernel;
 };

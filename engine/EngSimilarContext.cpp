@@ -306,9 +306,10 @@ EngGroupIndex &EngSimilarContext::indexOf(EngSimilarResult &result) const
 }
 
 void EngSimilarContext::addToWholePhotos(EngSimilarResult &result, std::shared_ptr<EngImageSignature> image,
-                                         const EngGroupIndex::Groups &candidates)
+                                         const EngGroupIndex::Groups &candidates,
+                                         const std::optional<EngPackedPicture> &packed)
 {
-    result.wholePhotos().add(std::move(image), candidates, groupingDecision());
+    result.wholePhotos().add(std::move(image), candidates, groupingDecision(), packed);
     result.noteWholePhotos();
 }
 
@@ -330,12 +331,12 @@ std::vector<std::size_t> EngSimilarContext::groupsToAsk(EngSimilarResult &result
 }
 
 void EngSimilarContext::place(const std::shared_ptr<EngSimilarResult> &result, std::shared_ptr<EngImageSignature> image,
-                              const EngGroupIndex::Groups &groups)
+                              const EngGroupIndex::Groups &groups, const std::optional<EngPackedPicture> &packed)
 {
     if (_grouping == Grouping::WholePhotos)
-        addToWholePhotos(*result, std::move(image), groups);
+        addToWholePhotos(*result, std::move(image), groups, packed);
     else
-        joinFirstAccepting(result, std::move(image), groups);
+        joinFirstAccepting(result, std::move(image), groups, packed);
 }
 
 void EngSimilarContext::collectionSimilarResult_withImageSignature(const std::shared_ptr<EngSimilarResult> &result,
@@ -370,10 +371,10 @@ EngSimilarContext::searchTogether(EngSimilarResult &result, const std::vector<st
             turns.push_back(turn);
         }
     }
-    std::vector<EngGroupIndex::Groups> found = index.candidateGroups(pictures, _similarLevel, threshold(), _fixForTexts);
-    searched.groups.emplace(images.size());
+    std::vector<EngGroupIndex::Found> found = index.candidateGroups(pictures, _similarLevel, threshold(), _fixForTexts);
+    searched.found.emplace(images.size());
     for (std::size_t k = 0; k < turns.size(); ++k)
-        (*searched.groups)[turns[k]] = std::move(found[k]);
+        (*searched.found)[turns[k]] = std::move(found[k]);
     return searched;
 }
 
@@ -383,18 +384,20 @@ void EngSimilarContext::joinSearched(const std::shared_ptr<EngSimilarResult> &re
                                      const SearchedTogether &searched, std::size_t turn,
                                      std::shared_ptr<EngImageSignature> image)
 {
-    if (!searched.groups) {
+    if (!searched.found) {
         collectionSimilarResult_withImageSignature(result, std::move(image));
         return;
     }
+    const EngGroupIndex::Found &found = (*searched.found)[turn];
     const EngGroupIndex::Groups groups = indexOf(*result).candidateGroupsAmongLatest(
-        *image, searched.membersBefore, (*searched.groups)[turn], _similarLevel, threshold(), _fixForTexts);
-    place(result, std::move(image), groups);
+        *image, searched.membersBefore, found, _similarLevel, threshold(), _fixForTexts);
+    place(result, std::move(image), groups, found.packed);
 }
 
 void EngSimilarContext::joinFirstAccepting(const std::shared_ptr<EngSimilarResult> &result,
                                            std::shared_ptr<EngImageSignature> image,
-                                           const std::vector<std::size_t> &groups)
+                                           const std::vector<std::size_t> &groups,
+                                           const std::optional<EngPackedPicture> &packed)
 {
     EngImageSignature &record = *image;
     const EngPairDecision decision = groupingDecision();
@@ -406,7 +409,7 @@ void EngSimilarContext::joinFirstAccepting(const std::shared_ptr<EngSimilarResul
         return !groupKeepsApart(group, decision, apartKey) && groupAccepts(group, record);
     });
     if (accepting == groups.end()) {
-        result->addSimilarImages(EngSimilarImages::initWithImage(std::move(image)));
+        result->addSimilarImages(EngSimilarImages::initWithImage(std::move(image)), packed);
         // The index seldom asks a group of one picture: its colour counts can
         // wait in the store for the few tests that read them.
         if (_indexedGrouping)
@@ -419,7 +422,7 @@ void EngSimilarContext::joinFirstAccepting(const std::shared_ptr<EngSimilarResul
     const std::shared_ptr<EngSimilarImages> group = result->groupAtIndex(*accepting);
     group->imageAtIndex(0)->keepColourCountsInMemory();
     record.setFlagSelected(true);
-    result->addImageSignature_toSimilarImages(std::move(image), group);
+    result->addImageSignature_toSimilarImages(std::move(image), group, packed);
 }
 
 std::optional<QString> EngSimilarContext::realFolder(const QString &folder, EngScanReport *report)

@@ -210,26 +210,27 @@ private:
     bool groupAccepts(EngSimilarImages &group, const EngImageSignature &image);
     // The groups (for whole photos, the earlier pictures) that could take the picture, newest first.
     std::vector<std::size_t> groupsToAsk(EngSimilarResult &result, const EngImageSignature &image);
-    // Puts the picture where the grouping says, given what could take it.
+    // Puts the picture where the grouping says, given what could take it
+    // and how a search of the index packed it, if one did.
     void place(const std::shared_ptr<EngSimilarResult> &result, std::shared_ptr<EngImageSignature> image,
-               const EngGroupIndex::Groups &groups);
+               const EngGroupIndex::Groups &groups, const std::optional<EngPackedPicture> &packed = std::nullopt);
     // The candidate groups of pictures searched for together in the grouping
     // index (none for a missing record), each to be completed with the
     // members that join after the search, when the picture's turn comes.
     struct SearchedTogether {
         std::size_t membersBefore = 0;
-        std::optional<std::vector<std::vector<std::size_t>>> groups; // none without the index
+        std::optional<std::vector<EngGroupIndex::Found>> found; // none without the index
     };
     SearchedTogether searchTogether(EngSimilarResult &result,
                                     const std::vector<std::shared_ptr<EngImageSignature>> &images);
     // The index the grouping searches: of the groups, or of the pictures of the whole photos.
     EngGroupIndex &indexOf(EngSimilarResult &result) const;
     void addToWholePhotos(EngSimilarResult &result, std::shared_ptr<EngImageSignature> image,
-                          const EngGroupIndex::Groups &candidates);
+                          const EngGroupIndex::Groups &candidates, const std::optional<EngPackedPicture> &packed);
     void joinSearched(const std::shared_ptr<EngSimilarResult> &result, const SearchedTogether &searched,
                       std::size_t turn, std::shared_ptr<EngImageSignature> image);
     void joinFirstAccepting(const std::shared_ptr<EngSimilarResult> &result, std::shared_ptr<EngImageSignature> image,
-                            const std::vector<std::size_t> &groups);
+                            const std::vector<std::size_t> &groups, const std::optional<EngPackedPicture> &packed);
 
     SigContext_ _context;
     double _similarLevel = kDefaultSimilarLevel;

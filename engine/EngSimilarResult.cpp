@@ -18,7 +18,8 @@ std::shared_ptr<EngSimilarImages> EngSimilarResult::groupAtIndex(std::size_t ind
     return index < _arrSimilarImages.size() ? _arrSimilarImages[index] : nullptr;
 }
 
-void EngSimilarResult::addSimilarImages(std::shared_ptr<EngSimilarImages> group)
+void EngSimilarResult::addSimilarImages(std::shared_ptr<EngSimilarImages> group,
+                                        const std::optional<EngPackedPicture> &packed)
 {
     // Most groups are never asked anything again, so their queues are
     // never made.
@@ -28,8 +29,12 @@ void EngSimilarResult::addSimilarImages(std::shared_ptr<EngSimilarImages> group)
         std::lock_guard guard(_lock);
         const std::size_t position = _arrSimilarImages.size();
         _positionOfGroup[group.get()] = position;
-        for (const auto &picture : pictures)
-            _groupIndex.addMember(position, *picture);
+        if (packed && count == 1) {
+            _groupIndex.addMember(position, *pictures.front(), packed);
+        } else {
+            for (const auto &picture : pictures)
+                _groupIndex.addMember(position, *picture);
+        }
         _arrSimilarImages.push_back(std::move(group));
     }
     if (count > 1)
@@ -38,11 +43,12 @@ void EngSimilarResult::addSimilarImages(std::shared_ptr<EngSimilarImages> group)
 }
 
 void EngSimilarResult::addImageSignature_toSimilarImages(std::shared_ptr<EngImageSignature> image,
-                                                         const std::shared_ptr<EngSimilarImages> &group)
+                                                         const std::shared_ptr<EngSimilarImages> &group,
+                                                         const std::optional<EngPackedPicture> &packed)
 {
     {
         std::lock_guard guard(_lock);
-        _groupIndex.addMember(_positionOfGroup.at(group.get()), *image);
+        _groupIndex.addMember(_positionOfGroup.at(group.get()), *image, packed);
         _groupsWithQueuedAdditions.insert(group);
     }
     group->addImageSignature(std::move(image));

@@ -25,10 +25,13 @@ public:
     // Direct reads for the grouping rule, which asks every group per picture.
     std::size_t numberOfGroups() const;
     std::shared_ptr<EngSimilarImages> groupAtIndex(std::size_t index) const;
-    // A new group, whose pictures have all landed.
-    void addSimilarImages(std::shared_ptr<EngSimilarImages> group);
+    // A new group, whose pictures have all landed. `packed`: how a search of
+    // the grouping index packed the picture of a group of one, if one did.
+    void addSimilarImages(std::shared_ptr<EngSimilarImages> group,
+                          const std::optional<EngPackedPicture> &packed = std::nullopt);
     void addImageSignature_toSimilarImages(std::shared_ptr<EngImageSignature> image,
-                                           const std::shared_ptr<EngSimilarImages> &group);
+                                           const std::shared_ptr<EngSimilarImages> &group,
+                                           const std::optional<EngPackedPicture> &packed = std::nullopt);
 
     // Returns once every addition queued on a group so far has landed, so
     // that no group's queue still works for the scan after it.
@@ -51,7 +54,8 @@ public:
 
     // Every picture added, by the position of its group: what the grouping
     // rule asks to find the groups that could accept a new picture. Changed
-    // and read on the grouping queue only.
+    // on the grouping queue only (EngGroupIndex.h tells which reads may run
+    // beside one another).
     const EngGroupIndex &groupIndex() const { return _groupIndex; }
     EngGroupIndex &groupIndex() { return _groupIndex; }
 

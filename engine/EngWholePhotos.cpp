@@ -27,7 +27,7 @@ bool EngWholePhotos::link(std::uint32_t a, std::uint32_t b)
 }
 
 void EngWholePhotos::add(std::shared_ptr<EngImageSignature> image, const Positions &candidates,
-                         const EngPairDecision &decision)
+                         const EngPairDecision &decision, const std::optional<EngPackedPicture> &packed)
 {
     const auto position = static_cast<std::uint32_t>(_pictures.size());
     _towardsFirst.push_back(position);
@@ -64,7 +64,7 @@ void EngWholePhotos::add(std::shared_ptr<EngImageSignature> image, const Positio
     // the signature store for the few tests that read them.
     if (!linked)
         image->keepColourCountsInStore();
-    _index.addMember(position, *image);
+    _index.addMember(position, *image, packed);
     _pictures.push_back(std::move(image));
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Whole photos as groups: two pictures share a group when a chain of alike
@@ -30,7 +31,9 @@ public:
     // Adds the picture, linking it with each of the earlier pictures at
     // `candidates` (positions of addition, in any order) that is alike with
     // it, not linked to it already and not remembered apart from it.
-    void add(std::shared_ptr<EngImageSignature> image, const Positions &candidates, const EngPairDecision &decision);
+    // `packed`: the picture as a search of the index packed it, if one did.
+    void add(std::shared_ptr<EngImageSignature> image, const Positions &candidates, const EngPairDecision &decision,
+             const std::optional<EngPackedPicture> &packed = std::nullopt);
 
     // Every position added so far, newest first: the candidates when every
     // earlier picture is asked (the plain reference the index must equal).

@@ -63,7 +63,8 @@ void check_comparable(const SigSignature_ *a, const SigSignature_ *b)
     return total;
 }
 
-// The plain kernel, which every processor runs.
+// The plain kernel, which every processor runs, and the same built a second
+// time for processors with 256-bit lanes.
 std::uint64_t squared_difference_narrow(const std::int8_t *a, const std::int8_t *b, std::uint64_t count,
                                         bool fix_for_texts)
 {
@@ -71,11 +72,6 @@ std::uint64_t squared_difference_narrow(const std::int8_t *a, const std::int8_t 
 }
 
 #if SIG_VECTOR_KERNELS
-// Built a second time for processors with 256-bit lanes; the one the
-// processor runs is chosen once. (A plain function pointer rather than the
-// loader's own choice, which runs before sanitizers are ready.)
-using SquaredDifference = std::uint64_t (*)(const std::int8_t *, const std::int8_t *, std::uint64_t, bool);
-
 __attribute__((target("avx2"))) std::uint64_t squared_difference_wide(const std::int8_t *a, const std::int8_t *b,
                                                                         std::uint64_t count, bool fix_for_texts)
 {
@@ -83,17 +79,30 @@ __attribute__((target("avx2"))) std::uint64_t squared_difference_wide(const std:
 }
 #endif
 
+// The squared difference on 256-bit lanes where the processor has them, else plainly.
+struct SquaredDifferenceWays {
+    enum class Kernel { Wide, Narrow };
+    using Function = std::uint64_t (*)(const std::int8_t *, const std::int8_t *, std::uint64_t, bool);
+    static constexpr Kernel kFastestFirst[] = {Kernel::Wide, Kernel::Narrow};
+    static Function function(Kernel kernel)
+    {
+        switch (kernel) {
+        case Kernel::Wide:
+#if SIG_VECTOR_KERNELS
+            return __builtin_cpu_supports("avx2") ? squared_difference_wide : nullptr;
+#else
+            return nullptr;
+#endif
+        case Kernel::Narrow:
+            return squared_difference_narrow;
+        }
+        return nullptr;
+    }
+};
+
 std::uint64_t squared_difference(const std::int8_t *a, const std::int8_t *b, std::uint64_t count, bool fix_for_texts)
 {
-#if SIG_VECTOR_KERNELS
-    static const SquaredDifference chosen = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? squared_difference_wide : squared_difference_narrow;
-    }();
-    return chosen(a, b, count, fix_for_texts);
-#else
-    return squared_difference_narrow(a, b, count, fix_for_texts);
-#endif
+    return SigKernelChoice<SquaredDifferenceWays>::fastest()(a, b, count, fix_for_texts);
 }
 
 } // namespace

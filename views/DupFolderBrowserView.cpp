@@ -244,14 +244,14 @@ QList<QAction *> DupFolderBrowserView::actionsForContextMenu(platform::Point loc
     return delegateOrDefault().folderBrowserView_actionsForItemAtIndex(this, std::int64_t(*tile));
 }
 
-platform::DragOperation DupFolderBrowserView::draggingEntered(const QMimeData &data)
+platform::DragOperation DupFolderBrowserView::draggingEntered(const QMimeData &dragged)
 {
-    return platform::FolderDrop::operationFor(data);
+    return platform::FolderDrop::operationFor(dragged);
 }
 
-bool DupFolderBrowserView::performDragOperation(const QMimeData &data)
+bool DupFolderBrowserView::performDragOperation(const QMimeData &dragged)
 {
-    const auto folders = platform::FolderDrop::folders(data);
+    const auto folders = platform::FolderDrop::folders(dragged);
     if (!folders)
         return false;
     delegateOrDefault().folderBrowserView_dropFolders(this, *folders);

@@ -62,8 +62,8 @@ protected:
     // A tile's tip is its folder's full path.
     QString stringForToolTip(platform::Point location) override;
     QList<QAction *> actionsForContextMenu(platform::Point location) override;
-    platform::DragOperation draggingEntered(const QMimeData &data) override;
-    bool performDragOperation(const QMimeData &data) override;
+    platform::DragOperation draggingEntered(const QMimeData &dragged) override;
+    bool performDragOperation(const QMimeData &dragged) override;
 
 private:
     DupFolderBrowserViewDelegate &delegateOrDefault() const;

@@ -60,14 +60,14 @@ void DupFolderListView::drawRect(platform::Canvas &canvas, const platform::Rect 
     canvas.drawText(kHintText, rectForTips().integral(), attributesForTips());
 }
 
-platform::DragOperation DupFolderListView::draggingEntered(const QMimeData &data)
+platform::DragOperation DupFolderListView::draggingEntered(const QMimeData &dragged)
 {
-    return platform::FolderDrop::operationFor(data);
+    return platform::FolderDrop::operationFor(dragged);
 }
 
-bool DupFolderListView::performDragOperation(const QMimeData &data)
+bool DupFolderListView::performDragOperation(const QMimeData &dragged)
 {
-    const auto folders = platform::FolderDrop::folders(data);
+    const auto folders = platform::FolderDrop::folders(dragged);
     if (!folders)
         return false;
     delegateOrDefault().folderListView_dropFolders(this, *folders);

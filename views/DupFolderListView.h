@@ -31,8 +31,8 @@ public:
 
 protected:
     void drawRect(platform::Canvas &canvas, const platform::Rect &dirtyRect) override;
-    platform::DragOperation draggingEntered(const QMimeData &data) override;
-    bool performDragOperation(const QMimeData &data) override;
+    platform::DragOperation draggingEntered(const QMimeData &dragged) override;
+    bool performDragOperation(const QMimeData &dragged) override;
 
 private:
     DupFolderListViewDelegate &delegateOrDefault() const;

@@ -527,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeletionWarningRule,
                          ::testing::Values(WarningCase{"OffWarns", false, true, true},
                                            WarningCase{"OffWhenSilencedSaysNothing", true, true, false},
                                            WarningCase{"BackOnSaysNothing", false, false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 struct DividerCase {
     const char *name;
@@ -560,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, SplitViewLimits,
                          ::testing::Values(DividerCase{"Anywhere", 500, 500},
                                            DividerCase{"TowardsTheLeftEdge", 160, 249},
                                            DividerCase{"TowardsTheRightEdge", -160, -249}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(Browser, RemoveMovesTheCheckedPicturesOfEveryGroupToTheTrashSearchOrNot)
 {
@@ -797,7 +797,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       EnterCase{"SweepAskedAlthoughTheTrashNeedNot", {3}, 3, Destination::Trash, false,
                                 QStringLiteral("This removes 2 of the 3 pictures scanned."), false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // "Don't ask again" skips only an everyday removal: one that reaches into
 // groups the search hides still asks, and the Edit menu brings the question
@@ -873,7 +873,7 @@ INSTANTIATE_TEST_SUITE_P(
         WarningTextCase{"SeveralLargeGroups", {300, 1 << 20, 0, 0, 2, 250}, 5000,
                         QStringLiteral("2 groups hold more than 100 pictures, the largest 250: they may join "
                                        "pictures that are not copies.")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // A picture in a preferred folder says so in its row, though no tile shows
 // the folder and the preference did not decide its mark.

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"CommaAfterTheLastNameMatchesNothing", "d.png,", {}},
                       SearchCase{"SingleGroupsStayOut", "lonely", {}},
                       SearchCase{"NoMatch", "holiday", {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 struct SortCase {
     const char *name;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{"SizeDescending", 2, false, {kResume, kLetters, kBeach, kZoo}},
                       SortCase{"NoneKeepsTheResultsOrder", 3, false, {kBeach, kResume, kLetters, kZoo}},
                       SortCase{"UnknownKeyKeepsTheResultsOrder", 7, true, {kBeach, kResume, kLetters, kZoo}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(DisplayList, ChoosingTheCurrentKeyAgainInvertsAndAnotherKeyKeepsTheDirection)
 {

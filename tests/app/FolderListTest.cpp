@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelEdit{"Zero", "0", 0, "0.00"},
                       LevelEdit{"EmptiedKeepsTheLevel", "", EngSimilarContext::kDefaultSimilarLevel, "0.70"},
                       LevelEdit{"AboveOneIsClamped", "1.5", 1, "1.00"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace apptest

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"NoScanWithoutFolders", "actionStartScan", Main, false, 0, false, false},
         MenuCase{"NoScanWhileScanning", "actionStartScan", Main, true, 1, false, false},
         MenuCase{"NoScanFromAnotherWindow", "actionStartScan", Other, false, 1, false, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // The desktop hands the focus back to the main window some time after an
 // alert over it closes; here another window keeps it, as the alert would.

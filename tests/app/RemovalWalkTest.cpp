@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Walks, RemovalWalk,
                          ::testing::Values(WalkCase{"ToTheTrash", true, -1, 3}, WalkCase{"ForGood", false, -1, 3},
                                            WalkCase{"CancelledAfterTheFirstGroup", true, 1, 1},
                                            WalkCase{"CancelledBeforeAnyGroup", false, 0, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace apptest

@@ -597,7 +597,7 @@ TEST_P(ScanCancel, StopsWithinOnePictureAndHandlesThePartialResult)
 INSTANTIATE_TEST_SUITE_P(Moments, ScanCancel,
                          ::testing::Values(CancelCase{"BeforeTheFirstPicture", 0},
                                            CancelCase{"AfterThreePictures", 3}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace apptest

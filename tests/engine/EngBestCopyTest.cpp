@@ -84,7 +84,7 @@ TEST_P(BestCopyRank, WeighsTheCriteriaInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BestCopyRank, ::testing::ValuesIn(kRankCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(BestCopyQuality, OnlyAPlainlyDegradedJpegRanksLow)
 {

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"EscapedStarMatchesNoOther", "*/a\\*", "/p/ab", false},
                       MatchCase{"RegexCharactersAreLiteral", "*/a.b(c)", "/p/a.b(c)", true},
                       MatchCase{"DotIsNoWildcard", "*/a.b", "/p/axb", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(PatternErrors, APatternThatDoesNotParseSaysWhyAndIsLeftOut)
 {

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RecordShapes,
                                            ShapeCase{"OnePixelWide", 1, 10000, "1x10000", QSize(1, 960)},
                                            ShapeCase{"OnePixelHigh", 10000, 1, "10000x1", QSize(120, 1)},
                                            ShapeCase{"EightTimesTaller", 100, 800, "100x800", QSize(120, 960)}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(ImageRecord, ThumbnailShowsThePicture)
 {
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, OversizedRecord,
                                            FormatCase{"gif", ts::Format::Gif}, FormatCase{"tiff", ts::Format::Tiff},
                                            FormatCase{"bmp", ts::Format::Bmp}, FormatCase{"webp", ts::Format::Webp},
                                            FormatCase{"heic", ts::Format::Heif}, FormatCase{"avif", ts::Format::Avif}),
-                         [](const auto &info) { return std::string(info.param.extension); });
+                         [](const auto &instance) { return std::string(instance.param.extension); });
 
 // Qt's BMP reader refuses this header; libgd's would allocate for it.
 TEST_F(ImageRecord, SizeTheLoaderCannotTellIsReadForLibgdsReaders)
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"AvifWithCutBoxesNamedPng",
                     [](const ts::TempDir &dir) { return cutBoxes(dir, "cut.png", ts::Format::Avif); },
                     "picture damaged"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // The signature is the stored pixels'; what the views show is upright.
 TEST_F(ImageRecord, PhonePictureIsShownUprightAndSignedAsStored)
@@ -360,7 +360,7 @@ TEST_P(TurnedIsoMedia, ThumbnailIsUpright)
 }
 
 INSTANTIATE_TEST_SUITE_P(HeifAndAvif, TurnedIsoMedia, ::testing::Values(ts::Format::Heif, ts::Format::Avif),
-                         [](const auto &info) { return info.param == ts::Format::Heif ? "Heif" : "Avif"; });
+                         [](const auto &instance) { return instance.param == ts::Format::Heif ? "Heif" : "Avif"; });
 
 // A WebP animation is signed by its first frame, as a GIF animation is.
 TEST_F(ImageRecord, AnimatedWebpIsSignedByItsFirstFrame)

@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Colours::Palette},
         ColourCase{"photo.jpg", [](const std::string &p) { truecolour(p, ts::Format::Jpeg, ts::gradient(64, 48)); },
                    Colours::Full}),
-    [](const auto &info) {
-        std::string name = info.param.name;
+    [](const auto &instance) {
+        std::string name = instance.param.name;
         name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '-'; }), name.end());
         return name;
     });

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                  State::CountsHeld,
                  true,
                  false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // A row is written once, right after the picture was signed; a second
 // writing, or counts read back that never went, is a fault: it asserts in a

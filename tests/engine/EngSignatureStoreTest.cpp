@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kDefaultTunables, true, 6},
         ChangeCase{"TunableThatShapesSignatures", kFilesAsTheyWere,
                    [](EngSimilarContext &context) { context.setNoiseCutOff(0.5); }, false, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(SignatureStore, RecordsOfVanishedFilesAreDroppedAndForgettingEmptiesTheStore)
 {

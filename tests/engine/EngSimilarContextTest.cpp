@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     EngSimilarContext::kDefaultSimilarLevel, 0.3000000085149493},
                       ThresholdCase{"AboveOne", 1.5, 1.0, 0.08571428571428574},
                       ThresholdCase{"BelowZero", -0.2, 0.0, 0.8}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(EngSimilarContext, OptionsReachTheRecordAndRejectedValuesAreIgnored)
 {

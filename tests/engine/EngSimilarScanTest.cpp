@@ -347,6 +347,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"SharedPrefixIsNotInside", {"/p/a", "/p/ab"}, true, {"/p/a", "/p/ab"}},
                       FilterCase{"SubstringElsewhereIsNotInside", {"/a/b", "/x/a/b/c"}, true, {"/a/b", "/x/a/b/c"}},
                       FilterCase{"RootCoversAll", {"/home/u", "/"}, true, {"/"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](int x, int y) { return QColor(30 * x, 100 * y, 0); },
                       {{0, 0, QColor(0, 0, 0)}, {119, 0, QColor(180, 0, 0)}, {0, 50, QColor(0, 200, 0)},
                        {119, 50, QColor(180, 200, 0)}, {60, 25, QColor(90, 100, 0)}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(Thumbnail, NoneUntilEveryRowHasArrived)
 {

@@ -129,7 +129,7 @@ const WalkCase kWalkCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, WalkFaults, ::testing::ValuesIn(kWalkCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // A chain of folders whose full path outgrows what the system opens. Made and
 // removed through folder descriptors, since no full path reaches its end.
@@ -310,9 +310,9 @@ TEST_P(ChangedBeforeRemoval, IsLeftAloneAndStaysChecked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedBeforeRemoval, ::testing::Combine(::testing::ValuesIn(kChanges), ::testing::Bool()),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name)
-                                 + (std::get<1>(info.param) ? "ToTrash" : "ForGood");
+                         [](const auto &instance) {
+                             return std::string(std::get<0>(instance.param).name)
+                                 + (std::get<1>(instance.param) ? "ToTrash" : "ForGood");
                          });
 
 // Undo moves the file back, which changes its status-change time but not
@@ -476,6 +476,6 @@ TEST_P(RemovalMode, FileInAReadOnlyFolderStaysCheckedAndTheOtherGoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RemovalMode, ::testing::Bool(),
-                         [](const auto &info) { return std::string(info.param ? "ToTrash" : "ForGood"); });
+                         [](const auto &instance) { return std::string(instance.param ? "ToTrash" : "ForGood"); });
 
 } // namespace

@@ -131,7 +131,7 @@ const TreeCase kTrees[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, OneRecordPerFile, ::testing::ValuesIn(kTrees),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // Two arguments reaching one file: one record, under the path through no link.
 TEST(OneRecordPerScan, FileReachedFromTwoFoldersIsSignedOnce)
@@ -239,7 +239,7 @@ const ArgumentCase kArguments[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, FolderArguments, ::testing::ValuesIn(kArguments),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(ScanReport, MissingFolderAndUnreadablePicturesAreReported)
 {

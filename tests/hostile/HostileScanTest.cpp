@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{folder.path()};
                     },
                     0, {"similar 0 total 0"}, "skipped "}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // A script reads --json with a JSON parser alone: names with a tab, a line
 // break or bytes that are not UTF-8 all come back as they are on disk.

@@ -24,4 +24,4 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, ByteSizeText,
                                            ByteSizeCase{"LastMiB", 1073741823, "1024.00MiB"},
                                            ByteSizeCase{"FirstGiB", 1073741824, "1.00GiB"},
                                            ByteSizeCase{"Huge", 5ull << 40, "5120.00GiB"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(LineBreaks, CanvasText,
                                            TextCase{"TruncateTail", platform::TextAttributes::LineBreak::TruncateTail},
                                            TextCase{"TruncateMiddle",
                                                     platform::TextAttributes::LineBreak::TruncateMiddle}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(Canvas, SourceAtopPaintsOnlyOverWhatIsThere)
 {

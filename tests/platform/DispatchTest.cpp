@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, PoolWithWaitingTasks,
                                            BarrierCase{"SerialQueueSync", make<SerialQueueBarrier>},
                                            BarrierCase{"BlockingScope", make<ConditionBarrier>},
                                            BarrierCase{"NestedTaskGroup", make<NestedGroupBarrier>}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // The shape of a scan: one task waits for folder tasks, which wait on a shared
 // serial queue (and, inside it, on a per-item queue) and on the GUI thread.

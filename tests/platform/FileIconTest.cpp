@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"NotUtf8NameByContent", "caf\xe9", Content::Png, "image-png", "image-x-generic"},
                       TypeCase{"MissingFileByName", "gone.jpg", Content::Nothing, "image-jpeg", "image-x-generic"},
                       TypeCase{"FolderWhateverItsName", "album.jpg", Content::Folder, "inode-directory", "folder"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(FileIconTest, FilesOfOneTypeShareOneValue)
 {

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"Root", "/", "/", "/", ""},
                       PathCase{"Relative", "a.gif", "a.gif", "", "gif"},
                       PathCase{"Empty", "", "", "", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(FileSystemPaths, AppendsOneSeparator)
 {
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, CleanAbsolutePath,
                                            CleanCase{"UpToRoot", "/a/..", "/"},
                                            CleanCase{"NotUtf8", pathFromBytes("/a/caf\xe9/./x"),
                                                      pathFromBytes("/a/caf\xe9/x")}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(FileSystemPaths, RelativePathsStartAtTheCurrentFolder)
 {

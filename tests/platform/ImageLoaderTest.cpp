@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(AllScanFormats, ImageLoaderFormats,
                                            FormatCase{"gif", ts::Format::Gif}, FormatCase{"tif", ts::Format::Tiff},
                                            FormatCase{"bmp", ts::Format::Bmp}, FormatCase{"webp", ts::Format::Webp},
                                            FormatCase{"heic", ts::Format::Heif}, FormatCase{"avif", ts::Format::Avif}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_P(ImageLoaderFormats, TellsTheDeclaredSizeOfABombAndDecodesNothing)
 {
@@ -153,7 +153,7 @@ TEST_P(ImageLoaderIsoMedia, IsShownUprightAsItsRotationSays)
 
 INSTANTIATE_TEST_SUITE_P(HeifAndAvif, ImageLoaderIsoMedia,
                          ::testing::Values(FormatCase{"heic", ts::Format::Heif}, FormatCase{"avif", ts::Format::Avif}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // A WebP animation is shown by its first frame, as a GIF animation is.
 TEST_F(ImageLoaderTest, AnimatedWebpIsShownByItsFirstFrame)

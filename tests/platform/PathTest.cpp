@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"OverlongSlash", "/p/\xc0\xaf.jpg"},
         PathCase{"EncodedSurrogate", "/p/\xed\xb2\x80.jpg"},
         PathCase{"AllHighBytes", QByteArray("\xff\xfe\xf8\xc1", 4)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(Path, ValidUtf8DecodesAsText)
 {

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Names, TrashNames,
                                            NameCase{"SpacesAndPercent", "my 100% pic.png", "my%20100%25%20pic.png"},
                                            NameCase{"NotUtf8", "caf\xe9.jpg", "caf%E9.jpg"},
                                            NameCase{"Utf8", "caf\xc3\xa9.jpg", "caf%C3%A9.jpg"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(TrashTest, SameNamesGetDistinctEntries)
 {
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ::symlink(pathToBytes(elsewhere).constData(), pathToBytes(shared).constData());
                    },
                    false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
 
@@ -396,7 +396,7 @@ TEST_P(TrashRestore, PutsTheFileBackOnlyWhereNothingIsInTheWay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrashRestore, ::testing::ValuesIn(kRestoreCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
 
@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LongNameCase{"Ascii", QByteArray("x").repeated(246) + ".bmp", ".bmp"},
                       LongNameCase{"TwoByteCharacters", QByteArray("\xc3\xa9").repeated(123) + ".jpg", ".jpg"},
                       LongNameCase{"ExtensionTooLongToKeep", "a." + QByteArray("x").repeated(253), ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // A folder of the home's device shown elsewhere by a bind mount: the kernel
 // refuses a move between two mounts, so its files go to the trash at the top of

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const auto &c) { return c.enable_autocrop == 1; }, 0},
         SetterCase{"AutocropOff", [](auto *c) { return sig_set_autocrop(c, 0); },
                    [](const auto &c) { return c.enable_autocrop == 0; }, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(ContextDeathTest, BrokenMagicIsReportedAsABug)
 {

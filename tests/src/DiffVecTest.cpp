@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DiffVecReference,
                                            ReferenceCase{"SmallUncropped", 37, 23, 4, 3},
                                            ReferenceCase{"CroppedSquare", 150, 120, 5, 7},
                                            ReferenceCase{"CroppedTall", 101, 257, 6, 5}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // ------------------------------------------------------ known pictures
 
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, DiffVecCutJpeg,
                          ::testing::Values(CutJpeg{"FivePercent", 0.05, false}, CutJpeg{"Half", 0.5, false},
                                            CutJpeg{"AllButTheLastBytes", 0.999, false},
                                            CutJpeg{"Whole", 1.0, true}, CutJpeg{"TrailingBytes", 1.5, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(DiffVec, PicturesUpToTheLimitAreSigned)
 {
@@ -415,38 +415,38 @@ std::string damagedPng(DiffVec &test)
 INSTANTIATE_TEST_SUITE_P(
     Files, DiffVecBadInput,
     ::testing::Values(
-        BadInput{"EmptyFile", [](DiffVec &t) { ts::writeBytes(t.dir.file("empty.jpg"), ""); return t.dir.file("empty.jpg"); },
+        BadInput{"EmptyFile", [](DiffVec &fixture) { ts::writeBytes(fixture.dir.file("empty.jpg"), ""); return fixture.dir.file("empty.jpg"); },
                  SIG_NOT_A_PICTURE},
-        BadInput{"SevenBytes", [](DiffVec &t) { ts::writeBytes(t.dir.file("seven.png"), "\x89PNG\r\n\x1a"); return t.dir.file("seven.png"); },
+        BadInput{"SevenBytes", [](DiffVec &fixture) { ts::writeBytes(fixture.dir.file("seven.png"), "\x89PNG\r\n\x1a"); return fixture.dir.file("seven.png"); },
                  SIG_NOT_A_PICTURE},
-        BadInput{"TextNamedJpg", [](DiffVec &t) { ts::writeBytes(t.dir.file("text.jpg"), "just some words, not a picture\n"); return t.dir.file("text.jpg"); },
+        BadInput{"TextNamedJpg", [](DiffVec &fixture) { ts::writeBytes(fixture.dir.file("text.jpg"), "just some words, not a picture\n"); return fixture.dir.file("text.jpg"); },
                  SIG_NOT_A_PICTURE},
-        BadInput{"JpegCutInItsHeader", [](DiffVec &t) { return truncated(t, "cut.jpg", ts::Format::Jpeg, 100); },
+        BadInput{"JpegCutInItsHeader", [](DiffVec &fixture) { return truncated(fixture, "cut.jpg", ts::Format::Jpeg, 100); },
                  SIG_CUT_SHORT},
         // libjpeg would fill the missing rows with grey: a picture that is
         // not all there is not signed.
-        BadInput{"JpegCutInItsPixelData", [](DiffVec &t) { return truncated(t, "half.jpg", ts::Format::Jpeg, 4000); },
+        BadInput{"JpegCutInItsPixelData", [](DiffVec &fixture) { return truncated(fixture, "half.jpg", ts::Format::Jpeg, 4000); },
                  SIG_CUT_SHORT},
-        BadInput{"TruncatedPng", [](DiffVec &t) { return truncated(t, "cut.png", ts::Format::Png, 2000); }, SIG_CUT_SHORT},
-        BadInput{"TruncatedPngNamedJpg", [](DiffVec &t) { return truncated(t, "cut-png.jpg", ts::Format::Png, 2000); },
+        BadInput{"TruncatedPng", [](DiffVec &fixture) { return truncated(fixture, "cut.png", ts::Format::Png, 2000); }, SIG_CUT_SHORT},
+        BadInput{"TruncatedPngNamedJpg", [](DiffVec &fixture) { return truncated(fixture, "cut-png.jpg", ts::Format::Png, 2000); },
                  SIG_CUT_SHORT},
         BadInput{"PngWithADamagedByte", damagedPng, SIG_DAMAGED},
         // The WebP reader takes the whole file before it decodes: a file cut
         // short looks to it like any other it cannot decode.
-        BadInput{"WebpCutHalfWay", [](DiffVec &t) { return truncated(t, "cut.webp", ts::Format::Webp, 1000); },
+        BadInput{"WebpCutHalfWay", [](DiffVec &fixture) { return truncated(fixture, "cut.webp", ts::Format::Webp, 1000); },
                  SIG_DAMAGED},
-        BadInput{"DirectoryNamedPng", [](DiffVec &t) { mkdir(t.dir.file("x.png").c_str(), 0700); return t.dir.file("x.png"); },
+        BadInput{"DirectoryNamedPng", [](DiffVec &fixture) { mkdir(fixture.dir.file("x.png").c_str(), 0700); return fixture.dir.file("x.png"); },
                  SIG_UNREADABLE},
         // No reader is chosen by these formats' leading bytes.
-        BadInput{"BmpNamedDat", [](DiffVec &t) { return t.picture("bmp.dat", 40, 30, ts::gradient(40, 30), ts::Format::Bmp); },
+        BadInput{"BmpNamedDat", [](DiffVec &fixture) { return fixture.picture("bmp.dat", 40, 30, ts::gradient(40, 30), ts::Format::Bmp); },
                  SIG_NOT_A_PICTURE},
-        BadInput{"TiffWithoutExtension", [](DiffVec &t) { return t.picture("tiff", 40, 30, ts::gradient(40, 30), ts::Format::Tiff); },
+        BadInput{"TiffWithoutExtension", [](DiffVec &fixture) { return fixture.picture("tiff", 40, 30, ts::gradient(40, 30), ts::Format::Tiff); },
                  SIG_NOT_A_PICTURE},
-        BadInput{"Missing", [](DiffVec &t) { return t.dir.file("missing.png"); }, SIG_UNREADABLE},
-        BadInput{"TooWide", [](DiffVec &t) { return t.picture("wide.png", 10001, 50, ts::solid({5, 5, 5})); }, SIG_TOO_LARGE},
-        BadInput{"TooTall", [](DiffVec &t) { return t.picture("tall.gif", 1, 10001, ts::solid({5, 5, 5}), ts::Format::Gif); },
+        BadInput{"Missing", [](DiffVec &fixture) { return fixture.dir.file("missing.png"); }, SIG_UNREADABLE},
+        BadInput{"TooWide", [](DiffVec &fixture) { return fixture.picture("wide.png", 10001, 50, ts::solid({5, 5, 5})); }, SIG_TOO_LARGE},
+        BadInput{"TooTall", [](DiffVec &fixture) { return fixture.picture("tall.gif", 1, 10001, ts::solid({5, 5, 5}), ts::Format::Gif); },
                  SIG_TOO_LARGE}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // Size limits the luminance map cannot hold are refused, so that with the
 // limits at their largest a header that lies is still refused for its size,
@@ -558,6 +558,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DeclaredCase{"Png", declaring(ts::Format::Png, 40000, 30000), -1, 0, 0},
                       DeclaredCase{"ShortGif", "GIF89a\x10", -1, 0, 0},
                       DeclaredCase{"Empty", "", -1, 0, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace

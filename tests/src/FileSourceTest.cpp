@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"LargeReadsSkipTheBuffer", 3 * kBuffer, 1 << 30, {10, long(2 * kBuffer), 7, 99999}},
                       ReadCase{"StopsAtTheLimit", 5000, 1234, {1000, 1000, 1, 1}},
                       ReadCase{"SeeksBackAndAhead", 3 * kBuffer, 1 << 30, {100, -5, 10, long(-2 * kBuffer), 20, -1, 3}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // A reader that reads to the end once has read a complete file; one that asks
 // again after being told the data ended has run out of it.

@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"Ycck", [] { return compressed(kWidth, kHeight, {JCS_CMYK, JCS_YCCK}); }},
         KindCase{"RestartMarkers", [] { return compressed(kWidth, kHeight, {JCS_RGB, JCS_YCbCr, true, false, 1}); }},
         KindCase{"OnePixel", [] { return compressed(1, 1, {JCS_RGB, JCS_YCbCr}); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // ------------------------------------------------------- damaged files
 
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { const std::string b = compressed(kWidth, kHeight, {JCS_RGB, JCS_YCbCr, true, true});
                         return b.substr(0, b.size() * 3 / 4); },
                    Outcome::Refused}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // ------------------------------------------------------------- refusals
 

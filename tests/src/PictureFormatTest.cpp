@@ -43,6 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Brands past the end of the type box are another box's bytes.
         FormatCase{"BrandPastTheBoxEnd", typeBox(20, "isom", "mp41heic"), SIG_FORMAT_OTHER},
         FormatCase{"CutBeforeTheMajorBrand", std::string("\0\0\0\x18" "ftyphe", 10), SIG_FORMAT_OTHER}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, CentralValue,
                                            CentralCase{"Three", {7.0, 3.0, 5.0}, 6.0},
                                            CentralCase{"Four", {1.0, 8.0, 2.0, 4.0}, 6.0},
                                            CentralCase{"FiveWithTies", {2.0, 2.0, 9.0, 2.0, 2.0}, 2.0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 struct DifferenceCase {
     const char *name;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EntryDifference,
                                            DifferenceCase{"TwoZeroPlain", 2, 0, false, 2},
                                            DifferenceCase{"OneMinusTwoFixed", 1, -2, true, 3},
                                            DifferenceCase{"MinusTwoTwo", -2, 2, true, -4}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(SignatureMath, DistanceBounds)
 {
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, HistogramBound,
                          ::testing::Values(BoundCase{"LevelZero", 0.0, 0.015},
                                            BoundCase{"LevelOne", 1.0, 0.005},
                                            BoundCase{"DefaultLevel", 0.699999988079071, 0.008000000119209288}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 SigHistogram_ histogramOf(std::uint64_t pixels, int red, int green, int blue)
 {

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TipCase{"RevealOfFilledSlot", &DupBookmarkView::rectForFinder, true, "Show in File Manager"},
                       TipCase{"RevealOfEmptySlot", &DupBookmarkView::rectForFinder, false, "Show in File Manager"},
                       TipCase{"Chevron", &DupBookmarkView::rectForMark, true, QString()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(DupBookmarkViewTest, FilledSlotDrawsTheFileIconAndEmptySlotDoesNot)
 {

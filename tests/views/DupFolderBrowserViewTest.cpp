@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"GapUnderTheIconClears", {1}, Spot::GapUnderIcon, 1, {}, {}},
         SelectionCase{"BackgroundClearsWhateverTheModifiers", {1, 2}, Spot::Background, 1, Qt::ControlModifier, {}},
         SelectionCase{"PastTheLastTileClears", {1}, Spot::Icon, 7, {}, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(DupFolderBrowserViewTest, WheelScrollsTheStripAndTheScrollerFollows)
 {

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"a"}},
                       DropCase{"NameThatIsNotUtf8", {"file://{dir}/caf%E9"}, true, {"caf\xe9"}},
                       DropCase{"LocalhostUrl", {"file://localhost{dir}/b"}, true, {"b"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(DupFolderListViewTest, DragWithoutFileNamesIsRefused)
 {

@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"BelowTheLastRowClears", Mode::Detail, {1}, Spot::BelowTheRows, 0, Qt::ControlModifier, {{}}},
         SelectionCase{"TileClickSelectsTheTile", Mode::Icon, {0}, Spot::Tile, 1, {}, {{1}}},
         SelectionCase{"GapBetweenTilesClears", Mode::Icon, {0}, Spot::GapAfterTile, 0, {}, {{}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 class DupImageListViewItemButtons : public DupImageListViewTest, public ::testing::WithParamInterface<Mode> {};
 
@@ -478,7 +478,7 @@ TEST_P(DupImageListViewItemButtons, DoubleClickOpensTheFileAlsoWhenSelectedAlrea
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DupImageListViewItemButtons, ::testing::Values(Mode::Detail, Mode::Icon),
-                         [](const auto &info) { return info.param == Mode::Detail ? "Detail" : "Icon"; });
+                         [](const auto &instance) { return instance.param == Mode::Detail ? "Detail" : "Icon"; });
 
 struct HeadCheckCase {
     const char *name;
@@ -510,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCheckCase{"NoneChecked", {false, false, false}, DupImageListView::NoneChecked, {true, true, true}},
         HeadCheckCase{"SomeChecked", {true, false, true}, DupImageListView::SomeChecked, {true, true, true}},
         HeadCheckCase{"AllChecked", {true, true, true}, DupImageListView::AllChecked, {false, false, false}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(DupImageListViewTest, ColumnTitlesAskForTheirSortAndTheHeaderMarginFallsThrough)
 {
@@ -583,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{"PageDownStopsAtTheLastRow", Mode::Detail, Qt::Key_PageDown, {1}, {{4}}},
                       ArrowCase{"PageUpStopsAtTheFirstRow", Mode::Detail, Qt::Key_PageUp, {3}, {{0}}},
                       ArrowCase{"HomeToTheFirstTile", Mode::Icon, Qt::Key_Home, {2}, {{0}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 struct ArrowScrollCase {
     const char *name;
@@ -622,7 +622,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArrowScrollCase{"UpUnderTheHeader", Mode::Detail, Qt::Key_Up, 8, {0, 0}, {{0, 17}, {600, 300}}},
         ArrowScrollCase{"RightPastTheEdge", Mode::Icon, Qt::Key_Right, 1, {0, 0}, {{189, 0}, {600, 300}}},
         ArrowScrollCase{"LeftPastTheEdge", Mode::Icon, Qt::Key_Left, 3, {900, 0}, {{526, 0}, {600, 300}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // ------------------------------------------------------------ menu and tips
 
@@ -802,7 +802,7 @@ INSTANTIATE_TEST_SUITE_P(SortTypes, DupImageListViewChevron,
                                            ChevronCase{"DateTaken", DupImageListView::SortByDateTaken, 1},
                                            ChevronCase{"Format", DupImageListView::SortByFormat, 2},
                                            ChevronCase{"Unsorted", DupImageListView::SortNone, -1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
 
@@ -841,6 +841,6 @@ TEST_P(DupImageListViewSpace, TogglesTheChecksOfTheSelectedPictures)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DupImageListViewSpace, ::testing::ValuesIn(kSpaceCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, DupScrollViewDrag,
                                            DragCase{"PastTheEndStopsAtTheLastPage", kTotal, 700, 60, 800},
                                            // The upper clamp is applied last.
                                            DragCase{"ShortContentGoesNegative", 150, 0, 10, -50}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(DupScrollViewDrag, ClickOnTheTrackDoesNothing)
 {

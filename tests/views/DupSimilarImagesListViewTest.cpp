@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Points, DupSimilarImagesListViewHits,
                                            HitCase{"RightEdgeCountsInside", {400, 250}, 0},
                                            HitCase{"PastTheRightEdge", {400.5, 250}, -1},
                                            HitCase{"LeftOfTheView", {-0.5, 250}, -1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // ------------------------------------------------------------ size and scroller
 
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"CtrlAddsTheRow", {1}, 4, Qt::ControlModifier, {{1, 4}}},
         SelectionCase{"ShiftAndCtrlActAsShift", {2}, 5, Qt::ShiftModifier | Qt::ControlModifier, {{2, 3, 4, 5}}},
         SelectionCase{"BackgroundClears", {1}, -1, {}, {{}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 struct ArrowCase {
     const char *name;
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, DupSimilarImagesListViewArrows,
                                            ArrowCase{"PageUpStopsAtTheFirstRow", Qt::Key_PageUp, {2}, 400, {{0}}, 400},
                                            ArrowCase{"PageDownStopsAtTheLastRow", Qt::Key_PageDown, {8}, 400, {{9}}, 0},
                                            ArrowCase{"HomeWithNothingSelected", Qt::Key_Home, {}, 400, {{0}}, 400}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // ------------------------------------------------------------ drawing
 

@@ -36,8 +36,8 @@ TEST_P(NamedImages, EveryPictureTheViewsAskForIsThereAndDraws)
 INSTANTIATE_TEST_SUITE_P(Resources, NamedImages,
                          ::testing::Values("checked", "unchecked", "mixchecked", "eye", "finder-icon",
                                            "dragFolderHere", "sortup", "sortdown"),
-                         [](const auto &info) {
-                             std::string name = info.param;
+                         [](const auto &instance) {
+                             std::string name = instance.param;
                              std::erase(name, '-');
                              return name;
                          });

@@ -1,0 +1,94 @@
+#include "engine/EngIndexScreen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The screen's directions are learned from about this many members.
+constexpr std::size_t kMembersLearnedFrom = 1024;
+// Far above the rounding of a square root of a proportion.
+constexpr double kRootRounding = 1e-9;
+
+// The least whole sum that is above reach^2: sums below it may be within reach.
+std::uint32_t screenLimit(double reach)
+{
+    const double squares = reach * reach;
+    // Converting truncates, which for a positive number is rounding down.
+    return squares >= EngMemberScreen::kUnlimited - 1 ? EngMemberScreen::kUnlimited
+                                                      : static_cast<std::uint32_t>(squares) + 1;
+}
+
+} // namespace
+
+void EngIndexScreen::add(const EngPackedPicture &picture, const EngIndexMembers &members, const EngSketchLayout &layout)
+{
+    if (_normStep == 0) {
+        // Entries are at most 2 in size; one more keeps every norm below the top level.
+        _normStep = (2 * std::sqrt(static_cast<double>(layout.entries())) + 1) / (kNormLevels - 1);
+    }
+    if (_projection) {
+        addToScreen(picture.codes, picture.head.norm);
+        return;
+    }
+    _waiting.push_back(picture.codes);
+    if (_membersBeforeScreen && members.size() >= *_membersBeforeScreen)
+        start(members, layout);
+}
+
+// The directions are learned from the members so far, which then join the
+// screen with the histogram codes they were packed with.
+void EngIndexScreen::start(const EngIndexMembers &members, const EngSketchLayout &layout)
+{
+    // Members spread over the scan so far, enough to find the leading directions.
+    const std::size_t count = members.size();
+    const std::size_t stride = std::max<std::size_t>(1, count / kMembersLearnedFrom);
+    std::vector<std::int8_t> sample;
+    std::vector<std::int8_t> entries(layout.entries());
+    for (std::size_t member = 0; member < count; member += stride) {
+        layout.sketchOf(members.head(member), members.tail(member), entries.data());
+        sample.insert(sample.end(), entries.begin(), entries.end());
+    }
+    _projection = EngSignatureProjection::learn(sample, layout.entries());
+    for (std::size_t member = 0; member < count; ++member) {
+        EngMemberScreen::Codes codes = _waiting[member];
+        layout.sketchOf(members.head(member), members.tail(member), entries.data());
+        const EngSignatureProjection::Codes along = _projection->codes(entries.data());
+        std::copy(along.begin(), along.end(), codes.begin());
+        addToScreen(codes, members.head(member).norm);
+    }
+    _waiting = {};
+}
+
+std::uint8_t EngIndexScreen::normLevel(double norm) const
+{
+    return static_cast<std::uint8_t>(std::min<double>(kNormLevels - 1, std::ceil(norm / _normStep)));
+}
+
+void EngIndexScreen::addToScreen(const EngMemberScreen::Codes &codes, double norm)
+{
+    if (_screen.size() % EngMemberScreen::kBlock == 0)
+        _blockNormLevels.push_back(0);
+    _blockNormLevels.back() = std::max(_blockNormLevels.back(), normLevel(norm));
+    _screen.add(codes);
+}
+
+EngIndexScreen::Probe EngIndexScreen::probeFor(const EngIndexQuery &query) const
+{
+    Probe probe{EngMemberScreen::Probe(query.picture.codes),
+                screenLimit((std::sqrt(query.histogramLimit) + kRootRounding) * EngPackedPicture::kRootSteps),
+                {}};
+    // The reach against a member is the threshold times both norms, stretched
+    // as the projection allows, in code units.
+    const double perNorm = _projection->stretch() * query.threshold * (1 + EngIndexQuery::kMargin) / _projection->unit();
+    const double reach = perNorm * query.picture.head.norm + EngSignatureProjection::kRounding / _projection->unit();
+    for (int level = 0; level < kNormLevels; ++level)
+        probe.signatureLimits[level] = screenLimit(reach + perNorm * level * _normStep);
+    return probe;
+}
+
+std::size_t EngIndexScreen::memoryUse() const
+{
+    return _screen.memoryUse() + _blockNormLevels.capacity() + _waiting.capacity() * sizeof(EngMemberScreen::Codes)
+        + (_projection ? _projection->memoryUse() : 0);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/EngIndexQuery.h"
+#include "engine/EngIndexMembers.h"
+#include "engine/EngMemberScreen.h"
+#include "engine/EngPackedPicture.h"
+#include "engine/EngSignatureProjection.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The grouping index's screen (EngMemberScreen) over its life: until the
+// index holds enough members to learn from, members wait with their
+// histogram codes; then the directions of their signatures are learned
+// (EngSignatureProjection) and every member joins the screen, the ones
+// waiting first. Two lower bounds of a few bytes per member:
+//
+// - Signatures: the distance along the directions in which the members'
+//   signatures differ most, which never exceeds the whole distance. Against a
+//   member the limit is the threshold times the two norms; a block uses the
+//   largest norm among its members, rounded up to one of a few levels, so
+//   that a search makes its limits once.
+// - Histograms: the chi-square terms of a panel are at least the squared
+//   differences of the square roots of the proportions, (p - q)^2 / (p + q)
+//   >= (sqrt p - sqrt q)^2, and merging bins only lowers the sum; so the
+//   distance is at least the squared distance between the square roots of
+//   the proportions of four coarse bins per panel.
+class EngIndexScreen {
+public:
+    // Below this many members, testing every member costs less than learning.
+    static constexpr std::size_t kMembersBeforeScreen = 8192;
+    // The screen's limits are made once a search for each level of a block's
+    // largest norm, rounded up to a level: a rounded-up norm only loosens them.
+    static constexpr int kNormLevels = 256;
+
+    // The screen starts once the index holds that many members (at least
+    // one), or never; set before the first member joins.
+    void startFrom(std::optional<std::size_t> members) { _membersBeforeScreen = members; }
+    bool started() const { return _projection.has_value(); }
+    // What packs a signature's codes once the screen has started; null before.
+    const EngSignatureProjection *projection() const { return _projection ? &*_projection : nullptr; }
+
+    // The member that has just joined `members`, packed as `picture`
+    // (projected once the screen has started); starts the screen when due.
+    void add(const EngPackedPicture &picture, const EngIndexMembers &members, const EngSketchLayout &layout);
+
+    // A query's side of the screen, made once per search of a started screen.
+    struct Probe {
+        EngMemberScreen::Probe codes;
+        std::uint32_t histogramLimit;
+        // The limit on the signature codes against each level of a block's largest norm.
+        std::array<std::uint32_t, kNormLevels> signatureLimits;
+    };
+    Probe probeFor(const EngIndexQuery &query) const;
+    // The members of the block that may pass the exact tests.
+    EngMemberScreen::BlockMask passing(std::size_t block, const Probe &probe) const
+    {
+        return _screen.passing(block, probe.codes, probe.signatureLimits[_blockNormLevels[block]], probe.histogramLimit);
+    }
+
+    bool useKernel(EngMemberScreen::Kernel kernel) { return _screen.useKernel(kernel); }
+    std::size_t memoryUse() const;
+
+private:
+    void start(const EngIndexMembers &members, const EngSketchLayout &layout);
+    void addToScreen(const EngMemberScreen::Codes &codes, double norm);
+    // The level of a norm: the least whose norm, level times _normStep, is not below it.
+    std::uint8_t normLevel(double norm) const;
+
+    std::optional<std::size_t> _membersBeforeScreen = kMembersBeforeScreen;
+    double _normStep = 0; // between norm levels
+    std::optional<EngSignatureProjection> _projection; // learned once there are enough members
+    std::vector<EngMemberScreen::Codes> _waiting;      // histogram codes of the members until then
+    EngMemberScreen _screen;
+    std::vector<std::uint8_t> _blockNormLevels; // the level of the largest signature norm of each block
+};
