@@ -364,8 +364,8 @@ bool shootMenuAndTiles(DupSimilarImagesBrowserWndCtrl &browser, const QString &o
 // The folders are scanned again as they were afterwards.
 bool shootScanProblems(AppDelegate &app, const QStringList &folders, const QString &output)
 {
-    QFile broken(QDir(folders.first()).filePath(QStringLiteral("scan cut short.jpg")));
-    if (!broken.open(QIODevice::WriteOnly) || broken.write("only the first bytes of a picture") < 0)
+    QFile broken(QDir(folders.first()).filePath(QStringLiteral("notes named as a photo.jpg")));
+    if (!broken.open(QIODevice::WriteOnly) || broken.write("words, not a picture") < 0)
         return false;
     broken.close();
     app.cleanFolders(nullptr);
