@@ -122,8 +122,14 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     _menuBar = new QMenuBar(_window);
     _menuBar->setObjectName(QStringLiteral("menuBar"));
     _ui->windowLayout->setMenuBar(_menuBar);
+    makeFileMenu(_menuBar->addMenu(QStringLiteral("&File")));
+    makeEditMenu(_menuBar->addMenu(QStringLiteral("&Edit")));
+    _menuBar->addMenu(QStringLiteral("&View"))->addActions(groupingChoice().actions());
+    makeHelpMenu(_menuBar->addMenu(QStringLiteral("&Help")));
+}
 
-    QMenu *file = _menuBar->addMenu(QStringLiteral("&File"));
+void DupSimilarImagesBrowserWndCtrl::makeFileMenu(QMenu *file)
+{
     file->addAction(_ui->actionRemove);
     _moveAction = file->addAction(QStringLiteral("&Move Checked To…"), this,
                                   &DupSimilarImagesBrowserWndCtrl::moveCheckedTo);
@@ -145,8 +151,10 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
     file->addAction(_ui->actionClose);
     QAction *quit = file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, qApp, &QCoreApplication::quit);
     quit->setObjectName(QStringLiteral("actionQuit"));
+}
 
-    QMenu *edit = _menuBar->addMenu(QStringLiteral("&Edit"));
+void DupSimilarImagesBrowserWndCtrl::makeEditMenu(QMenu *edit)
+{
     _undoAction = edit->addAction(QStringLiteral("&Undo Remove"), QKeySequence::Undo, this,
                                   &DupSimilarImagesBrowserWndCtrl::undoLastRemoval);
     _undoAction->setObjectName(QStringLiteral("actionUndo"));
@@ -185,11 +193,10 @@ void DupSimilarImagesBrowserWndCtrl::makeMenus()
         const QSignalBlocker quiet(ask);
         ask->setChecked(KeepChoices::confirmsTrashRemoval());
     });
+}
 
-    QMenu *view = _menuBar->addMenu(QStringLiteral("&View"));
-    view->addActions(groupingChoice().actions());
-
-    QMenu *help = _menuBar->addMenu(QStringLiteral("&Help"));
+void DupSimilarImagesBrowserWndCtrl::makeHelpMenu(QMenu *help)
+{
     QAction *showHelp = help->addAction(QStringLiteral("DupFinder &Help"), QKeySequence::HelpContents, this,
                                         [this](bool) {
                                             if (_appDelegate)

@@ -182,6 +182,9 @@ private:
     void connectSearchField();
     void makeSortMenu();
     void makeMenus();
+    void makeFileMenu(QMenu *file);
+    void makeEditMenu(QMenu *edit);
+    void makeHelpMenu(QMenu *help);
     void makeReportLine();
     void makeScanProblemsLine();
     void showScanProblemsLine();
