@@ -18,7 +18,6 @@ bool sign(gdImagePtr picture, const SigContext_ *context, EngStoredPicture *stor
     SigHistogram_ histogram;
     sig_histogram_clear(context, &histogram);
     const bool mapped = sig_fill_luma_from_picture(picture, &map, &histogram, nullptr) == SIG_OK;
-    stored->histogram = EngCompactHistogram(histogram);
     SigDiffVec_ diffvec;
     sig_diffvec_init(&diffvec);
     const bool differenced = mapped && sig_fill_diffvec_from_map(context, &map, &diffvec) == SIG_OK;
@@ -31,6 +30,8 @@ bool sign(gdImagePtr picture, const SigContext_ *context, EngStoredPicture *stor
         stored->signature = QByteArray(reinterpret_cast<const char *>(signature.vec),
                                        static_cast<qsizetype>(signature.sizeof_vec));
     sig_signature_release(context, &signature);
+    // Made once signing has let its work go, as a scan makes a record's.
+    stored->histogram = EngCompactHistogram(histogram);
     return signed_;
 }
 
