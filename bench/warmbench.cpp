@@ -315,8 +315,9 @@ Run runOf(const bench::ChildRun &child)
     return Run{f.at(0), static_cast<double>(child.peakKilobytes) * kKibibyte, f.at(1), f.at(2), f.at(3), f.at(4)};
 }
 
-// A rescan of the library as it is, in a process of its own; none scans
-// (only starts as a scan would) when `scanning` is false.
+// A rescan of the library as it is, in a process of its own; or, when
+// `scanning` is false, only what comes before it: the peak of a process
+// that scans nothing.
 Run scan(Arguments arguments, const Library &library, bool remembersPairs, bool scanning = true)
 {
     return runOf(bench::runInChild([&]() -> std::vector<double> {
@@ -343,30 +344,38 @@ Run scan(Arguments arguments, const Library &library, bool remembersPairs, bool 
     }));
 }
 
-// The least any rescan does, with the scan's own walk and the store's own
-// reading: walks the library, opening and stat-ing every picture file, and
-// reads every row of the folders it meets.
-Run floorRun(const Library &library)
+// The two parts of the least any rescan does, each with the scan's own
+// means. This one walks the library, opening and stat-ing every picture
+// file; found counts the files.
+Run walkRun(const Library &library)
+{
+    return runOf(bench::runInChild([&]() -> std::vector<double> {
+        const Clock::time_point start = Clock::now();
+        EngFolderWalk walk(QString::fromStdString(library.folder), true, [] { return false; });
+        double found = 0;
+        while (const std::optional<EngPictureFile> picture = walk.nextCandidate())
+            found += picture->file.stamp().size > 0 ? 1 : 0;
+        return {secondsSince(start), found, 0, 0, bench::memoryUse().present};
+    }));
+}
+
+// This one reads every row of the library's folders, as the store reads
+// them for a scan; found counts the rows.
+Run rowsRun(const Library &library)
 {
     return runOf(bench::runInChild([&]() -> std::vector<double> {
         const Clock::time_point start = Clock::now();
         EngStoreDatabase::Opened opened = EngStoreDatabase::open(QString::fromStdString(library.store));
         if (!opened.database)
             std::exit(EXIT_FAILURE);
-        EngFolderWalk walk(QString::fromStdString(library.folder), true, [] { return false; });
-        double found = 0, rows = 0;
-        QByteArray folderRead;
-        while (const std::optional<EngPictureFile> picture = walk.nextCandidate()) {
-            found += picture->file.stamp().size > 0 ? 1 : 0;
-            const QByteArray parent = EngStoreDatabase::rowFor(picture->path).parent;
-            if (parent == folderRead)
-                continue;
-            folderRead = parent;
+        double rows = 0;
+        for (std::size_t first = 0; first < library.pictures; first += kFilesPerFolder) {
+            const QByteArray parent = EngStoreDatabase::rowFor(fileName(library.folder, first)).parent;
             const std::unique_ptr<EngStoreDatabase::FolderRows> folderRows = opened.database->readFolder(parent);
             while (folderRows && folderRows->next())
                 ++rows;
         }
-        return {secondsSince(start), found, rows, 0, bench::memoryUse().present};
+        return {secondsSince(start), rows, 0, 0, bench::memoryUse().present};
     }));
 }
 
@@ -534,10 +543,13 @@ int main(int argc, char **argv)
     const RowMaking making = rowMaking();
     inChild([&] { makeLibrary(library, making); });
 
-    std::vector<Run> floors;
-    for (int run = 0; run < options.runs; ++run)
-        floors.push_back(floorRun(library));
-    const Run floor = median(floors);
+    std::vector<Run> walks, readings;
+    for (int run = 0; run < options.runs; ++run) {
+        walks.push_back(walkRun(library));
+        readings.push_back(rowsRun(library));
+    }
+    const Run walk = median(walks), rows = median(readings);
+    const Run floor{walk.seconds + rows.seconds, std::max(walk.peakBytes, rows.peakBytes)};
     const Run idle = scan(arguments, library, true, false);
 
     std::printf("%zu pictures: files %.0f MiB on disk, store %.0f MiB; whole-photo grouping; medians of %d runs\n",
@@ -546,10 +558,12 @@ int main(int argc, char **argv)
     std::printf("%-24s %-18s   %-18s   %s\n", "", "  remembered pairs", "    without them", "remembered /");
     std::printf("%-24s %8s %9s   %8s %9s   %7s %6s\n", "rescan", "seconds", "peak MiB", "seconds", "peak MiB",
                 "without", "floor");
-    printRow("floor: walk, stat, rows", floor, nullptr, floor.seconds);
+    printRow("walk and stat the files", walk, nullptr, floor.seconds);
+    printRow("read their rows", rows, nullptr, floor.seconds);
+    printRow("floor: the two", floor, nullptr, floor.seconds);
     const std::vector<Case> cases = {unchanged(library), newPictures(library), changedPictures(library, making),
                                      removedPictures(library, making)};
-    bool allFound = floor.found == static_cast<double>(library.pictures) && floor.reused == floor.found;
+    const bool allFound = walk.found == static_cast<double>(library.pictures) && rows.found == walk.found;
     CaseFigures unchangedFigures;
     for (const Case &measured : cases) {
         CaseFigures figures;
