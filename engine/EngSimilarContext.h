@@ -156,6 +156,11 @@ public:
     // ones; none signs every file. Takes effect at the next scan.
     const std::shared_ptr<EngSignatureStore> &signatureStore() const { return _store; }
     void setSignatureStore(std::shared_ptr<EngSignatureStore> store) { _store = std::move(store); }
+    // Whether a scan with the store reads and keeps the pairs of alike
+    // pictures it found, so that a rescan compares only the pictures that
+    // changed (the default); false compares every picture again.
+    bool remembersPairs() const { return _remembersPairs; }
+    void setRemembersPairs(bool remembers) { _remembersPairs = remembers; }
 
     // Whether the grouping rule asks only the groups its index finds could
     // accept (the default), or every group. Both decide alike; asking every
@@ -254,6 +259,7 @@ private:
     // The same for the last scan's results, asked about on any thread.
     std::mutex _resultLock;
     std::shared_ptr<const EngNotDuplicates> _resultNotDuplicates;
+    bool _remembersPairs = true;
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
     Grouping _grouping = Grouping::AsFound;
