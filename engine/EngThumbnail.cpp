@@ -67,12 +67,18 @@ void EngThumbnail::addRow(const uchar *rgb, int y)
 
 void EngThumbnail::addSampledRow(const uchar *rgb)
 {
-    for (int tx = 0; tx < _size.width(); ++tx) {
-        int *sum = &_sums[static_cast<std::size_t>(tx) * kChannels];
-        for (int sx = 0; sx < _columns.samples; ++sx) {
-            const uchar *pixel = rgb + kChannels * _columns.positions[static_cast<std::size_t>(tx) * _columns.samples + sx];
-            sum[0] += pixel[0], sum[1] += pixel[1], sum[2] += pixel[2];
+    // Each thumbnail pixel's samples are summed in registers and added to its
+    // sums once.
+    const int samples = _columns.samples;
+    const int *position = _columns.positions.data();
+    int *sum = _sums.data();
+    for (int tx = 0; tx < _size.width(); ++tx, position += samples, sum += kChannels) {
+        int red = 0, green = 0, blue = 0;
+        for (int sx = 0; sx < samples; ++sx) {
+            const uchar *pixel = rgb + kChannels * position[sx];
+            red += pixel[0], green += pixel[1], blue += pixel[2];
         }
+        sum[0] += red, sum[1] += green, sum[2] += blue;
     }
 }
 

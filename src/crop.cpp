@@ -1,10 +1,44 @@
 #include "src/crop.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// 32-bit partial sums stay exact for this many bytes: they let the adds run
+// eight to a 256-bit lane, where 64-bit ones run four.
+constexpr std::uint32_t kBytesPerPartial = UINT32_MAX / UINT8_MAX;
+
+std::uint64_t row_total(const std::uint8_t *row, std::uint32_t width)
+{
+    std::uint64_t total = 0;
+    for (std::uint32_t start = 0; start < width; start += kBytesPerPartial) {
+        const std::uint32_t end = width - start < kBytesPerPartial ? width : start + kBytesPerPartial;
+        std::uint32_t partial = 0;
+        for (std::uint32_t x = start; x < end; ++x)
+            partial += row[x];
+        total += partial;
+    }
+    return total;
+}
+
+// Adds rows [first, end) into each column's total, through 32-bit partials.
+void add_column_totals(const SigLumaMap_ *map, std::uint32_t first, std::uint32_t end, std::uint32_t *partials,
+                       std::uint64_t *totals)
+{
+    const std::uint32_t width = map->map_width;
+    std::memset(partials, 0, width * sizeof(std::uint32_t));
+    for (std::uint32_t y = first; y < end; ++y) {
+        const std::uint8_t *row = map->map_pixels + static_cast<std::size_t>(y) * width;
+        for (std::uint32_t x = 0; x < width; ++x)
+            partials[x] += row[x];
+    }
+    for (std::uint32_t x = 0; x < width; ++x)
+        totals[x] += partials[x];
+}
 
 // Luminance totals of every line along the axis. Integer sums are exact, and
 // converting them to double gives the same values as summing in double.
@@ -14,18 +48,21 @@ std::uint64_t *line_totals(const SigLumaMap_ *map, SigAxis_ axis, std::uint32_t 
     if (totals == nullptr)
         return nullptr;
     const std::uint32_t width = map->map_width;
-    for (std::uint32_t y = 0; y < map->map_height; ++y) {
-        const std::uint8_t *row = map->map_pixels + static_cast<std::size_t>(y) * width;
-        if (axis == SIG_AXIS_COLUMNS) {
-            for (std::uint32_t x = 0; x < width; ++x)
-                totals[x] += row[x];
-        } else {
-            std::uint64_t sum = 0;
-            for (std::uint32_t x = 0; x < width; ++x)
-                sum += row[x];
-            totals[y] = sum;
-        }
+    const std::uint32_t height = map->map_height;
+    if (axis == SIG_AXIS_ROWS) {
+        for (std::uint32_t y = 0; y < height; ++y)
+            totals[y] = row_total(map->map_pixels + static_cast<std::size_t>(y) * width, width);
+        return totals;
     }
+    auto *partials = static_cast<std::uint32_t *>(std::malloc(width * sizeof(std::uint32_t)));
+    if (partials == nullptr) {
+        std::free(totals);
+        return nullptr;
+    }
+    for (std::uint32_t first = 0; first < height; first += kBytesPerPartial)
+        add_column_totals(map, first, height - first < kBytesPerPartial ? height : first + kBytesPerPartial,
+                          partials, totals);
+    std::free(partials);
     return totals;
 }
 
