@@ -7,13 +7,16 @@
 #include <cstring>
 #include <limits>
 
+#if SIG_VECTOR_KERNELS
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int kChannels = 3;
 
 // Integer luminance with weights summing to 256; the 128 rounds to nearest.
-// Every sum fits 16 bits, which lets the compiler take 16 pixels per
-// 256-bit lane.
+// Every sum fits 16 bits, which lets a 256-bit register take 16 pixels.
 inline std::uint8_t luminance(int red, int green, int blue)
 {
     return static_cast<std::uint8_t>((77 * red + 151 * green + 28 * blue + 128) >> 8);
@@ -35,11 +38,69 @@ void luminance_narrow(const std::uint8_t *rgb, std::uint8_t *out, std::uint32_t 
 #if SIG_VECTOR_KERNELS
 using Luminance = void (*)(const std::uint8_t *, std::uint8_t *, std::uint32_t);
 
-// Built a second time for processors with 256-bit lanes; the one the
-// processor runs is chosen once.
+// Sixteen pixels are 48 bytes, three 16-byte parts. kGather[channel][part]
+// moves that channel's bytes of the part to their pixel's place and clears
+// the others (a shuffle index with its top bit set gives 0), so that one
+// shuffle of each part, or-ed together, holds the channel of all sixteen.
+constexpr int kGatherPixels = 16;
+constexpr auto kGather = [] {
+    struct Table {
+        alignas(16) std::uint8_t index[kChannels][kChannels][kGatherPixels];
+    } table{};
+    constexpr std::uint8_t kCleared = 0x80;
+    for (int channel = 0; channel < kChannels; ++channel)
+        for (int part = 0; part < kChannels; ++part)
+            for (int pixel = 0; pixel < kGatherPixels; ++pixel) {
+                const int at = kChannels * pixel + channel - kGatherPixels * part;
+                table.index[channel][part][pixel] =
+                    at >= 0 && at < kGatherPixels ? static_cast<std::uint8_t>(at) : kCleared;
+            }
+    return table;
+}();
+
+// 16 bytes from each address, the first in the low half.
+__attribute__((target("avx2"))) inline __m256i halves(const std::uint8_t *low, const std::uint8_t *high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(high)), 1);
+}
+
+// Written out rather than left to the compiler, whose gathers of every third
+// byte take twice the shuffles: each 128-bit half of a register takes sixteen
+// pixels, and the halves stay in order through the widening and the packing,
+// which work within halves too.
 __attribute__((target("avx2"))) void luminance_wide(const std::uint8_t *rgb, std::uint8_t *out, std::uint32_t width)
 {
-    luminance_of(rgb, out, width);
+    constexpr std::uint32_t kPixels = 2 * kGatherPixels;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weights[kChannels] = {_mm256_set1_epi16(77), _mm256_set1_epi16(151), _mm256_set1_epi16(28)};
+    const __m256i rounding = _mm256_set1_epi16(128);
+    __m256i gather[kChannels][kChannels];
+    for (int channel = 0; channel < kChannels; ++channel)
+        for (int part = 0; part < kChannels; ++part)
+            gather[channel][part] = _mm256_broadcastsi128_si256(
+                _mm_load_si128(reinterpret_cast<const __m128i *>(kGather.index[channel][part])));
+    std::uint32_t x = 0;
+    for (; x + kPixels <= width; x += kPixels) {
+        const std::uint8_t *block = rgb + std::size_t{kChannels} * x;
+        constexpr int kHalfBytes = kChannels * kGatherPixels;
+        __m256i parts[kChannels];
+        for (int part = 0; part < kChannels; ++part)
+            parts[part] = halves(block + kGatherPixels * part, block + kHalfBytes + kGatherPixels * part);
+        __m256i low = rounding, high = rounding;
+        for (int channel = 0; channel < kChannels; ++channel) {
+            const __m256i values = _mm256_or_si256(
+                _mm256_or_si256(_mm256_shuffle_epi8(parts[0], gather[channel][0]),
+                                _mm256_shuffle_epi8(parts[1], gather[channel][1])),
+                _mm256_shuffle_epi8(parts[2], gather[channel][2]));
+            // Each weighted sum is below 2^16: the 16-bit adds never wrap.
+            low = _mm256_add_epi16(low, _mm256_mullo_epi16(_mm256_unpacklo_epi8(values, zero), weights[channel]));
+            high = _mm256_add_epi16(high, _mm256_mullo_epi16(_mm256_unpackhi_epi8(values, zero), weights[channel]));
+        }
+        const __m256i luma = _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), luma);
+    }
+    luminance_of(rgb + std::size_t{kChannels} * x, out + x, width - x);
 }
 #endif
 
