@@ -48,7 +48,7 @@ void EngThumbnail::begin(int pictureWidth, int pictureHeight)
     _columns = axisSamples(pictureWidth, _size.width());
     _rows = axisSamples(pictureHeight, _size.height());
     _nextRowSample = 0;
-    _sums.assign(static_cast<std::size_t>(_size.width()) * kChannels, 0);
+    _columnSums.assign(static_cast<std::size_t>(pictureWidth) * kChannels, 0);
 }
 
 void EngThumbnail::addRow(const uchar *rgb, int y)
@@ -67,23 +67,30 @@ void EngThumbnail::addRow(const uchar *rgb, int y)
 
 void EngThumbnail::addSampledRow(const uchar *rgb)
 {
-    for (int tx = 0; tx < _size.width(); ++tx) {
-        int *sum = &_sums[static_cast<std::size_t>(tx) * kChannels];
-        for (int sx = 0; sx < _columns.samples; ++sx) {
-            const uchar *pixel = rgb + kChannels * _columns.positions[static_cast<std::size_t>(tx) * _columns.samples + sx];
-            sum[0] += pixel[0], sum[1] += pixel[1], sum[2] += pixel[2];
-        }
-    }
+    // Every byte of the row, whether sampled or not: a plain run of adds
+    // that goes on vector lanes, where picking out the samples would not.
+    std::uint16_t *sums = _columnSums.data();
+    for (std::size_t i = 0; i < _columnSums.size(); ++i)
+        sums[i] = static_cast<std::uint16_t>(sums[i] + rgb[i]);
 }
 
 void EngThumbnail::finishThumbnailRow(int thumbnailRow)
 {
     const int count = _columns.samples * _rows.samples;
+    const int samples = _columns.samples;
+    const int *position = _columns.positions.data();
     uchar *out = _image.scanLine(thumbnailRow);
-    for (int &sum : _sums) {
-        *out++ = static_cast<uchar>((sum + count / 2) / count);
-        sum = 0;
+    for (int tx = 0; tx < _size.width(); ++tx, position += samples) {
+        int red = 0, green = 0, blue = 0;
+        for (int sx = 0; sx < samples; ++sx) {
+            const std::uint16_t *sum = &_columnSums[static_cast<std::size_t>(kChannels) * position[sx]];
+            red += sum[0], green += sum[1], blue += sum[2];
+        }
+        *out++ = static_cast<uchar>((red + count / 2) / count);
+        *out++ = static_cast<uchar>((green + count / 2) / count);
+        *out++ = static_cast<uchar>((blue + count / 2) / count);
     }
+    std::fill(_columnSums.begin(), _columnSums.end(), std::uint16_t{0});
 }
 
 QImage EngThumbnail::image() const

@@ -6,11 +6,12 @@
 #include <QSize>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Reduces a picture to thumbnail size from its rows while it is decoded for
 // its signature: a thumbnail never costs a second decode of the file, and
-// only one thumbnail row of sums is kept, never a full-size copy.
+// only one picture row of sums is kept, never a full-size copy.
 class EngThumbnail {
 public:
     // Each thumbnail pixel averages an evenly spread grid of at most
@@ -57,5 +58,9 @@ private:
     AxisSamples _columns;
     AxisSamples _rows;
     std::size_t _nextRowSample = 0; // into _rows.positions
-    std::vector<int> _sums;         // red, green, blue of the thumbnail row in progress
+    // Per byte of a picture row, the sum of the rows sampled so far for the
+    // thumbnail row in progress; the columns are sampled from these once
+    // that row is complete. At most kSamplesPerSide rows of 255 each.
+    std::vector<std::uint16_t> _columnSums;
+    static_assert(kSamplesPerSide * 255 <= UINT16_MAX);
 };

@@ -43,6 +43,9 @@ struct SigRowVisitor_ {
     void *user;
 };
 
+// Pixels counted into tables of their own, one after the other (see below).
+inline constexpr int kSigCountLanes = 4;
+
 // The fill in progress: the map and the histogram being written, the
 // visitor, and the counts so far.
 struct SigLumaFill_ {
@@ -50,10 +53,10 @@ struct SigLumaFill_ {
     SigHistogram_ *histogram;
     const SigRowVisitor_ *visitor;
     // Counting the same colour in consecutive pixels makes each increment wait
-    // for the previous one; two interleaved tables halve that chain and are
-    // summed at the end, leaving the counts exact.
-    std::uint32_t even[3][256];
-    std::uint32_t odd[3][256];
+    // for the previous one; pixel x counts into lane x % kSigCountLanes, which
+    // cuts that chain to one increment in every kSigCountLanes pixels. The
+    // lanes are summed at the end, leaving the counts exact.
+    std::uint32_t lanes[kSigCountLanes][3][256];
 };
 
 // Starts a fill of a width x height picture within the context's limits:
