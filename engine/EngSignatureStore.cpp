@@ -240,7 +240,7 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
     if (!stored)
         return nullptr;
     std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPictureFile_storedPicture(
-        picture, context, *stored, EngImageSignature::StoredRow{_storedPictures, {kept->stamp, kept->fingerprint}});
+        picture, context, *stored, EngImageSignature::StoredRow{_storedPictures, {kept->stamp, kept->fingerprint, kept->number}});
     if (record)
         ++_reused;
     return record;
@@ -359,7 +359,8 @@ void EngSignatureStore::writeBatch(Batch &batch)
     EngStoreDatabase *writer = _writer.get();
     if (!writer)
         return;
-    const bool written = writer->write(batch.puts, batch.removals)
+    std::vector<std::int64_t> numbers;
+    const bool written = writer->write(batch.puts, batch.removals, &numbers)
         && (!batch.prune
             || std::all_of(batch.prune->folders.begin(), batch.prune->folders.end(),
                            [&](const QString &folder) {
@@ -368,9 +369,13 @@ void EngSignatureStore::writeBatch(Batch &batch)
                            }))
         && (!batch.removeAll || writer->removeAll());
     if (written) {
-        for (const auto &[record, row] : batch.putRecords)
+        // The records of the puts are listed in the same order.
+        for (std::size_t put = 0; put < batch.putRecords.size(); ++put) {
+            auto &[record, row] = batch.putRecords[put];
+            row.number = numbers[put];
             if (const std::shared_ptr<EngImageSignature> kept = record.lock())
                 kept->keptInStore({_storedPictures, row});
+        }
         return;
     }
     // One failed batch stops the writing until the next scan opens the file
