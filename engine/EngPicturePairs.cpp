@@ -58,6 +58,11 @@ constexpr char kReplaceSetting[] = "INSERT OR REPLACE INTO picture_pairs_setting
 constexpr char kForgetPairs[] = "DELETE FROM picture_pairs";
 constexpr char kForgetKnown[] = "DELETE FROM paired_pictures";
 constexpr char kInsertKnown[] = "INSERT OR IGNORE INTO paired_pictures (row) VALUES (?1)";
+// Pairs of a row no longer known were found with pictures this scan did not
+// compare: they would make those pictures new to every later scan.
+constexpr char kForgetUnknownPairs[] =
+    "DELETE FROM picture_pairs WHERE first NOT IN (SELECT row FROM paired_pictures) "
+    "OR second NOT IN (SELECT row FROM paired_pictures)";
 constexpr char kInsertPair[] = "INSERT OR REPLACE INTO picture_pairs (first, second, distance, histogram_first, "
                                "histogram_second) VALUES (?1, ?2, ?3, ?4, ?5)";
 
@@ -116,28 +121,48 @@ bool readPairs(Connection &connection, std::vector<EngPicturePairs::Pair> *pairs
     return code == SQLITE_DONE;
 }
 
-// Leaves out the pairs that do not fit: those naming a row not known, and
-// those whose figures are out of range, whose rows are then no longer known.
+// Leaves out the pairs that do not fit (figures out of range, rows out of
+// order, a row not known: writing leaves no such pair), and their rows are
+// no longer known: their pictures are compared again.
 void dropUnfit(EngPicturePairs::Remembered *remembered)
 {
     std::unordered_set<std::int64_t> unfit;
     for (const EngPicturePairs::Pair &pair : remembered->pairs) {
-        if (!pair.figures.inRange() || pair.first >= pair.second) {
+        if (!pair.figures.inRange() || pair.first >= pair.second || !remembered->knows(pair.first)
+            || !remembered->knows(pair.second)) {
             unfit.insert(pair.first);
             unfit.insert(pair.second);
         }
     }
+    if (unfit.empty())
+        return;
     std::erase_if(remembered->known, [&](std::int64_t row) { return unfit.contains(row); });
     std::erase_if(remembered->pairs, [&](const EngPicturePairs::Pair &pair) {
-        return !remembered->knows(pair.first) || !remembered->knows(pair.second) || !pair.figures.inRange();
+        return unfit.contains(pair.first) || unfit.contains(pair.second);
     });
 }
 
-// Tables that cannot be read go, and are made again empty.
-void remake(Connection &connection)
+bool created(Connection &connection)
 {
-    connection.run(kDropTables);
-    EngPicturePairs::createTables(connection);
+    return connection.run(kCreateTables);
+}
+
+// Whether the statements fit the tables (another program may have made ones
+// of another shape, which the triggers would fail on too).
+bool fit(Connection &connection)
+{
+    for (const char *sql : {kSelectSetting, kSelectKnown, kSelectPairs}) {
+        const Statement statement(connection.handle(), QByteArray(sql));
+        if (statement.code() != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+// Tables that cannot be read go, and are made again empty.
+bool remake(Connection &connection)
+{
+    return connection.run(kDropTables) && created(connection);
 }
 
 } // namespace
@@ -161,7 +186,7 @@ bool EngPicturePairs::Remembered::knows(std::int64_t row) const
 
 bool EngPicturePairs::createTables(Connection &connection)
 {
-    return connection.run(kCreateTables);
+    return (created(connection) && fit(connection)) || remake(connection);
 }
 
 std::optional<EngPicturePairs::Remembered> EngPicturePairs::read(Connection &connection, const Setting &scan)
@@ -201,6 +226,8 @@ bool EngPicturePairs::write(Connection &connection, const Setting &setting, bool
             if (!stepDone(insertKnown))
                 return false;
         }
+        if (!connection.run(kForgetUnknownPairs))
+            return false;
         for (const Pair &pair : found) {
             insertPair.bind(1, pair.first);
             insertPair.bind(2, pair.second);

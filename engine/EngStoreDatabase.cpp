@@ -263,6 +263,9 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
         return failure();
     if (version < kFormatVersion && !database->createTable())
         return failure();
+    // Before the statements are tried: the insert runs the pair table's
+    // triggers, which a pair table of another shape would fail.
+    EngPicturePairs::createTables(*database->_connection);
     // A table that the statements do not fit (a file some other program
     // made, say) is no store of ours: set aside like a damaged one.
     for (const QByteArray &sql : {selectFolderSql(), insertSql()}) {
@@ -272,9 +275,9 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
     }
     // Added beside the pictures' table without a new format, so that an older
     // store is not signed again; a file that cannot take them (read-only)
-    // still serves its pictures and remembers no pairs.
+    // still serves its pictures and remembers no pairs (the same for the
+    // pair table above).
     EngNotDuplicates::createTables(*database->_connection);
-    EngPicturePairs::createTables(*database->_connection);
     return {std::move(database), Opening::Opened, {}};
 }
 

@@ -187,6 +187,12 @@ TEST_F(PicturePairs, ADamagedTableIsMadeAfresh)
     EXPECT_EQ(served(), "none");
     writeChain();
     EXPECT_EQ(served(), "known a b c, a-b, b-c");
+    // Opening the store mends them before any row is written: the triggers need them.
+    ASSERT_TRUE(connection().run("DROP TABLE paired_pictures; CREATE TABLE paired_pictures (x)"));
+    database = EngStoreDatabase::open(QString::fromStdString(dir.file("store.sqlite"))).database;
+    ASSERT_TRUE(database);
+    put("c");
+    EXPECT_EQ(served(), "none");
 }
 
 } // namespace
