@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-std::vector<std::int64_t> knownOf(const std::optional<EngPicturePairs::Remembered> &remembered)
-{
-    return remembered ? remembered->known : std::vector<std::int64_t>{};
-}
-
-std::vector<EngPicturePairs::Pair> pairsOf(std::optional<EngPicturePairs::Remembered> &remembered)
-{
-    return remembered ? std::move(remembered->pairs) : std::vector<EngPicturePairs::Pair>{};
-}
-
-} // namespace
-
 EngRememberedPairs::EngRememberedPairs(Setting recording, std::optional<EngPicturePairs::Remembered> remembered)
-    : _recording(recording), _served(remembered.has_value()), _known(knownOf(remembered)),
-      _pairs(pairsOf(remembered))
+    : _recording(recording), _served(remembered.has_value())
 {
+    if (remembered) {
+        _known = std::move(remembered->known);
+        _pairs = std::move(remembered->pairs);
+    }
 }
 
 void EngRememberedPairs::noteReused(const std::shared_ptr<const EngImageSignature> &record)
@@ -39,4 +28,12 @@ std::optional<std::int64_t> EngRememberedPairs::oldRow(const EngImageSignature &
     if (found == _old.end() || found->second.record.expired())
         return std::nullopt;
     return found->second.row;
+}
+
+std::optional<std::int64_t> EngRememberedPairs::takeOldRow(const EngImageSignature &record)
+{
+    const std::optional<std::int64_t> row = oldRow(record);
+    std::lock_guard guard(_lock);
+    _old.erase(&record);
+    return row;
 }

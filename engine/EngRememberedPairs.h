@@ -38,14 +38,17 @@ public:
     // The row of an old picture (a record noted, whose row the pair table
     // knows); none for a new one.
     std::optional<std::int64_t> oldRow(const EngImageSignature &record) const;
+    // The same, when the grouping adds the picture: it is not asked again,
+    // so that only the records on their way to the grouping are held here.
+    std::optional<std::int64_t> takeOldRow(const EngImageSignature &record);
     // The pairs among the known rows.
     const std::vector<EngPicturePairs::Pair> &pairs() const { return _pairs; }
 
 private:
     const Setting _recording;
     const bool _served;
-    const std::vector<std::int64_t> _known; // sorted
-    const std::vector<EngPicturePairs::Pair> _pairs;
+    std::vector<std::int64_t> _known; // sorted
+    std::vector<EngPicturePairs::Pair> _pairs;
 
     mutable std::mutex _lock;
     struct Noted {

@@ -253,7 +253,8 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
     if (!stored)
         return nullptr;
     std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPictureFile_storedPicture(
-        picture, context, *stored, EngImageSignature::StoredRow{_storedPictures, {kept->stamp, kept->fingerprint, kept->number}});
+        picture, context, *stored,
+        EngImageSignature::StoredRow{_storedPictures, {kept->stamp, kept->fingerprint, kept->number}});
     if (record)
         ++_reused;
     return record;

@@ -282,7 +282,8 @@ void EngSimilarContext::beginRememberedPairs(std::uint64_t fingerprint)
     const EngPicturePairs::Setting scan{fingerprint, _fixForTexts, level, thresholdAt(level)};
     std::optional<EngPicturePairs::Remembered> remembered = _scanStore->rememberedPairs(scan);
     // Pairs found afresh are recorded with a margin, for stricter scans to
-    // filter; those added to remembered ones as far as these reach.
+    // filter; pairs added to remembered ones are recorded as those were, so
+    // that all of them reach as far.
     const double recordingLevel = std::max(0.0, level - EngPicturePairs::kLevelMargin);
     const EngPicturePairs::Setting recording = remembered
         ? remembered->setting
@@ -445,7 +446,8 @@ EngSimilarContext::searchTogether(EngSimilarResult &result, const std::vector<st
         wholePhotosOf(result).indexEveryPicture();
     const EngGroupIndex &index = indexOf(result);
     searched.membersBefore = index.members();
-    std::vector<EngGroupIndex::Groups> found = index.candidateGroups(pictures, searchLevel(), searchThreshold(), _fixForTexts);
+    std::vector<EngGroupIndex::Groups> found =
+        index.candidateGroups(pictures, searchLevel(), searchThreshold(), _fixForTexts);
     searched.groups.emplace(images.size());
     for (std::size_t k = 0; k < turns.size(); ++k)
         (*searched.groups)[turns[k]] = std::move(found[k]);

@@ -123,7 +123,7 @@ void EngWholePhotos::addRemembering(std::shared_ptr<EngImageSignature> image, co
     const auto position = static_cast<std::uint32_t>(_pictures.size());
     _towardsFirst.push_back(position);
     ++_photos;
-    const std::optional<std::int64_t> oldRow = _remembered->oldRow(*image);
+    const std::optional<std::int64_t> oldRow = _remembered->takeOldRow(*image);
     _oldRows.push_back(oldRow.value_or(0));
     _pictures.push_back(std::move(image));
     if (oldRow) {

@@ -41,7 +41,7 @@ public:
     using Search = std::function<std::vector<Positions>(const std::vector<std::shared_ptr<const EngImageSignature>> &)>;
 
     // From the first picture on: the pairs it remembers, and which pictures are old.
-    void rememberWith(const EngRememberedPairs *remembered) { _remembered = remembered; }
+    void rememberWith(EngRememberedPairs *remembered) { _remembered = remembered; }
     const EngRememberedPairs *remembered() const { return _remembered; }
     // Whether the picture is an old one, which is not compared when added.
     bool isOld(const EngImageSignature &image) const;
@@ -103,7 +103,7 @@ private:
     std::vector<std::uint32_t> _towardsFirst;
     std::size_t _photos = 0;
 
-    const EngRememberedPairs *_remembered = nullptr;
+    EngRememberedPairs *_remembered = nullptr;
     std::vector<std::int64_t> _oldRows;  // by position, the row of an old picture, 0 for a new one
     std::size_t _indexed = 0;            // the pictures in the index, the first ones
     bool _indexing = false;              // every picture added goes into the index
