@@ -3,6 +3,7 @@
 // the store, whatever was added, changed, removed or replaced between scans,
 // whatever the level, and whatever the pair table holds.
 
+#include "engine/EngNotDuplicates.h"
 #include "engine/EngSignatureStore.h"
 #include "engine/EngSimilarContext.h"
 #include "tests/engine/ScanFixture.h"
@@ -47,11 +48,13 @@ public:
 
     // Everything the results show: the groups in order, their members in
     // order with their check marks and reasons, and the counters.
-    std::string outcome(bool withStore, double level)
+    std::string outcome(bool withStore, double level, bool remembers = true)
     {
         auto context = std::make_shared<EngSimilarContext>();
         context->setGrouping(EngSimilarContext::Grouping::WholePhotos);
         context->setSimilarLevel(level);
+        context->setIndexedGrouping(indexed);
+        context->setRemembersPairs(remembers);
         if (withStore)
             context->setSignatureStore(store);
         const ScanRun run = scan(context, {qpath(dir.file("p"))}, false);
@@ -100,12 +103,22 @@ public:
         return value;
     }
 
+    bool indexed = true; // whether the grouping index chooses the pictures compared
     ts::TempDir dir;
     const std::string storePath = dir.file("cache/signatures.sqlite");
     std::shared_ptr<EngSignatureStore> store = std::make_shared<EngSignatureStore>(qpath(storePath));
 };
 
-TEST_F(RememberedPairs, RescansAfterEveryKindOfChangeGroupAsAScanWithoutTheStore)
+class EveryChange : public RememberedPairs, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        RememberedPairs::SetUp();
+        indexed = GetParam();
+    }
+};
+
+TEST_P(EveryChange, RescansAfterEveryKindOfChangeGroupAsAScanWithoutTheStore)
 {
     const std::string first = outcome(false, EngSimilarContext::kDefaultSimilarLevel);
     // The pictures make groups of several, linked through a chain.
@@ -138,6 +151,8 @@ TEST_F(RememberedPairs, RescansAfterEveryKindOfChangeGroupAsAScanWithoutTheStore
     expectAsWithoutStore("replaced under the same name");
     expectAsWithoutStore("unchanged again");
 }
+
+INSTANTIATE_TEST_SUITE_P(IndexedOrNot, EveryChange, ::testing::Bool());
 
 TEST_F(RememberedPairs, ALevelStricterFiltersThePairsAndALooserOneComparesAgain)
 {
@@ -172,6 +187,19 @@ TEST_F(RememberedPairs, PairsThatDoNotFitArePassedOverAndTheirPicturesComparedAg
     EXPECT_FALSE(std::filesystem::exists(storePath + ".damaged"));
 }
 
+TEST_F(RememberedPairs, PicturesRememberedAsNotDuplicatesStayApart)
+{
+    expectAsWithoutStore("the first scan");
+    QString error;
+    ASSERT_TRUE(EngNotDuplicates::rememberPaths(qpath(storePath), {qpath(path("a1")), qpath(path("a2"))}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(EngNotDuplicates::rememberPaths(qpath(storePath), {qpath(path("c1")), qpath(path("c2"))}, &error))
+        << error.toStdString();
+    const std::string apart = outcome(true, EngSimilarContext::kDefaultSimilarLevel, false);
+    EXPECT_NE(apart, outcome(false, EngSimilarContext::kDefaultSimilarLevel));
+    EXPECT_EQ(outcome(true, EngSimilarContext::kDefaultSimilarLevel), apart);
+}
+
 // What shows that a rescan takes the links among unchanged pictures from the
 // table: figures edited there to say unlike, in range, are believed.
 TEST_F(RememberedPairs, AnUnchangedRescanTakesItsLinksFromThePairs)
@@ -180,12 +208,8 @@ TEST_F(RememberedPairs, AnUnchangedRescanTakesItsLinksFromThePairs)
     run("UPDATE picture_pairs SET distance = 1, histogram_first = 9e999, histogram_second = 9e999");
     EXPECT_EQ(outcome(true, EngSimilarContext::kDefaultSimilarLevel).rfind("11 pictures, 0 similar:", 0), 0u);
     // Without remembering, the scan compares every picture again.
-    auto context = std::make_shared<EngSimilarContext>();
-    context->setGrouping(EngSimilarContext::Grouping::WholePhotos);
-    context->setSignatureStore(store);
-    context->setRemembersPairs(false);
-    const ScanRun again = scan(context, {qpath(dir.file("p"))}, false);
-    EXPECT_GT(again.result->numberOfSimilarImages(), 0u);
+    EXPECT_EQ(outcome(true, EngSimilarContext::kDefaultSimilarLevel, false),
+              outcome(false, EngSimilarContext::kDefaultSimilarLevel));
 }
 
 } // namespace
