@@ -68,9 +68,10 @@ void EngWholePhotos::add(std::shared_ptr<EngImageSignature> image, const Positio
     }
     // A picture alone is seldom asked again: its colour counts can wait in
     // the signature store for the few tests that read them.
+    // The index reads the colour counts once, before they may go.
+    _index.addMember(position, *image);
     if (!linked)
         image->keepColourCountsInStore();
-    _index.addMember(position, *image);
     _pictures.push_back(std::move(image));
 }
 
@@ -126,21 +127,23 @@ void EngWholePhotos::addRemembering(std::shared_ptr<EngImageSignature> image, co
     const std::optional<std::int64_t> oldRow = _remembered->takeOldRow(*image);
     _oldRows.push_back(oldRow.value_or(0));
     _pictures.push_back(std::move(image));
-    if (oldRow) {
-        // Its pairs with the other old pictures are remembered: its colour
-        // counts are read only if a new picture comes near it.
-        _pictures[position]->keepColourCountsInStore();
-    } else {
-        _anyNew = true;
-        std::vector<std::uint32_t> earlier;
-        for (const std::size_t candidate : candidates)
-            if (candidate < position)
-                earlier.push_back(static_cast<std::uint32_t>(candidate));
-        std::optional<SigHistogram_> counts;
-        compareRemembering(position, earlier, decision, counts);
-    }
+    // Before it is compared, which may let its colour counts go.
     if (_indexing)
         indexEveryPicture();
+    // An old picture's pairs with the other old pictures are remembered:
+    // its colour counts are read only if a new picture comes near it (or
+    // the index is built after all, which reads them once).
+    if (oldRow) {
+        _pictures[position]->keepColourCountsInStore();
+        return;
+    }
+    _anyNew = true;
+    std::vector<std::uint32_t> earlier;
+    for (const std::size_t candidate : candidates)
+        if (candidate < position)
+            earlier.push_back(static_cast<std::uint32_t>(candidate));
+    std::optional<SigHistogram_> counts;
+    compareRemembering(position, earlier, decision, counts);
 }
 
 void EngWholePhotos::compareRemembering(std::uint32_t position, const std::vector<std::uint32_t> &others,
