@@ -57,7 +57,7 @@ public:
         context->setRemembersPairs(remembers);
         if (withStore)
             context->setSignatureStore(store);
-        const ScanRun run = scan(context, {qpath(dir.file("p"))}, false);
+        const ScanRun run = scan(context, folders, false);
         context->setSignatureStore(nullptr);
         std::string text = std::to_string(run.result->numberOfTotalImages()) + " pictures, "
             + std::to_string(run.result->numberOfSimilarImages()) + " similar:";
@@ -103,8 +103,9 @@ public:
         return value;
     }
 
-    bool indexed = true; // whether the grouping index chooses the pictures compared
     ts::TempDir dir;
+    bool indexed = true; // whether the grouping index chooses the pictures compared
+    QStringList folders{qpath(dir.file("p"))};
     const std::string storePath = dir.file("cache/signatures.sqlite");
     std::shared_ptr<EngSignatureStore> store = std::make_shared<EngSignatureStore>(qpath(storePath));
 };
@@ -185,6 +186,26 @@ TEST_F(RememberedPairs, PairsThatDoNotFitArePassedOverAndTheirPicturesComparedAg
     }
     // A pair table of another shape is mended; the store is not set aside.
     EXPECT_FALSE(std::filesystem::exists(storePath + ".damaged"));
+}
+
+// A scan of some of the folders compares its new pictures with its own
+// pictures only: the pictures of the others are compared again later.
+TEST_F(RememberedPairs, ScansOfSomeOfTheFoldersLeaveTheOthersToBeComparedAgain)
+{
+    writePicture(dir.file("q/a9.png"), kWidth, kHeight, ts::blocks(1, 6));
+    // Alike with no picture of the first folder: only with the one added there later.
+    writePicture(dir.file("q/f9.png"), kWidth, kHeight, ts::blocks(20, 5));
+    const QStringList both{qpath(dir.file("p")), qpath(dir.file("q"))};
+    folders = both;
+    expectAsWithoutStore("both folders");
+    folders = {qpath(dir.file("p"))};
+    expectAsWithoutStore("one folder, unchanged");
+    write("f1", ts::blocks(20, 5));
+    expectAsWithoutStore("one folder, a picture added");
+    folders = both;
+    expectAsWithoutStore("both folders again");
+    writePicture(dir.file("q/e9.png"), kWidth, kHeight, ts::blocks(1, 6));
+    expectAsWithoutStore("both folders, a picture added to the other");
 }
 
 TEST_F(RememberedPairs, PicturesRememberedAsNotDuplicatesStayApart)
