@@ -165,6 +165,8 @@ public:
     void keptInStore(StoredRow row);
     // Where the thumbnail and colour counts are now.
     EngPictureParts::State partsState() const { return _parts.state(); }
+    // The store's row the record was made from or written to; none before one is written.
+    std::optional<StoredRow> storedRow() const { return _parts.row(); }
     // The signature's norm, computed once: distances need it for every pair.
     double featureNorm() const { return _featureNorm; }
 

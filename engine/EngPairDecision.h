@@ -2,6 +2,7 @@
 
 #include "engine/EngImageSignature.h"
 #include "engine/EngNotDuplicates.h"
+#include "engine/EngPicturePairs.h"
 #include "src/context.h"
 
 #include <cstdint>
@@ -40,4 +41,17 @@ struct EngPairDecision {
     // With a's colour counts already at hand, for a picture tested against many.
     bool alike(const EngImageSignature &a, const SigHistogram_ &aCounts, const EngImageSignature &b) const;
     bool alike(const EngImageSignature &a, const EngImageSignature &b) const;
+
+    // What decides the pair of `first` (its colour counts at hand) and
+    // `second`, with the histogram distance as each one's panels count it,
+    // so that a pair remembered is decided from its figures exactly as
+    // alike(later, earlier) decides it.
+    static EngPicturePairs::Figures figures(const SigContext_ *context, const EngImageSignature &first,
+                                            const SigHistogram_ &firstCounts, const EngImageSignature &second,
+                                            bool fixForTexts);
+    // Whether figures say alike at this level, with the histogram distance
+    // as the later picture's panels count it.
+    bool alikeBy(double distance, double laterHistogram) const;
+    // Whether they say alike as either picture counts it: worth remembering.
+    bool eitherAlikeBy(const EngPicturePairs::Figures &figures) const;
 };

@@ -83,6 +83,19 @@ std::shared_ptr<EngNotDuplicates> EngSignatureStore::notDuplicates()
     return _notDuplicates;
 }
 
+std::optional<EngPicturePairs::Remembered> EngSignatureStore::rememberedPairs(const EngPicturePairs::Setting &scan)
+{
+    const Reading reading(*this);
+    if (!_reader)
+        return std::nullopt;
+    return EngPicturePairs::read(_reader->connection(), scan);
+}
+
+void EngSignatureStore::rememberPairs(FoundPairs found)
+{
+    queue([&found](Batch &batch) { batch.pairs = std::move(found); });
+}
+
 // Opens both connections afresh, so that a fault of an earlier scan, or a
 // file replaced meanwhile, is looked at again.
 void EngSignatureStore::open(const Reading &reading)
@@ -240,7 +253,8 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
     if (!stored)
         return nullptr;
     std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPictureFile_storedPicture(
-        picture, context, *stored, EngImageSignature::StoredRow{_storedPictures, {kept->stamp, kept->fingerprint}});
+        picture, context, *stored,
+        EngImageSignature::StoredRow{_storedPictures, {kept->stamp, kept->fingerprint, kept->number}});
     if (record)
         ++_reused;
     return record;
@@ -359,7 +373,8 @@ void EngSignatureStore::writeBatch(Batch &batch)
     EngStoreDatabase *writer = _writer.get();
     if (!writer)
         return;
-    const bool written = writer->write(batch.puts, batch.removals)
+    std::vector<std::int64_t> numbers;
+    const bool written = writer->write(batch.puts, batch.removals, &numbers)
         && (!batch.prune
             || std::all_of(batch.prune->folders.begin(), batch.prune->folders.end(),
                            [&](const QString &folder) {
@@ -368,9 +383,18 @@ void EngSignatureStore::writeBatch(Batch &batch)
                            }))
         && (!batch.removeAll || writer->removeAll());
     if (written) {
-        for (const auto &[record, row] : batch.putRecords)
+        // The records of the puts are listed in the same order.
+        for (std::size_t put = 0; put < batch.putRecords.size(); ++put) {
+            auto &[record, row] = batch.putRecords[put];
+            row.number = numbers[put];
             if (const std::shared_ptr<EngImageSignature> kept = record.lock())
                 kept->keptInStore({_storedPictures, row});
+        }
+        // Once the rows are there, the pairs can name them. Pairs that cannot
+        // be written cost the next scan its comparisons, nothing else.
+        QString error;
+        if (batch.pairs && !writePairs(*writer, *batch.pairs, &error))
+            report(QStringLiteral("cannot keep the pairs found (%1)").arg(error));
         return;
     }
     // One failed batch stops the writing until the next scan opens the file
@@ -382,4 +406,30 @@ void EngSignatureStore::writeBatch(Batch &batch)
     std::lock_guard guard(_writeLock);
     _writer.reset();
     _pending = Batch{};
+}
+
+// The pictures whose rows are written are the known ones; a pair of a
+// picture without a row is not kept, and that picture is new to the next scan.
+bool EngSignatureStore::writePairs(EngStoreDatabase &writer, const FoundPairs &found, QString *error)
+{
+    std::vector<std::int64_t> numbers(found.pictures.size(), 0);
+    std::vector<std::int64_t> known;
+    for (std::size_t picture = 0; picture < found.pictures.size(); ++picture) {
+        if (const std::optional<EngImageSignature::StoredRow> row = found.pictures[picture]->storedRow()) {
+            numbers[picture] = row->row.number;
+            known.push_back(row->row.number);
+        }
+    }
+    std::vector<EngPicturePairs::Pair> pairs;
+    for (const FoundPairs::Pair &pair : found.pairs) {
+        const std::int64_t first = numbers[pair.first], second = numbers[pair.second];
+        if (first == 0 || second == 0)
+            continue;
+        if (first < second)
+            pairs.push_back({first, second, pair.figures});
+        else
+            pairs.push_back(
+                {second, first, {pair.figures.distance, pair.figures.histogramSecond, pair.figures.histogramFirst}});
+    }
+    return EngPicturePairs::write(writer.connection(), found.setting, found.fresh, known, pairs, error);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/EngImageSignature.h"
 #include "engine/EngNotDuplicates.h"
+#include "engine/EngPicturePairs.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngStoreDatabase.h"
 #include "engine/EngStoredPictures.h"
@@ -97,6 +98,24 @@ public:
     // store's file held them when this scan began; none without a file.
     std::shared_ptr<EngNotDuplicates> notDuplicates();
 
+    // The pairs that serve a scan with that setting, as the file holds them
+    // now; none when nothing does (see EngPicturePairs::read).
+    std::optional<EngPicturePairs::Remembered> rememberedPairs(const EngPicturePairs::Setting &scan);
+    // Pairs a scan found among its pictures, to be remembered once the
+    // pictures' rows are written.
+    struct FoundPairs {
+        EngPicturePairs::Setting setting;
+        bool fresh = false; // every pair kept before goes
+        std::vector<std::shared_ptr<EngImageSignature>> pictures;
+        struct Pair {
+            std::uint32_t first = 0, second = 0; // in pictures
+            EngPicturePairs::Figures figures;
+        };
+        std::vector<Pair> pairs;
+    };
+    // Written after the rows queued before, and like them off the scan's way.
+    void rememberPairs(FoundPairs found);
+
 private:
     struct Folder {
         QByteArray parent;
@@ -116,7 +135,8 @@ private:
         };
         std::optional<Prune> prune;
         bool removeAll = false;
-        bool empty() const { return puts.empty() && removals.empty() && !prune && !removeAll; }
+        std::optional<FoundPairs> pairs;
+        bool empty() const { return puts.empty() && removals.empty() && !prune && !removeAll && !pairs; }
     };
 
     // _lock, held: the functions that need it take one as proof.
@@ -141,6 +161,7 @@ private:
     void queue(const std::function<void(Batch &)> &change);
     void writeLoop();
     void writeBatch(Batch &batch);
+    bool writePairs(EngStoreDatabase &writer, const FoundPairs &found, QString *error);
 
     const QString _location;
     // Where the records this store gives back read their thumbnails, for as

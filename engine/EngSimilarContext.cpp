@@ -46,7 +46,12 @@ double EngSimilarContext::threshold()
         _similarLevel = 0;
     if (_similarLevel > 1)
         _similarLevel = 1;
-    return _similarLevel * (-5.0) / 7.0 + 0.8;
+    return thresholdAt(_similarLevel);
+}
+
+double EngSimilarContext::thresholdAt(double level)
+{
+    return std::clamp(level, 0.0, 1.0) * (-5.0) / 7.0 + 0.8;
 }
 
 const QStringList &EngSimilarContext::supportImageFormats()
@@ -242,6 +247,8 @@ std::shared_ptr<EngImageSignature> EngSimilarContext::makeRecord(const EngPictur
     if (!record) {
         record = signPicture(picture, report);
         _scanStore->remember(picture, record);
+    } else if (_scanPairs) {
+        _scanPairs->noteReused(record);
     }
     if (_scanNotDuplicates && record)
         _scanNotDuplicates->noteRecord(record, picture.path, picture.file.stamp());
@@ -259,10 +266,71 @@ void EngSimilarContext::beginStoredScan()
 {
     if (!_scanStore)
         return;
-    _scanStore->beginScan(EngSignatureStore::fingerprint(_context));
+    const std::uint64_t fingerprint = EngSignatureStore::fingerprint(_context);
+    _scanStore->beginScan(fingerprint);
     _scanNotDuplicates = _scanStore->notDuplicates();
     if (_scanNotDuplicates && _scanNotDuplicates->empty())
         _scanNotDuplicates.reset();
+    beginRememberedPairs(fingerprint);
+}
+
+void EngSimilarContext::beginRememberedPairs(std::uint64_t fingerprint)
+{
+    if (_grouping != Grouping::WholePhotos || !_remembersPairs)
+        return;
+    const double level = std::clamp(_similarLevel, 0.0, 1.0);
+    const EngPicturePairs::Setting scan{fingerprint, _fixForTexts, level, thresholdAt(level)};
+    std::optional<EngPicturePairs::Remembered> remembered = _scanStore->rememberedPairs(scan);
+    // Pairs found afresh are recorded with a margin, for stricter scans to
+    // filter; pairs added to remembered ones are recorded as those were, so
+    // that all of them reach as far.
+    const double recordingLevel = std::max(0.0, level - EngPicturePairs::kLevelMargin);
+    const EngPicturePairs::Setting recording = remembered
+        ? remembered->setting
+        : EngPicturePairs::Setting{fingerprint, _fixForTexts, recordingLevel, thresholdAt(recordingLevel)};
+    _scanPairs = std::make_shared<EngRememberedPairs>(recording, std::move(remembered));
+}
+
+double EngSimilarContext::searchLevel()
+{
+    return _scanPairs ? _scanPairs->recording().level : _similarLevel;
+}
+
+double EngSimilarContext::searchThreshold()
+{
+    return _scanPairs ? _scanPairs->recording().threshold : threshold();
+}
+
+EngWholePhotos &EngSimilarContext::wholePhotosOf(EngSimilarResult &result) const
+{
+    EngWholePhotos &photos = result.wholePhotos();
+    if (!photos.remembered())
+        photos.rememberWith(_scanPairs.get());
+    return photos;
+}
+
+void EngSimilarContext::finishRememberedPairs(EngSimilarResult &result)
+{
+    EngWholePhotos &photos = wholePhotosOf(result);
+    photos.completeFromRemembered(groupingDecision(), [&](const auto &pictures) {
+        if (!_indexedGrouping)
+            return std::vector<EngGroupIndex::Groups>(pictures.size(), photos.everyPosition());
+        photos.indexEveryPicture();
+        std::vector<EngGroupIndex::Groups> candidates;
+        for (EngGroupIndex::Found &found :
+             photos.index().candidateGroups(pictures, searchLevel(), searchThreshold(), _fixForTexts))
+            candidates.push_back(std::move(found.groups));
+        return candidates;
+    });
+    result.noteWholePhotos();
+    // A scan stopped compared its new pictures with some pictures only.
+    if (terminalFind() || !(_scanPairs->fresh() || photos.anyNew()))
+        return;
+    EngSignatureStore::FoundPairs found{_scanPairs->recording(), _scanPairs->fresh(), photos.everyPicture(), {}};
+    found.pairs.reserve(photos.pairsFound().size());
+    for (const EngWholePhotos::FoundPair &pair : photos.pairsFound())
+        found.pairs.push_back({pair.earlier, pair.later, pair.figures});
+    _scanStore->rememberPairs(std::move(found));
 }
 
 EngPairDecision EngSimilarContext::groupingDecision()
@@ -278,6 +346,7 @@ void EngSimilarContext::endStoredScan(const QStringList &folders, bool recursive
         _scanStore->endScan(folders, recursive, !terminalFind());
         // The scan's workers are done with it; its owner decides how long it stays open.
         _scanStore.reset();
+        _scanPairs.reset();
     }
     // What the results are asked about was grouped with this memory; a scan
     // without a store leaves none.
@@ -302,27 +371,35 @@ bool EngSimilarContext::groupKeepsApart(EngSimilarImages &group, const EngPairDe
 
 EngGroupIndex &EngSimilarContext::indexOf(EngSimilarResult &result) const
 {
-    return _grouping == Grouping::WholePhotos ? result.wholePhotos().index() : result.groupIndex();
+    return _grouping == Grouping::WholePhotos ? wholePhotosOf(result).index() : result.groupIndex();
 }
 
 void EngSimilarContext::addToWholePhotos(EngSimilarResult &result, std::shared_ptr<EngImageSignature> image,
                                          const EngGroupIndex::Groups &candidates,
                                          const std::optional<EngPackedPicture> &packed)
 {
-    result.wholePhotos().add(std::move(image), candidates, groupingDecision(), packed);
+    wholePhotosOf(result).add(std::move(image), candidates, groupingDecision(), packed);
     result.noteWholePhotos();
 }
 
 void EngSimilarContext::finishGrouping(const std::shared_ptr<EngSimilarResult> &result)
 {
-    if (_grouping == Grouping::WholePhotos)
-        result->finishWholePhotos();
+    if (_grouping != Grouping::WholePhotos)
+        return;
+    if (_scanPairs)
+        finishRememberedPairs(*result);
+    result->finishWholePhotos();
 }
 
 std::vector<std::size_t> EngSimilarContext::groupsToAsk(EngSimilarResult &result, const EngImageSignature &image)
 {
+    // An old picture is compared with the new ones as each of them comes, or at the end.
+    if (_scanPairs && wholePhotosOf(result).isOld(image))
+        return {};
+    if (_scanPairs && _indexedGrouping)
+        wholePhotosOf(result).indexEveryPicture();
     if (_indexedGrouping)
-        return indexOf(result).candidateGroups(image, _similarLevel, threshold(), _fixForTexts);
+        return indexOf(result).candidateGroups(image, searchLevel(), searchThreshold(), _fixForTexts);
     if (_grouping == Grouping::WholePhotos)
         return result.wholePhotos().everyPosition();
     std::vector<std::size_t> every(result.numberOfGroups());
@@ -361,17 +438,21 @@ EngSimilarContext::searchTogether(EngSimilarResult &result, const std::vector<st
     SearchedTogether searched;
     if (!_indexedGrouping)
         return searched;
-    const EngGroupIndex &index = indexOf(result);
-    searched.membersBefore = index.members();
     std::vector<std::shared_ptr<const EngImageSignature>> pictures;
     std::vector<std::size_t> turns;
     for (std::size_t turn = 0; turn < images.size(); ++turn) {
-        if (images[turn]) {
+        // An old picture is not searched for (see groupsToAsk).
+        if (images[turn] && !(_scanPairs && wholePhotosOf(result).isOld(*images[turn]))) {
             pictures.push_back(images[turn]);
             turns.push_back(turn);
         }
     }
-    std::vector<EngGroupIndex::Found> found = index.candidateGroups(pictures, _similarLevel, threshold(), _fixForTexts);
+    if (_scanPairs && !pictures.empty())
+        wholePhotosOf(result).indexEveryPicture();
+    const EngGroupIndex &index = indexOf(result);
+    searched.membersBefore = index.members();
+    std::vector<EngGroupIndex::Found> found =
+        index.candidateGroups(pictures, searchLevel(), searchThreshold(), _fixForTexts);
     searched.found.emplace(images.size());
     for (std::size_t k = 0; k < turns.size(); ++k)
         (*searched.found)[turns[k]] = std::move(found[k]);
@@ -384,13 +465,13 @@ void EngSimilarContext::joinSearched(const std::shared_ptr<EngSimilarResult> &re
                                      const SearchedTogether &searched, std::size_t turn,
                                      std::shared_ptr<EngImageSignature> image)
 {
-    if (!searched.found) {
+    if (!searched.found || (_scanPairs && wholePhotosOf(*result).isOld(*image))) {
         collectionSimilarResult_withImageSignature(result, std::move(image));
         return;
     }
     const EngGroupIndex::Found &found = (*searched.found)[turn];
     const EngGroupIndex::Groups groups = indexOf(*result).candidateGroupsAmongLatest(
-        *image, searched.membersBefore, found, _similarLevel, threshold(), _fixForTexts);
+        *image, searched.membersBefore, found, searchLevel(), searchThreshold(), _fixForTexts);
     place(result, std::move(image), groups, found.packed);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/EngImageSignature.h"
 #include "engine/EngPairDecision.h"
 #include "engine/EngPictureFile.h"
+#include "engine/EngRememberedPairs.h"
 #include "engine/EngScanReport.h"
 #include "engine/EngSignatureStore.h"
 #include "engine/EngSimilarContextDelegate.h"
@@ -156,11 +157,6 @@ public:
     // ones; none signs every file. Takes effect at the next scan.
     const std::shared_ptr<EngSignatureStore> &signatureStore() const { return _store; }
     void setSignatureStore(std::shared_ptr<EngSignatureStore> store) { _store = std::move(store); }
-    // Whether a scan with the store reads and keeps the pairs of alike
-    // pictures it found, so that a rescan compares only the pictures that
-    // changed (the default); false compares every picture again.
-    bool remembersPairs() const { return _remembersPairs; }
-    void setRemembersPairs(bool remembers) { _remembersPairs = remembers; }
 
     // Whether the grouping rule asks only the groups its index finds could
     // accept (the default), or every group. Both decide alike; asking every
@@ -182,6 +178,13 @@ public:
     const EngFolderExclusions &folderExclusions() const { return _folderExclusions; }
     void setFolderExclusions(EngFolderExclusions exclusions) { _folderExclusions = std::move(exclusions); }
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
+    // Whether a whole-photo scan with a signature store reads the pairs it
+    // found before, comparing only the pictures new to them, and keeps the
+    // pairs it finds (the default); without, it compares every picture.
+    bool remembersPairs() const { return _remembersPairs; }
+    void setRemembersPairs(bool remembers) { _remembersPairs = remembers; }
+    // The largest signature distance at which two pictures are alike at that level, in [0, 1].
+    static double thresholdAt(double level);
     // At most this many records made ahead are grouped together: their
     // search reads the grouping index once for all of them. A large index does
     // not fit the processor's caches (76 MB of screen codes at a million
@@ -208,6 +211,16 @@ private:
     // The pair decision of the scan's grouping: pairDecision() with the
     // memory of the pictures that are not duplicates.
     EngPairDecision groupingDecision();
+    // What the running scan remembers of pairs, when it does.
+    void beginRememberedPairs(std::uint64_t fingerprint);
+    // The level and threshold the grouping index is searched at: looser
+    // than the scan's when pairs are remembered.
+    double searchLevel();
+    double searchThreshold();
+    EngWholePhotos &wholePhotosOf(EngSimilarResult &result) const;
+    // Completes the groups from what was remembered, and hands the pairs
+    // found to the store.
+    void finishRememberedPairs(EngSimilarResult &result);
     // Whether the group holds a picture remembered as no duplicate of the one of that key.
     static bool groupKeepsApart(EngSimilarImages &group, const EngPairDecision &decision, std::uint32_t key);
     void endStoredScan(const QStringList &folders, bool recursive);
@@ -256,12 +269,14 @@ private:
     std::shared_ptr<EngSignatureStore> _scanStore; // the store of the running scan
     // What the running scan's store remembers as no duplicates; none when it remembers nothing.
     std::shared_ptr<EngNotDuplicates> _scanNotDuplicates;
+    // What the running scan's store remembers of pairs; none when it does not remember them.
+    std::shared_ptr<EngRememberedPairs> _scanPairs;
     // The same for the last scan's results, asked about on any thread.
     std::mutex _resultLock;
     std::shared_ptr<const EngNotDuplicates> _resultNotDuplicates;
-    bool _remembersPairs = true;
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
+    bool _remembersPairs = true;
     Grouping _grouping = Grouping::AsFound;
     EngFolderExclusions _folderExclusions;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/EngHash.h"
 #include "engine/EngNotDuplicates.h"
+#include "engine/EngPicturePairs.h"
 #include "engine/EngSqlite.h"
 #include "platform/Path.h"
 
@@ -127,10 +128,11 @@ const QByteArray &insertSql()
     return sql;
 }
 
-// What a row's reading selects, in the order rowAt() takes it.
+// What a row's reading selects, in the order rowAt() takes it: the row's
+// own number, then the columns read.
 QByteArray selectedColumns()
 {
-    return columnList(true, [](const Column &column, int) { return QByteArray(column.name); });
+    return "rowid, " + columnList(true, [](const Column &column, int) { return QByteArray(column.name); });
 }
 
 const QByteArray &selectFolderSql()
@@ -183,7 +185,8 @@ EngStoreRow rowAt(const Statement &select, const QByteArray &parent)
 {
     EngStoreRow row;
     row.parent = parent;
-    int selected = 0;
+    row.number = select.integer(0);
+    int selected = 1;
     for (const Column &column : kColumns)
         if (isRead(column))
             column.read(select, selected++, row);
@@ -260,6 +263,9 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
         return failure();
     if (version < kFormatVersion && !database->createTable())
         return failure();
+    // Before the statements are tried: the insert runs the pair table's
+    // triggers, which a pair table of another shape would fail.
+    EngPicturePairs::createTables(*database->_connection);
     // A table that the statements do not fit (a file some other program
     // made, say) is no store of ours: set aside like a damaged one.
     for (const QByteArray &sql : {selectFolderSql(), insertSql()}) {
@@ -269,7 +275,8 @@ EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
     }
     // Added beside the pictures' table without a new format, so that an older
     // store is not signed again; a file that cannot take them (read-only)
-    // still serves its pictures and remembers no pairs.
+    // still serves its pictures and remembers no pairs (the same for the
+    // pair table above).
     EngNotDuplicates::createTables(*database->_connection);
     return {std::move(database), Opening::Opened, {}};
 }
@@ -392,7 +399,8 @@ std::unique_ptr<EngStoreDatabase::FolderRows> EngStoreDatabase::readFolder(const
     return std::unique_ptr<FolderRows>(new FolderRows(_connection, parent));
 }
 
-bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals)
+bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals,
+                             std::vector<std::int64_t> *numbers)
 {
     if (!_connection->run("BEGIN IMMEDIATE"))
         return false;
@@ -404,6 +412,8 @@ bool EngStoreDatabase::write(const std::vector<EngStoreRow> &puts, const std::ve
         bindRow(insert, *row);
         code = insert.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(handle);
         insert.reset();
+        if (numbers)
+            numbers->push_back(sqlite3_last_insert_rowid(handle));
     }
     for (auto row = removals.begin(); code == SQLITE_OK && row != removals.end(); ++row) {
         remove.bind(1, row->parent);

@@ -43,6 +43,9 @@ struct EngStoreRow {
         std::int64_t takenSeconds = 0;
     } facts;
     std::uint64_t checksum = 0; // as read; rows are checked when used, on the workers
+    // The row's own number in the file, as read or once written: a row
+    // replaced gets another (see EngPicturePairs).
+    std::int64_t number = 0;
 };
 
 // One SQLite connection to the signature store's file, with the few
@@ -109,8 +112,10 @@ public:
     // (then error() says why). Its statement is prepared once per connection:
     // a scan may ask for many single rows.
     std::optional<EngStoreRow> readPicture(const QByteArray &parent, const QByteArray &name);
-    // Everything below, in one transaction.
-    bool write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals);
+    // Everything below, in one transaction; `numbers`, when given, gets the
+    // number of each put's row, in their order.
+    bool write(const std::vector<EngStoreRow> &puts, const std::vector<EngStoreRow> &removals,
+               std::vector<std::int64_t> *numbers = nullptr);
     // Removes the rows of the folder's files (and, when recursive, of every
     // folder below it) whose paths are not among `found`.
     bool removeAllBut(const QByteArray &folder, bool recursive, const QSet<QByteArray> &found);

@@ -41,6 +41,7 @@ public:
     struct Row {
         platform::FileStamp stamp;
         std::uint64_t fingerprint = 0;
+        std::int64_t number = 0; // the row's own number (EngStoreRow::number)
     };
 
     explicit EngStoredPictures(QString location);

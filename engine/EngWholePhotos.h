@@ -3,10 +3,12 @@
 #include "engine/EngGroupIndex.h"
 #include "engine/EngImageSignature.h"
 #include "engine/EngPairDecision.h"
+#include "engine/EngRememberedPairs.h"
 #include "engine/EngSimilarImages.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,10 +20,35 @@
 // arrive: the groups are the connected sets of the alike pairs, and only
 // their order, by the first picture of each, follows the arrival.
 //
+// A scan that remembers pairs (see EngRememberedPairs) compares only its new
+// pictures: each with the earlier pictures when it is added, and with the
+// later old ones when the scan completes the grouping; the pairs among old
+// pictures come from what was remembered. Every pair alike at the recording
+// setting is kept, to be remembered in turn. The links, and so the groups,
+// are those a scan comparing every picture makes.
+//
 // Changed and read on the scan's grouping queue only.
 class EngWholePhotos {
 public:
     using Positions = EngGroupIndex::Groups;
+    // An alike pair found, the figures' first the earlier picture's.
+    struct FoundPair {
+        std::uint32_t earlier = 0;
+        std::uint32_t later = 0;
+        EngPicturePairs::Figures figures;
+    };
+    // The candidates, among all the pictures, of each of these pictures.
+    using Search = std::function<std::vector<Positions>(const std::vector<std::shared_ptr<const EngImageSignature>> &)>;
+
+    // From the first picture on: the pairs it remembers, and which pictures are old.
+    void rememberWith(EngRememberedPairs *remembered) { _remembered = remembered; }
+    const EngRememberedPairs *remembered() const { return _remembered; }
+    // Whether the picture is an old one, which is not compared when added.
+    bool isOld(const EngImageSignature &image) const;
+    // Puts every picture added into the index, before a new picture is
+    // searched for: while only old pictures came, none is (and an unchanged
+    // rescan never builds it).
+    void indexEveryPicture();
 
     // The index holds every picture added, each under its own position, so
     // that its candidate groups are the earlier pictures that may be alike.
@@ -48,7 +75,25 @@ public:
     // the others checked.
     std::vector<std::shared_ptr<EngSimilarImages>> groups();
 
+    // With remembered pairs, once every picture is added: links the old
+    // pictures as their remembered pairs say, and compares each new picture
+    // with the later old ones, found by `search`.
+    void completeFromRemembered(const EngPairDecision &decision, const Search &search);
+    // The pairs found by comparing, with the pictures they name.
+    const std::vector<FoundPair> &pairsFound() const { return _found; }
+    const std::vector<std::shared_ptr<EngImageSignature>> &everyPicture() const { return _pictures; }
+    // Whether some picture was new: else nothing was found that is not remembered.
+    bool anyNew() const { return _anyNew; }
+
 private:
+    // Compares the picture at `position` with each of the pictures at
+    // `others`, linking and keeping the pairs alike as remembering does;
+    // `counts` are its colour counts, made when first needed.
+    void compareRemembering(std::uint32_t position, const std::vector<std::uint32_t> &others,
+                            const EngPairDecision &decision, std::optional<SigHistogram_> &counts);
+    void linkRemembered(const EngPairDecision &decision);
+    void addRemembering(std::shared_ptr<EngImageSignature> image, const Positions &candidates,
+                        const EngPairDecision &decision);
     // The earliest picture linked with the one at that position.
     std::uint32_t first(std::uint32_t position);
     // Links the two sets; false when they were one already.
@@ -59,4 +104,11 @@ private:
     // Towards the earliest picture of each set: it is the set's root.
     std::vector<std::uint32_t> _towardsFirst;
     std::size_t _photos = 0;
+
+    EngRememberedPairs *_remembered = nullptr;
+    std::vector<std::int64_t> _oldRows;  // by position, the row of an old picture, 0 for a new one
+    std::size_t _indexed = 0;            // the pictures in the index, the first ones
+    bool _indexing = false;              // every picture added goes into the index
+    std::vector<FoundPair> _found;
+    bool _anyNew = false;
 };

@@ -1,0 +1,247 @@
+#include "engine/EngPicturePairs.h"
+
+#include "engine/EngSqlite.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+using EngSqlite::Connection;
+using EngSqlite::Statement;
+
+// The pairs by their rows, the smaller first; the rows whose pairs are all
+// there; and one row of setting. None counts in the store's format: a store
+// without them remembers no pairs. The triggers drop a row's pairs when the
+// pictures' table removes the row (a replace too, with recursive triggers on
+// this connection) or gives its number to a new row (whoever removed it).
+constexpr char kCreateTables[] = R"sql(
+    PRAGMA recursive_triggers = ON;
+    CREATE TABLE IF NOT EXISTS picture_pairs (
+        first INTEGER NOT NULL,
+        second INTEGER NOT NULL,
+        distance REAL NOT NULL,
+        histogram_first REAL NOT NULL,
+        histogram_second REAL NOT NULL,
+        PRIMARY KEY (first, second)
+    ) WITHOUT ROWID;
+    CREATE INDEX IF NOT EXISTS picture_pairs_by_second ON picture_pairs (second);
+    CREATE TABLE IF NOT EXISTS paired_pictures (row INTEGER PRIMARY KEY);
+    CREATE TABLE IF NOT EXISTS picture_pairs_setting (
+        id INTEGER PRIMARY KEY CHECK (id = 1),
+        fingerprint INTEGER NOT NULL,
+        fix_for_texts INTEGER NOT NULL,
+        level REAL NOT NULL,
+        threshold REAL NOT NULL
+    );
+    CREATE TRIGGER IF NOT EXISTS picture_pairs_row_added AFTER INSERT ON pictures BEGIN
+        DELETE FROM picture_pairs WHERE first = NEW.rowid OR second = NEW.rowid;
+        DELETE FROM paired_pictures WHERE row = NEW.rowid;
+    END;
+    CREATE TRIGGER IF NOT EXISTS picture_pairs_row_gone AFTER DELETE ON pictures BEGIN
+        DELETE FROM picture_pairs WHERE first = OLD.rowid OR second = OLD.rowid;
+        DELETE FROM paired_pictures WHERE row = OLD.rowid;
+    END;
+)sql";
+
+constexpr char kDropTables[] = "DROP TABLE IF EXISTS picture_pairs; DROP TABLE IF EXISTS paired_pictures; "
+                               "DROP TABLE IF EXISTS picture_pairs_setting";
+constexpr char kSelectSetting[] = "SELECT fingerprint, fix_for_texts, level, threshold FROM picture_pairs_setting";
+constexpr char kSelectKnown[] = "SELECT row FROM paired_pictures ORDER BY row";
+constexpr char kSelectPairs[] =
+    "SELECT first, second, distance, histogram_first, histogram_second FROM picture_pairs";
+constexpr char kReplaceSetting[] = "INSERT OR REPLACE INTO picture_pairs_setting (id, fingerprint, fix_for_texts, "
+                                   "level, threshold) VALUES (1, ?1, ?2, ?3, ?4)";
+constexpr char kForgetPairs[] = "DELETE FROM picture_pairs";
+constexpr char kForgetKnown[] = "DELETE FROM paired_pictures";
+constexpr char kInsertKnown[] = "INSERT OR IGNORE INTO paired_pictures (row) VALUES (?1)";
+// Pairs of a row no longer known were found with pictures this scan did not
+// compare: they would make those pictures new to every later scan.
+constexpr char kForgetUnknownPairs[] =
+    "DELETE FROM picture_pairs WHERE first NOT IN (SELECT row FROM paired_pictures) "
+    "OR second NOT IN (SELECT row FROM paired_pictures)";
+constexpr char kInsertPair[] = "INSERT OR REPLACE INTO picture_pairs (first, second, distance, histogram_first, "
+                               "histogram_second) VALUES (?1, ?2, ?3, ?4, ?5)";
+
+constexpr double kLargestDistance = 1;
+// Each picture's proportions sum to one: the chi-square terms to at most two.
+constexpr double kLargestHistogramDistance = 2;
+
+bool histogramInRange(double mean)
+{
+    return std::isinf(mean) ? mean > 0 : mean >= 0 && mean <= kLargestHistogramDistance;
+}
+
+bool stepDone(Statement &statement)
+{
+    const bool done = statement.step() == SQLITE_DONE;
+    statement.reset();
+    return done;
+}
+
+enum class Reading { Read, Missing, Failed };
+
+// The setting recorded, or why there is none.
+Reading readSetting(Connection &connection, EngPicturePairs::Setting *setting)
+{
+    Statement select(connection.handle(), kSelectSetting);
+    if (select.code() != SQLITE_OK)
+        return Reading::Failed;
+    const int code = select.step();
+    if (code == SQLITE_DONE)
+        return Reading::Missing;
+    if (code != SQLITE_ROW)
+        return Reading::Failed;
+    *setting = {select.unsignedInteger(0), select.integer(1) != 0, select.real(2), select.real(3)};
+    return Reading::Read;
+}
+
+bool readKnown(Connection &connection, std::vector<std::int64_t> *known)
+{
+    Statement select(connection.handle(), kSelectKnown);
+    if (select.code() != SQLITE_OK)
+        return false;
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW)
+        known->push_back(select.integer(0));
+    return code == SQLITE_DONE;
+}
+
+bool readPairs(Connection &connection, std::vector<EngPicturePairs::Pair> *pairs)
+{
+    Statement select(connection.handle(), kSelectPairs);
+    if (select.code() != SQLITE_OK)
+        return false;
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW)
+        pairs->push_back({select.integer(0), select.integer(1), {select.real(2), select.real(3), select.real(4)}});
+    return code == SQLITE_DONE;
+}
+
+// Leaves out the pairs that do not fit (figures out of range, rows out of
+// order, a row not known: writing leaves no such pair), and their rows are
+// no longer known: their pictures are compared again.
+void dropUnfit(EngPicturePairs::Remembered *remembered)
+{
+    std::unordered_set<std::int64_t> unfit;
+    for (const EngPicturePairs::Pair &pair : remembered->pairs) {
+        if (!pair.figures.inRange() || pair.first >= pair.second || !remembered->knows(pair.first)
+            || !remembered->knows(pair.second)) {
+            unfit.insert(pair.first);
+            unfit.insert(pair.second);
+        }
+    }
+    if (unfit.empty())
+        return;
+    std::erase_if(remembered->known, [&](std::int64_t row) { return unfit.contains(row); });
+    std::erase_if(remembered->pairs, [&](const EngPicturePairs::Pair &pair) {
+        return unfit.contains(pair.first) || unfit.contains(pair.second);
+    });
+}
+
+bool created(Connection &connection)
+{
+    return connection.run(kCreateTables);
+}
+
+// Whether the statements fit the tables (another program may have made ones
+// of another shape, which the triggers would fail on too).
+bool fit(Connection &connection)
+{
+    for (const char *sql : {kSelectSetting, kSelectKnown, kSelectPairs}) {
+        const Statement statement(connection.handle(), QByteArray(sql));
+        if (statement.code() != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+// Tables that cannot be read go, and are made again empty.
+bool remake(Connection &connection)
+{
+    return connection.run(kDropTables) && created(connection);
+}
+
+} // namespace
+
+bool EngPicturePairs::Setting::serves(const Setting &scan) const
+{
+    return fingerprint == scan.fingerprint && fixForTexts == scan.fixForTexts && scan.level >= level
+        && scan.threshold <= threshold;
+}
+
+bool EngPicturePairs::Figures::inRange() const
+{
+    return distance >= 0 && distance <= kLargestDistance && histogramInRange(histogramFirst)
+        && histogramInRange(histogramSecond);
+}
+
+bool EngPicturePairs::Remembered::knows(std::int64_t row) const
+{
+    return std::binary_search(known.begin(), known.end(), row);
+}
+
+bool EngPicturePairs::createTables(Connection &connection)
+{
+    return (created(connection) && fit(connection)) || remake(connection);
+}
+
+std::optional<EngPicturePairs::Remembered> EngPicturePairs::read(Connection &connection, const Setting &scan)
+{
+    Remembered remembered;
+    const Reading setting = readSetting(connection, &remembered.setting);
+    if (setting == Reading::Missing || (setting == Reading::Read && !remembered.setting.serves(scan)))
+        return std::nullopt;
+    if (setting == Reading::Read && readKnown(connection, &remembered.known)
+        && readPairs(connection, &remembered.pairs)) {
+        dropUnfit(&remembered);
+        return remembered;
+    }
+    remake(connection);
+    return std::nullopt;
+}
+
+bool EngPicturePairs::write(Connection &connection, const Setting &setting, bool fresh,
+                            const std::vector<std::int64_t> &known, const std::vector<Pair> &found, QString *error)
+{
+    const auto written = [&] {
+        Statement replaceSetting(connection.handle(), kReplaceSetting);
+        Statement insertKnown(connection.handle(), kInsertKnown);
+        Statement insertPair(connection.handle(), kInsertPair);
+        if (replaceSetting.code() != SQLITE_OK || insertKnown.code() != SQLITE_OK || insertPair.code() != SQLITE_OK)
+            return false;
+        if ((fresh && !connection.run(kForgetPairs)) || !connection.run(kForgetKnown))
+            return false;
+        replaceSetting.bind(1, setting.fingerprint);
+        replaceSetting.bind(2, setting.fixForTexts ? 1 : 0);
+        replaceSetting.bind(3, setting.level);
+        replaceSetting.bind(4, setting.threshold);
+        if (!stepDone(replaceSetting))
+            return false;
+        for (const std::int64_t row : known) {
+            insertKnown.bind(1, row);
+            if (!stepDone(insertKnown))
+                return false;
+        }
+        if (!connection.run(kForgetUnknownPairs))
+            return false;
+        for (const Pair &pair : found) {
+            insertPair.bind(1, pair.first);
+            insertPair.bind(2, pair.second);
+            insertPair.bind(3, pair.figures.distance);
+            insertPair.bind(4, pair.figures.histogramFirst);
+            insertPair.bind(5, pair.figures.histogramSecond);
+            if (!stepDone(insertPair))
+                return false;
+        }
+        return true;
+    };
+    if (connection.run("BEGIN IMMEDIATE") && createTables(connection) && written() && connection.run("COMMIT"))
+        return true;
+    *error = connection.message();
+    connection.rollBack();
+    return false;
+}
