@@ -32,8 +32,9 @@ int panelsInUse(std::int32_t panels)
 }
 
 // Reads the bytes' histogram into *histogram (when given); false where the
-// bytes are not whole, or hold a count no histogram of a picture has.
-bool readBytes(const QByteArray &bytes, SigHistogram_ *histogram)
+// bytes are not whole, or hold a count no histogram of a picture has, or
+// (`everyPixelOnce`) a panel that does not count every pixel once.
+bool readBytes(const QByteArray &bytes, SigHistogram_ *histogram, bool everyPixelOnce = false)
 {
     const char *position = bytes.constData();
     const char *end = position + bytes.size();
@@ -47,6 +48,7 @@ bool readBytes(const QByteArray &bytes, SigHistogram_ *histogram)
     }
     for (std::uint64_t panel = 0; panel < panels; ++panel) {
         std::int64_t count = 0;
+        std::uint64_t counted = 0;
         for (int value = 0; value < kValues; ++value) {
             std::uint64_t folded = 0;
             if (!EngNumberBytes::read(position, end, &folded))
@@ -54,9 +56,12 @@ bool readBytes(const QByteArray &bytes, SigHistogram_ *histogram)
             count += unfolded(folded);
             if (count < 0 || count > std::numeric_limits<std::int32_t>::max())
                 return false;
+            counted += static_cast<std::uint64_t>(count);
             if (histogram)
                 histogram->valueCount[panel][value] = static_cast<std::int32_t>(count);
         }
+        if (everyPixelOnce && counted != pixels)
+            return false;
     }
     return position == end;
 }
@@ -79,9 +84,9 @@ EngCompactHistogram::EngCompactHistogram(const SigHistogram_ &histogram)
     _bytes.squeeze();
 }
 
-std::optional<EngCompactHistogram> EngCompactHistogram::fromBytes(QByteArray bytes)
+std::optional<EngCompactHistogram> EngCompactHistogram::fromBytes(QByteArray bytes, Counting counting)
 {
-    if (!bytes.isEmpty() && !readBytes(bytes, nullptr))
+    if (!bytes.isEmpty() && !readBytes(bytes, nullptr, counting == Counting::EveryPixelOnce))
         return std::nullopt;
     EngCompactHistogram histogram;
     histogram._bytes = std::move(bytes);

@@ -23,9 +23,11 @@ public:
     explicit EngCompactHistogram(const SigHistogram_ &histogram);
     // The histogram these bytes (as bytes() gave them) hold; none for bytes
     // that no histogram of a picture gives: cut short, longer, more panels
-    // than there are, or a count below zero or past what a panel can hold.
-    // No bytes are no counts.
-    static std::optional<EngCompactHistogram> fromBytes(QByteArray bytes);
+    // than there are, a count below zero or past what a panel can hold, or,
+    // counting a picture's pixels (EveryPixelOnce), a panel that does not
+    // count every pixel once. No bytes are no counts.
+    enum class Counting { Any, EveryPixelOnce };
+    static std::optional<EngCompactHistogram> fromBytes(QByteArray bytes, Counting counting = Counting::Any);
 
     SigHistogram_ expanded() const;
     const QByteArray &bytes() const { return _bytes; }

@@ -218,25 +218,14 @@ constexpr int kStrongestEntry = 2;
 // Whether a row's values are ones signing can make, whatever its checksum
 // says: a row forged with a recomputed checksum must not reach arithmetic
 // that assumes sound values.
-bool valuesPossible(const EngStoreRow &row, const EngCompactHistogram &compact)
+bool valuesPossible(const EngStoreRow &row)
 {
     const auto sideOk = [](double side) { return std::isfinite(side) && side >= 1 && side <= kLargestSide; };
     if (!sideOk(row.resolution.width) || !sideOk(row.resolution.height))
         return false;
-    if (!std::all_of(row.signature.begin(), row.signature.end(), [](char entry) {
-            return std::abs(static_cast<int>(static_cast<signed char>(entry))) <= kStrongestEntry;
-        }))
-        return false;
-    // Every pixel is counted once in each panel.
-    const SigHistogram_ histogram = compact.expanded();
-    for (int panel = 0; panel < histogram.sizeof_panels; ++panel) {
-        std::uint64_t counted = 0;
-        for (const std::int32_t count : histogram.valueCount[panel])
-            counted += static_cast<std::uint32_t>(count);
-        if (counted != histogram.sizeof_pixels)
-            return false;
-    }
-    return true;
+    return std::all_of(row.signature.begin(), row.signature.end(), [](char entry) {
+        return std::abs(static_cast<int>(static_cast<signed char>(entry))) <= kStrongestEntry;
+    });
 }
 
 } // namespace
@@ -489,9 +478,10 @@ std::optional<EngStoredPicture> EngStoreDatabase::storedPicture(const EngStoreRo
 {
     if (row.checksum != checksum(row))
         return std::nullopt;
-    std::optional<EngCompactHistogram> histogram = EngCompactHistogram::fromBytes(row.histogram);
+    std::optional<EngCompactHistogram> histogram =
+        EngCompactHistogram::fromBytes(row.histogram, EngCompactHistogram::Counting::EveryPixelOnce);
     EngStoredPicture picture;
-    if (!histogram || !decodeFacts(row.facts, &picture.facts) || !valuesPossible(row, *histogram))
+    if (!histogram || !decodeFacts(row.facts, &picture.facts) || !valuesPossible(row))
         return std::nullopt;
     picture.histogram = std::move(*histogram);
     picture.signature = row.signature;
