@@ -36,7 +36,9 @@ struct EngIndexSearch {
 namespace {
 
 // The members from `first` to `last` that may accept each query, each group
-// once; the head's squares summed by `headSquares`.
+// once; the head's squares summed by `headSquares`, a function object that is
+// inlined with the rest (a pointer to a function would call one built
+// without the caller's instructions).
 template <typename HeadSquares>
 [[gnu::always_inline]] inline void searchMembers(const EngIndexSearch &search, std::size_t first, std::size_t last,
                                                  std::vector<EngGroupIndex::Groups> *groups, HeadSquares headSquares)
@@ -49,7 +51,8 @@ template <typename HeadSquares>
     // find none, and it is as long as the scan has groups.)
     std::vector<std::vector<bool>> found(queries.size());
     std::uint64_t tested = 0;
-    const auto test = [&](std::size_t q, std::size_t member) {
+    // Inlined, so that the tests are built for the caller's instructions.
+    const auto test = [&](std::size_t q, std::size_t member) __attribute__((always_inline)) {
         const Packed::Head &head = members.head(member);
         const std::uint32_t group = head.group;
         if (!found[q].empty() && found[q][group])
@@ -86,6 +89,15 @@ template <typename HeadSquares>
     search.tested.fetch_add(tested, std::memory_order_relaxed);
 }
 
+// The head's squares as function objects, inlined into each search with the
+// rest.
+constexpr auto kHeadSquaresWordByWord = [](const Packed::Head &a, const Packed::Head &b, std::uint64_t strongAgainstZero)
+    __attribute__((always_inline)) { return EngIndexBounds::headSquaresWordByWord(a, b, strongAgainstZero); };
+#if SIG_VECTOR_KERNELS
+constexpr auto kHeadSquaresOnLanes = [](const Packed::Head &a, const Packed::Head &b, std::uint64_t strongAgainstZero)
+    __attribute__((always_inline)) { return EngIndexBounds::headSquaresOnLanes(a, b, strongAgainstZero); };
+#endif
+
 // The same search built for processors that count bits on vector lanes, for
 // those with a bit count instruction, and for the rest (where every count is
 // a library call). Where the vector kernels are not built, the plain search
@@ -94,19 +106,19 @@ template <typename HeadSquares>
 DUP_BOUNDS_LANES void searchCountingOnLanes(const EngIndexSearch &search, std::size_t first, std::size_t last,
                                             std::vector<EngGroupIndex::Groups> *groups)
 {
-    searchMembers(search, first, last, groups, EngIndexBounds::headSquaresOnLanes);
+    searchMembers(search, first, last, groups, kHeadSquaresOnLanes);
 }
 
 __attribute__((target("popcnt"))) void searchCountingBits(const EngIndexSearch &search, std::size_t first, std::size_t last,
                                                           std::vector<EngGroupIndex::Groups> *groups)
 {
-    searchMembers(search, first, last, groups, EngIndexBounds::headSquaresWordByWord);
+    searchMembers(search, first, last, groups, kHeadSquaresWordByWord);
 }
 #endif
 
 void searchPlainly(const EngIndexSearch &search, std::size_t first, std::size_t last, std::vector<EngGroupIndex::Groups> *groups)
 {
-    searchMembers(search, first, last, groups, EngIndexBounds::headSquaresWordByWord);
+    searchMembers(search, first, last, groups, kHeadSquaresWordByWord);
 }
 
 } // namespace
