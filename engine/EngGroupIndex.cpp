@@ -13,7 +13,7 @@ using Packed = EngPackedPicture;
 
 // Below this many members one worker searches alone; above, the members are
 // split among the pool's workers, each taking at least this many.
-constexpr std::size_t kMembersPerTask = 8192;
+constexpr std::size_t kMembersPerTask = 2048;
 
 // Newest first, each once.
 void putInOrder(EngGroupIndex::Groups *groups)

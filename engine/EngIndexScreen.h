@@ -31,7 +31,7 @@
 class EngIndexScreen {
 public:
     // Below this many members, testing every member costs less than learning.
-    static constexpr std::size_t kMembersBeforeScreen = 8192;
+    static constexpr std::size_t kMembersBeforeScreen = 2048;
     // The screen's limits are made once a search for each level of a block's
     // largest norm, rounded up to a level: a rounded-up norm only loosens them.
     static constexpr int kNormLevels = 256;
