@@ -15,6 +15,11 @@ using Packed = EngPackedPicture;
 // split among the pool's workers, each taking at least this many.
 constexpr std::size_t kMembersPerTask = 2048;
 
+std::size_t workers()
+{
+    return static_cast<std::size_t>(std::max(1, platform::WorkerPool::shared().width()));
+}
+
 // Newest first, each once.
 void putInOrder(EngGroupIndex::Groups *groups)
 {
@@ -193,13 +198,31 @@ EngGroupIndex::candidateGroups(const std::vector<std::shared_ptr<const EngImageS
     std::vector<Found> found(images.size());
     if (_members.empty())
         return found;
-    std::vector<EngIndexQuery> queries;
-    for (const auto &image : images)
-        queries.push_back(queryFor(packedNow(*image, std::nullopt), level, threshold, fixForTexts));
+    std::vector<EngIndexQuery> queries = queriesFor(images, level, threshold, fixForTexts);
     std::vector<Groups> groups = searchAll(queries);
     for (std::size_t k = 0; k < images.size(); ++k)
         found[k] = {std::move(groups[k]), std::move(queries[k].picture)};
     return found;
+}
+
+// Packing a picture (projecting it above all) costs as much as screening
+// thousands of members, so the pictures are shared out among the workers too;
+// the calling thread takes the first share.
+std::vector<EngIndexQuery> EngGroupIndex::queriesFor(const std::vector<std::shared_ptr<const EngImageSignature>> &images,
+                                                     double level, double threshold, bool fixForTexts) const
+{
+    std::vector<EngIndexQuery> queries(images.size());
+    const std::size_t parts = std::clamp<std::size_t>(images.size(), 1, workers());
+    const auto packShare = [&](std::size_t part) {
+        for (std::size_t k = images.size() * part / parts; k < images.size() * (part + 1) / parts; ++k)
+            queries[k] = queryFor(packedNow(*images[k], std::nullopt), level, threshold, fixForTexts);
+    };
+    platform::TaskGroup tasks;
+    for (std::size_t part = 1; part < parts; ++part)
+        tasks.async(platform::QueuePriority::Default, [&, part] { packShare(part); });
+    packShare(0);
+    tasks.wait();
+    return queries;
 }
 
 std::vector<EngGroupIndex::Groups> EngGroupIndex::searchAll(const std::vector<EngIndexQuery> &queries) const
@@ -213,8 +236,7 @@ std::vector<EngGroupIndex::Groups> EngGroupIndex::searchAll(const std::vector<En
     const std::size_t members = _members.size();
     // One part per worker, each a whole number of screen blocks; the calling
     // thread takes the first.
-    const std::size_t workers = static_cast<std::size_t>(std::max(1, platform::WorkerPool::shared().width()));
-    const std::size_t parts = std::clamp<std::size_t>(members / kMembersPerTask, 1, workers);
+    const std::size_t parts = std::clamp<std::size_t>(members / kMembersPerTask, 1, workers());
     const std::size_t blocks = (members + EngMemberScreen::kBlock - 1) / EngMemberScreen::kBlock;
     const auto bound = [&](std::size_t part) { return std::min(members, blocks * part / parts * EngMemberScreen::kBlock); };
     std::mutex lock;
