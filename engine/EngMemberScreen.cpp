@@ -115,6 +115,18 @@ DUP_HALF inline __m256i halfBelow(__m256i sums, std::uint32_t limit)
     return _mm256_cmpeq_epi16(_mm256_min_epu16(sums, most), sums);
 }
 
+// Whether any member of the two halves is below the limit: whether the
+// lesser of each pair of lanes is, without putting the bits in order.
+DUP_HALF inline bool halfAnyBelow(__m256i low, __m256i high, std::uint32_t limit)
+{
+    if (limit > kSaturated)
+        return true;
+    if (limit == 0)
+        return false;
+    const __m256i below = halfBelow(_mm256_min_epu16(low, high), limit);
+    return !_mm256_testz_si256(below, below);
+}
+
 // The two halves' lanes as one bit per member, in member order.
 DUP_HALF inline EngMemberScreen::BlockMask halfMask(__m256i low, __m256i high, std::uint32_t limit)
 {
@@ -146,15 +158,15 @@ Screen::BlockMask plainKernel(const std::uint8_t *block, const std::uint16_t *ab
 // first stage and given up when no member of the block is still below its
 // limit (sums only grow), so most blocks cost the first stages alone. A part
 // keeps its sums: `add(from, to)` adds the pairs from..to, `passing(limit)`
-// says which members are below the limit.
+// says which members are below the limit and `anyPassing(limit)` whether one is.
 template <typename Part>
 [[gnu::always_inline]] inline Screen::BlockMask inStages(Part &first, Part &second, std::uint32_t firstLimit,
                                                          std::uint32_t secondLimit)
 {
     first.add(0, Screen::kFirstStops[0]);
     second.add(Screen::kFirstPairs, Screen::kFirstPairs + Screen::kSecondStagePairs);
-    const bool firstMayPass = first.passing(firstLimit) != 0;
-    const bool secondMayPass = second.passing(secondLimit) != 0;
+    const bool firstMayPass = first.anyPassing(firstLimit);
+    const bool secondMayPass = second.anyPassing(secondLimit);
     Screen::BlockMask passed = 0;
     if (secondMayPass) {
         second.add(Screen::kFirstPairs + Screen::kSecondStagePairs, Screen::kPairs);
@@ -185,6 +197,7 @@ DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint
                 sums = _mm512_adds_epu16(sums, wideSquares(block + pair * kPairBytes, above[pair], below[pair]));
         }
         DUP_WIDE Screen::BlockMask passing(std::uint32_t limit) const { return wideBelow(sums, limit); }
+        DUP_WIDE bool anyPassing(std::uint32_t limit) const { return passing(limit) != 0; }
     };
     Part first{block, above, below, _mm512_setzero_si512()}, second = first;
     return inStages(first, second, firstLimit, secondLimit);
@@ -207,6 +220,7 @@ DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint
             }
         }
         DUP_HALF Screen::BlockMask passing(std::uint32_t limit) const { return halfMask(low, high, limit); }
+        DUP_HALF bool anyPassing(std::uint32_t limit) const { return halfAnyBelow(low, high, limit); }
     };
     Part first{block, above, below, _mm256_setzero_si256(), _mm256_setzero_si256()}, second = first;
     return inStages(first, second, firstLimit, secondLimit);
