@@ -76,13 +76,16 @@ template <typename HeadSquares>
     } else {
         // Every query looks at a block while it is in the cache.
         constexpr std::size_t kBlock = EngMemberScreen::kBlock;
+        std::vector<EngMemberScreen::Query> screenQueries;
+        std::vector<EngMemberScreen::BlockMask> passed(queries.size());
         for (std::size_t block = first / kBlock; block * kBlock < last; ++block) {
             const std::size_t from = std::max(first, block * kBlock) - block * kBlock;
             const std::size_t to = std::min(last - block * kBlock, kBlock);
             const EngMemberScreen::BlockMask inRange =
                 static_cast<EngMemberScreen::BlockMask>(((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1));
+            search.screen.passing(block, search.probes, &screenQueries, passed.data());
             for (std::size_t q = 0; q < queries.size(); ++q) {
-                EngMemberScreen::BlockMask passing = search.screen.passing(block, search.probes[q]) & inRange;
+                EngMemberScreen::BlockMask passing = passed[q] & inRange;
                 while (passing != 0) {
                     test(q, block * kBlock + static_cast<std::size_t>(__builtin_ctz(passing)));
                     passing &= passing - 1;

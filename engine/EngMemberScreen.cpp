@@ -39,11 +39,21 @@ EngMemberScreen::Probe::Probe(const Codes &codes)
 EngMemberScreen::BlockMask EngMemberScreen::passing(std::size_t block, const Probe &query, std::uint32_t firstLimit,
                                                     std::uint32_t secondLimit) const
 {
-    const BlockMask passed =
-        _kernel.chosen()(_codes.data() + block * kBlockBytes, query._above, query._below, firstLimit, secondLimit);
+    const Query one{&query, firstLimit, secondLimit};
+    BlockMask passed = 0;
+    passing(block, &one, 1, &passed);
+    return passed;
+}
+
+void EngMemberScreen::passing(std::size_t block, const Query *queries, std::size_t count, BlockMask *passed) const
+{
+    _kernel.chosen()(_codes.data() + block * kBlockBytes, queries, count, passed);
     const std::size_t present = std::min(kBlock, _members - block * kBlock);
-    const BlockMask members = present == kBlock ? ~BlockMask{0} : (BlockMask{1} << present) - 1;
-    return passed & members;
+    if (present == kBlock)
+        return;
+    const BlockMask members = (BlockMask{1} << present) - 1;
+    for (std::size_t k = 0; k < count; ++k)
+        passed[k] &= members;
 }
 
 namespace {
@@ -147,11 +157,13 @@ namespace {
 using Screen = EngMemberScreen;
 constexpr std::size_t kPairBytes = Screen::kBlock * 2;
 
-Screen::BlockMask plainKernel(const std::uint8_t *block, const std::uint16_t *above, const std::uint16_t *below,
-                              std::uint32_t firstLimit, std::uint32_t secondLimit)
+void plainKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count, Screen::BlockMask *passed)
 {
-    return plainMask(block, above, below, 0, Screen::kFirstPairs, firstLimit, Screen::kBlock)
-        | plainMask(block, above, below, Screen::kFirstPairs, Screen::kPairs, secondLimit, Screen::kBlock);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint16_t *above = queries[k].probe->above(), *below = queries[k].probe->below();
+        passed[k] = plainMask(block, above, below, 0, Screen::kFirstPairs, queries[k].firstLimit, Screen::kBlock)
+            | plainMask(block, above, below, Screen::kFirstPairs, Screen::kPairs, queries[k].secondLimit, Screen::kBlock);
+    }
 }
 
 // The lane kernels' order of work: each part's sum is looked at after its
@@ -184,9 +196,9 @@ template <typename Part>
 }
 
 #if SIG_VECTOR_KERNELS
-DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint16_t *above,
-                                      const std::uint16_t *below, std::uint32_t firstLimit, std::uint32_t secondLimit)
+DUP_WIDE inline Screen::BlockMask wideBlock(const std::uint8_t *block, const Screen::Query &query)
 {
+    const std::uint16_t *above = query.probe->above(), *below = query.probe->below();
     struct Part {
         const std::uint8_t *block;
         const std::uint16_t *above, *below;
@@ -200,12 +212,12 @@ DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint
         DUP_WIDE bool anyPassing(std::uint32_t limit) const { return passing(limit) != 0; }
     };
     Part first{block, above, below, _mm512_setzero_si512()}, second = first;
-    return inStages(first, second, firstLimit, secondLimit);
+    return inStages(first, second, query.firstLimit, query.secondLimit);
 }
 
-DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint16_t *above,
-                                      const std::uint16_t *below, std::uint32_t firstLimit, std::uint32_t secondLimit)
+DUP_HALF inline Screen::BlockMask halfBlock(const std::uint8_t *block, const Screen::Query &query)
 {
+    const std::uint16_t *above = query.probe->above(), *below = query.probe->below();
     // Two halves of the block's members, each on 256-bit lanes.
     struct Part {
         const std::uint8_t *block;
@@ -223,7 +235,22 @@ DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint
         DUP_HALF bool anyPassing(std::uint32_t limit) const { return halfAnyBelow(low, high, limit); }
     };
     Part first{block, above, below, _mm256_setzero_si256(), _mm256_setzero_si256()}, second = first;
-    return inStages(first, second, firstLimit, secondLimit);
+    return inStages(first, second, query.firstLimit, query.secondLimit);
+}
+
+// Every query of a search in turn, on the block it has in the cache.
+DUP_WIDE void wideKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count,
+                         Screen::BlockMask *passed)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        passed[k] = wideBlock(block, queries[k]);
+}
+
+DUP_HALF void halfKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count,
+                         Screen::BlockMask *passed)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        passed[k] = halfBlock(block, queries[k]);
 }
 #undef DUP_WIDE
 #undef DUP_HALF
