@@ -13,7 +13,12 @@ using Packed = EngPackedPicture;
 
 // Below this many members one worker searches alone; above, the members are
 // split among the pool's workers, each taking at least this many.
-constexpr std::size_t kMembersPerTask = 8192;
+constexpr std::size_t kMembersPerTask = 2048;
+
+std::size_t workers()
+{
+    return static_cast<std::size_t>(std::max(1, platform::WorkerPool::shared().width()));
+}
 
 // Newest first, each once.
 void putInOrder(EngGroupIndex::Groups *groups)
@@ -36,7 +41,9 @@ struct EngIndexSearch {
 namespace {
 
 // The members from `first` to `last` that may accept each query, each group
-// once; the head's squares summed by `headSquares`.
+// once; the head's squares summed by `headSquares`, a function object that is
+// inlined with the rest (a pointer to a function would call one built
+// without the caller's instructions).
 template <typename HeadSquares>
 [[gnu::always_inline]] inline void searchMembers(const EngIndexSearch &search, std::size_t first, std::size_t last,
                                                  std::vector<EngGroupIndex::Groups> *groups, HeadSquares headSquares)
@@ -49,7 +56,8 @@ template <typename HeadSquares>
     // find none, and it is as long as the scan has groups.)
     std::vector<std::vector<bool>> found(queries.size());
     std::uint64_t tested = 0;
-    const auto test = [&](std::size_t q, std::size_t member) {
+    // Inlined, so that the tests are built for the caller's instructions.
+    const auto test = [&](std::size_t q, std::size_t member) __attribute__((always_inline)) {
         const Packed::Head &head = members.head(member);
         const std::uint32_t group = head.group;
         if (!found[q].empty() && found[q][group])
@@ -68,13 +76,16 @@ template <typename HeadSquares>
     } else {
         // Every query looks at a block while it is in the cache.
         constexpr std::size_t kBlock = EngMemberScreen::kBlock;
+        std::vector<EngMemberScreen::Query> screenQueries;
+        std::vector<EngMemberScreen::BlockMask> passed(queries.size());
         for (std::size_t block = first / kBlock; block * kBlock < last; ++block) {
             const std::size_t from = std::max(first, block * kBlock) - block * kBlock;
             const std::size_t to = std::min(last - block * kBlock, kBlock);
             const EngMemberScreen::BlockMask inRange =
                 static_cast<EngMemberScreen::BlockMask>(((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1));
+            search.screen.passing(block, search.probes, &screenQueries, passed.data());
             for (std::size_t q = 0; q < queries.size(); ++q) {
-                EngMemberScreen::BlockMask passing = search.screen.passing(block, search.probes[q]) & inRange;
+                EngMemberScreen::BlockMask passing = passed[q] & inRange;
                 while (passing != 0) {
                     test(q, block * kBlock + static_cast<std::size_t>(__builtin_ctz(passing)));
                     passing &= passing - 1;
@@ -86,6 +97,15 @@ template <typename HeadSquares>
     search.tested.fetch_add(tested, std::memory_order_relaxed);
 }
 
+// The head's squares as function objects, inlined into each search with the
+// rest.
+constexpr auto kHeadSquaresWordByWord = [](const Packed::Head &a, const Packed::Head &b, std::uint64_t strongAgainstZero)
+    __attribute__((always_inline)) { return EngIndexBounds::headSquaresWordByWord(a, b, strongAgainstZero); };
+#if SIG_VECTOR_KERNELS
+constexpr auto kHeadSquaresOnLanes = [](const Packed::Head &a, const Packed::Head &b, std::uint64_t strongAgainstZero)
+    __attribute__((always_inline)) { return EngIndexBounds::headSquaresOnLanes(a, b, strongAgainstZero); };
+#endif
+
 // The same search built for processors that count bits on vector lanes, for
 // those with a bit count instruction, and for the rest (where every count is
 // a library call). Where the vector kernels are not built, the plain search
@@ -94,19 +114,19 @@ template <typename HeadSquares>
 DUP_BOUNDS_LANES void searchCountingOnLanes(const EngIndexSearch &search, std::size_t first, std::size_t last,
                                             std::vector<EngGroupIndex::Groups> *groups)
 {
-    searchMembers(search, first, last, groups, EngIndexBounds::headSquaresOnLanes);
+    searchMembers(search, first, last, groups, kHeadSquaresOnLanes);
 }
 
 __attribute__((target("popcnt"))) void searchCountingBits(const EngIndexSearch &search, std::size_t first, std::size_t last,
                                                           std::vector<EngGroupIndex::Groups> *groups)
 {
-    searchMembers(search, first, last, groups, EngIndexBounds::headSquaresWordByWord);
+    searchMembers(search, first, last, groups, kHeadSquaresWordByWord);
 }
 #endif
 
 void searchPlainly(const EngIndexSearch &search, std::size_t first, std::size_t last, std::vector<EngGroupIndex::Groups> *groups)
 {
-    searchMembers(search, first, last, groups, EngIndexBounds::headSquaresWordByWord);
+    searchMembers(search, first, last, groups, kHeadSquaresWordByWord);
 }
 
 } // namespace
@@ -181,13 +201,31 @@ EngGroupIndex::candidateGroups(const std::vector<std::shared_ptr<const EngImageS
     std::vector<Found> found(images.size());
     if (_members.empty())
         return found;
-    std::vector<EngIndexQuery> queries;
-    for (const auto &image : images)
-        queries.push_back(queryFor(packedNow(*image, std::nullopt), level, threshold, fixForTexts));
+    std::vector<EngIndexQuery> queries = queriesFor(images, level, threshold, fixForTexts);
     std::vector<Groups> groups = searchAll(queries);
     for (std::size_t k = 0; k < images.size(); ++k)
         found[k] = {std::move(groups[k]), std::move(queries[k].picture)};
     return found;
+}
+
+// Packing a picture (projecting it above all) costs as much as screening
+// thousands of members, so the pictures are shared out among the workers too;
+// the calling thread takes the first share.
+std::vector<EngIndexQuery> EngGroupIndex::queriesFor(const std::vector<std::shared_ptr<const EngImageSignature>> &images,
+                                                     double level, double threshold, bool fixForTexts) const
+{
+    std::vector<EngIndexQuery> queries(images.size());
+    const std::size_t parts = std::clamp<std::size_t>(images.size(), 1, workers());
+    const auto packShare = [&](std::size_t part) {
+        for (std::size_t k = images.size() * part / parts; k < images.size() * (part + 1) / parts; ++k)
+            queries[k] = queryFor(packedNow(*images[k], std::nullopt), level, threshold, fixForTexts);
+    };
+    platform::TaskGroup tasks;
+    for (std::size_t part = 1; part < parts; ++part)
+        tasks.async(platform::QueuePriority::Default, [&, part] { packShare(part); });
+    packShare(0);
+    tasks.wait();
+    return queries;
 }
 
 std::vector<EngGroupIndex::Groups> EngGroupIndex::searchAll(const std::vector<EngIndexQuery> &queries) const
@@ -201,8 +239,7 @@ std::vector<EngGroupIndex::Groups> EngGroupIndex::searchAll(const std::vector<En
     const std::size_t members = _members.size();
     // One part per worker, each a whole number of screen blocks; the calling
     // thread takes the first.
-    const std::size_t workers = static_cast<std::size_t>(std::max(1, platform::WorkerPool::shared().width()));
-    const std::size_t parts = std::clamp<std::size_t>(members / kMembersPerTask, 1, workers);
+    const std::size_t parts = std::clamp<std::size_t>(members / kMembersPerTask, 1, workers());
     const std::size_t blocks = (members + EngMemberScreen::kBlock - 1) / EngMemberScreen::kBlock;
     const auto bound = [&](std::size_t part) { return std::min(members, blocks * part / parts * EngMemberScreen::kBlock); };
     std::mutex lock;

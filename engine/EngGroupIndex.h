@@ -126,6 +126,8 @@ private:
     // started since a search packed it.
     EngPackedPicture packedNow(const EngImageSignature &image, const std::optional<EngPackedPicture> &packed) const;
     EngIndexQuery queryFor(EngPackedPicture picture, double level, double threshold, bool fixForTexts) const;
+    std::vector<EngIndexQuery> queriesFor(const std::vector<std::shared_ptr<const EngImageSignature>> &images,
+                                          double level, double threshold, bool fixForTexts) const;
     std::vector<Groups> searchAll(const std::vector<EngIndexQuery> &queries) const;
 
     std::optional<EngSketchLayout> _layout; // fixed by the first member

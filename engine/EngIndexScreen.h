@@ -31,7 +31,7 @@
 class EngIndexScreen {
 public:
     // Below this many members, testing every member costs less than learning.
-    static constexpr std::size_t kMembersBeforeScreen = 8192;
+    static constexpr std::size_t kMembersBeforeScreen = 2048;
     // The screen's limits are made once a search for each level of a block's
     // largest norm, rounded up to a level: a rounded-up norm only loosens them.
     static constexpr int kNormLevels = 256;
@@ -55,10 +55,17 @@ public:
         std::array<std::uint32_t, kNormLevels> signatureLimits;
     };
     Probe probeFor(const EngIndexQuery &query) const;
-    // The members of the block that may pass the exact tests.
-    EngMemberScreen::BlockMask passing(std::size_t block, const Probe &probe) const
+    // The members of the block that may pass the exact tests, for each probe
+    // of a search at once, a mask for each into `passed`; `queries` is room
+    // for the screen's queries, one per probe.
+    void passing(std::size_t block, const std::vector<Probe> &probes, std::vector<EngMemberScreen::Query> *queries,
+                 EngMemberScreen::BlockMask *passed) const
     {
-        return _screen.passing(block, probe.codes, probe.signatureLimits[_blockNormLevels[block]], probe.histogramLimit);
+        const std::uint8_t level = _blockNormLevels[block];
+        queries->resize(probes.size());
+        for (std::size_t k = 0; k < probes.size(); ++k)
+            (*queries)[k] = {&probes[k].codes, probes[k].signatureLimits[level], probes[k].histogramLimit};
+        _screen.passing(block, queries->data(), probes.size(), passed);
     }
 
     bool useKernel(EngMemberScreen::Kernel kernel) { return _screen.useKernel(kernel); }

@@ -39,11 +39,21 @@ EngMemberScreen::Probe::Probe(const Codes &codes)
 EngMemberScreen::BlockMask EngMemberScreen::passing(std::size_t block, const Probe &query, std::uint32_t firstLimit,
                                                     std::uint32_t secondLimit) const
 {
-    const BlockMask passed =
-        _kernel.chosen()(_codes.data() + block * kBlockBytes, query._above, query._below, firstLimit, secondLimit);
+    const Query one{&query, firstLimit, secondLimit};
+    BlockMask passed = 0;
+    passing(block, &one, 1, &passed);
+    return passed;
+}
+
+void EngMemberScreen::passing(std::size_t block, const Query *queries, std::size_t count, BlockMask *passed) const
+{
+    _kernel.chosen()(_codes.data() + block * kBlockBytes, queries, count, passed);
     const std::size_t present = std::min(kBlock, _members - block * kBlock);
-    const BlockMask members = present == kBlock ? ~BlockMask{0} : (BlockMask{1} << present) - 1;
-    return passed & members;
+    if (present == kBlock)
+        return;
+    const BlockMask members = (BlockMask{1} << present) - 1;
+    for (std::size_t k = 0; k < count; ++k)
+        passed[k] &= members;
 }
 
 namespace {
@@ -115,6 +125,18 @@ DUP_HALF inline __m256i halfBelow(__m256i sums, std::uint32_t limit)
     return _mm256_cmpeq_epi16(_mm256_min_epu16(sums, most), sums);
 }
 
+// Whether any member of the two halves is below the limit: whether the
+// lesser of each pair of lanes is, without putting the bits in order.
+DUP_HALF inline bool halfAnyBelow(__m256i low, __m256i high, std::uint32_t limit)
+{
+    if (limit > kSaturated)
+        return true;
+    if (limit == 0)
+        return false;
+    const __m256i below = halfBelow(_mm256_min_epu16(low, high), limit);
+    return !_mm256_testz_si256(below, below);
+}
+
 // The two halves' lanes as one bit per member, in member order.
 DUP_HALF inline EngMemberScreen::BlockMask halfMask(__m256i low, __m256i high, std::uint32_t limit)
 {
@@ -135,26 +157,28 @@ namespace {
 using Screen = EngMemberScreen;
 constexpr std::size_t kPairBytes = Screen::kBlock * 2;
 
-Screen::BlockMask plainKernel(const std::uint8_t *block, const std::uint16_t *above, const std::uint16_t *below,
-                              std::uint32_t firstLimit, std::uint32_t secondLimit)
+void plainKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count, Screen::BlockMask *passed)
 {
-    return plainMask(block, above, below, 0, Screen::kFirstPairs, firstLimit, Screen::kBlock)
-        | plainMask(block, above, below, Screen::kFirstPairs, Screen::kPairs, secondLimit, Screen::kBlock);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint16_t *above = queries[k].probe->above(), *below = queries[k].probe->below();
+        passed[k] = plainMask(block, above, below, 0, Screen::kFirstPairs, queries[k].firstLimit, Screen::kBlock)
+            | plainMask(block, above, below, Screen::kFirstPairs, Screen::kPairs, queries[k].secondLimit, Screen::kBlock);
+    }
 }
 
 // The lane kernels' order of work: each part's sum is looked at after its
 // first stage and given up when no member of the block is still below its
 // limit (sums only grow), so most blocks cost the first stages alone. A part
 // keeps its sums: `add(from, to)` adds the pairs from..to, `passing(limit)`
-// says which members are below the limit.
+// says which members are below the limit and `anyPassing(limit)` whether one is.
 template <typename Part>
 [[gnu::always_inline]] inline Screen::BlockMask inStages(Part &first, Part &second, std::uint32_t firstLimit,
                                                          std::uint32_t secondLimit)
 {
     first.add(0, Screen::kFirstStops[0]);
     second.add(Screen::kFirstPairs, Screen::kFirstPairs + Screen::kSecondStagePairs);
-    const bool firstMayPass = first.passing(firstLimit) != 0;
-    const bool secondMayPass = second.passing(secondLimit) != 0;
+    const bool firstMayPass = first.anyPassing(firstLimit);
+    const bool secondMayPass = second.anyPassing(secondLimit);
     Screen::BlockMask passed = 0;
     if (secondMayPass) {
         second.add(Screen::kFirstPairs + Screen::kSecondStagePairs, Screen::kPairs);
@@ -172,9 +196,9 @@ template <typename Part>
 }
 
 #if SIG_VECTOR_KERNELS
-DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint16_t *above,
-                                      const std::uint16_t *below, std::uint32_t firstLimit, std::uint32_t secondLimit)
+DUP_WIDE inline Screen::BlockMask wideBlock(const std::uint8_t *block, const Screen::Query &query)
 {
+    const std::uint16_t *above = query.probe->above(), *below = query.probe->below();
     struct Part {
         const std::uint8_t *block;
         const std::uint16_t *above, *below;
@@ -185,14 +209,15 @@ DUP_WIDE Screen::BlockMask wideKernel(const std::uint8_t *block, const std::uint
                 sums = _mm512_adds_epu16(sums, wideSquares(block + pair * kPairBytes, above[pair], below[pair]));
         }
         DUP_WIDE Screen::BlockMask passing(std::uint32_t limit) const { return wideBelow(sums, limit); }
+        DUP_WIDE bool anyPassing(std::uint32_t limit) const { return passing(limit) != 0; }
     };
     Part first{block, above, below, _mm512_setzero_si512()}, second = first;
-    return inStages(first, second, firstLimit, secondLimit);
+    return inStages(first, second, query.firstLimit, query.secondLimit);
 }
 
-DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint16_t *above,
-                                      const std::uint16_t *below, std::uint32_t firstLimit, std::uint32_t secondLimit)
+DUP_HALF inline Screen::BlockMask halfBlock(const std::uint8_t *block, const Screen::Query &query)
 {
+    const std::uint16_t *above = query.probe->above(), *below = query.probe->below();
     // Two halves of the block's members, each on 256-bit lanes.
     struct Part {
         const std::uint8_t *block;
@@ -207,9 +232,25 @@ DUP_HALF Screen::BlockMask halfKernel(const std::uint8_t *block, const std::uint
             }
         }
         DUP_HALF Screen::BlockMask passing(std::uint32_t limit) const { return halfMask(low, high, limit); }
+        DUP_HALF bool anyPassing(std::uint32_t limit) const { return halfAnyBelow(low, high, limit); }
     };
     Part first{block, above, below, _mm256_setzero_si256(), _mm256_setzero_si256()}, second = first;
-    return inStages(first, second, firstLimit, secondLimit);
+    return inStages(first, second, query.firstLimit, query.secondLimit);
+}
+
+// Every query of a search in turn, on the block it has in the cache.
+DUP_WIDE void wideKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count,
+                         Screen::BlockMask *passed)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        passed[k] = wideBlock(block, queries[k]);
+}
+
+DUP_HALF void halfKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count,
+                         Screen::BlockMask *passed)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        passed[k] = halfBlock(block, queries[k]);
 }
 #undef DUP_WIDE
 #undef DUP_HALF

@@ -55,9 +55,10 @@ public:
     class Probe {
     public:
         explicit Probe(const Codes &codes);
+        const std::uint16_t *above() const { return _above; }
+        const std::uint16_t *below() const { return _below; }
 
     private:
-        friend class EngMemberScreen;
         std::uint16_t _above[kPairs];
         std::uint16_t _below[kPairs];
     };
@@ -66,6 +67,15 @@ public:
     // second sum below secondLimit.
     BlockMask passing(std::size_t block, const Probe &query, std::uint32_t firstLimit,
                       std::uint32_t secondLimit) const;
+    // The same for many queries at once, a mask for each into `passed`: one
+    // call screens the block for every query of a search while it is in the
+    // cache.
+    struct Query {
+        const Probe *probe;
+        std::uint32_t firstLimit;
+        std::uint32_t secondLimit;
+    };
+    void passing(std::size_t block, const Query *queries, std::size_t count, BlockMask *passed) const;
 
     // How the sums are computed: on 512-bit lanes, on 256-bit lanes, or one
     // code at a time. The best the processor runs is used; another may be
@@ -78,12 +88,11 @@ public:
 private:
     static constexpr std::size_t kBlockBytes = kPairs * kBlock * 2;
 
-    // The members of a block that pass, given the probe's words.
+    // The members of a block that pass, for each query.
     struct BlockSearchWays {
         using Kernel = EngMemberScreen::Kernel;
-        using Function = BlockMask (*)(const std::uint8_t *block, const std::uint16_t *above,
-                                       const std::uint16_t *below, std::uint32_t firstLimit,
-                                       std::uint32_t secondLimit);
+        using Function = void (*)(const std::uint8_t *block, const Query *queries, std::size_t count,
+                                  BlockMask *passed);
         static constexpr Kernel kFastestFirst[] = {Kernel::Wide, Kernel::Half, Kernel::Plain};
         static Function function(Kernel kernel);
     };
