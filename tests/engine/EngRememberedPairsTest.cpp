@@ -173,8 +173,8 @@ TEST_F(RememberedPairs, PairsThatDoNotFitArePassedOverAndTheirPicturesComparedAg
         "UPDATE picture_pairs SET histogram_first = 3, histogram_second = -1",
         "UPDATE picture_pairs SET second = second + 100000",
         "UPDATE pictures SET signature = zeroblob(length(signature))",
-        "INSERT INTO paired_pictures VALUES (12345); INSERT OR IGNORE INTO picture_pairs SELECT first, 12345, 0, 0, 0 "
-        "FROM picture_pairs",
+        ("INSERT INTO paired_pictures VALUES (12345); INSERT OR IGNORE INTO picture_pairs SELECT first, 12345, 0, 0, 0 "
+         "FROM picture_pairs"),
         "DROP TABLE picture_pairs; CREATE TABLE picture_pairs (x)",
         "DELETE FROM picture_pairs_setting",
     };
