@@ -128,7 +128,8 @@ std::unique_ptr<EngStoreDatabase> openStore(const QString &location, QString *er
 {
     // As the store makes its file, should no scan have made it yet.
     QDir().mkpath(QFileInfo(location).absolutePath());
-    EngStoreDatabase::Opened opened = EngStoreDatabase::open(location);
+    EngStoreDatabase::Opened opened =
+        EngStoreDatabase::open(location, EngStoreDatabase::kCommandBusyTimeoutMilliseconds);
     if (!opened.database)
         *error = opened.error;
     return std::move(opened.database);

@@ -230,10 +230,10 @@ bool valuesPossible(const EngStoreRow &row)
 
 } // namespace
 
-EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location)
+EngStoreDatabase::Opened EngStoreDatabase::open(const QString &location, int busyTimeoutMilliseconds)
 {
     std::unique_ptr<EngStoreDatabase> database(
-        new EngStoreDatabase(EngSqlite::Connection::open(location, kBusyTimeoutMilliseconds)));
+        new EngStoreDatabase(EngSqlite::Connection::open(location, busyTimeoutMilliseconds)));
     if (database->_connection->openingCode() != SQLITE_OK)
         return {nullptr, Opening::Failed, database->error()};
     const auto failure = [&database] {

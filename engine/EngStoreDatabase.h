@@ -63,6 +63,9 @@ public:
     static constexpr int kFormatVersion = 4;
     // Another connection's lock is waited for this long, then the work is given up.
     static constexpr int kBusyTimeoutMilliseconds = 200;
+    // What a command the user gave waits instead: the scan's writer may hold
+    // the file for a while after a scan, and the command must not fail for it.
+    static constexpr int kCommandBusyTimeoutMilliseconds = 10000;
 
     enum class Opening { Opened, Damaged, Newer, Failed };
     struct Opened {
@@ -72,7 +75,7 @@ public:
     };
     // Opens or creates the file and its table. A file that is no SQLite
     // database (or a damaged one) reports Damaged; the caller sets it aside.
-    static Opened open(const QString &location);
+    static Opened open(const QString &location, int busyTimeoutMilliseconds = kBusyTimeoutMilliseconds);
 
     ~EngStoreDatabase();
     EngStoreDatabase(const EngStoreDatabase &) = delete;
