@@ -89,20 +89,6 @@ bool fail(Connection &connection, QString *error)
     return false;
 }
 
-// Runs the change in one transaction: kept whole when it returns true, else
-// rolled back with *error saying why.
-template <typename Change>
-bool inTransaction(Connection &connection, QString *error, Change change)
-{
-    if (!connection.run("BEGIN IMMEDIATE"))
-        return fail(connection, error);
-    if (change() && connection.run("COMMIT"))
-        return true;
-    fail(connection, error);
-    connection.rollBack();
-    return false;
-}
-
 // The file's row, made if it has none; none when SQLite failed.
 std::optional<std::int64_t> fileRow(Statement &insert, Statement &select, const EngNotDuplicates::File &file)
 {
@@ -171,7 +157,7 @@ std::shared_ptr<EngNotDuplicates> EngNotDuplicates::read(Connection &connection)
 
 bool EngNotDuplicates::remember(Connection &connection, const std::vector<File> &files, QString *error)
 {
-    return inTransaction(connection, error, [&] {
+    return connection.inTransaction(error, [&] {
         if (!createTables(connection))
             return false;
         Statement insertFile(connection.handle(), kInsertFile);
@@ -217,14 +203,14 @@ bool EngNotDuplicates::forgetAll(Connection &connection, QString *error)
 {
     if (!hasTables(connection))
         return true;
-    return inTransaction(connection, error, [&] { return connection.run(kDeleteAll); });
+    return connection.inTransaction(error, [&] { return connection.run(kDeleteAll); });
 }
 
 bool EngNotDuplicates::forget(Connection &connection, const std::vector<std::int64_t> &files, QString *error)
 {
     if (files.empty())
         return true;
-    return inTransaction(connection, error, [&] {
+    return connection.inTransaction(error, [&] {
         Statement deletePairs(connection.handle(), kDeleteFilePairs);
         if (deletePairs.code() != SQLITE_OK)
             return false;

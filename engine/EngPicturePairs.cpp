@@ -239,9 +239,5 @@ bool EngPicturePairs::write(Connection &connection, const Setting &setting, bool
         }
         return true;
     };
-    if (connection.run("BEGIN IMMEDIATE") && createTables(connection) && written() && connection.run("COMMIT"))
-        return true;
-    *error = connection.message();
-    connection.rollBack();
-    return false;
+    return connection.inTransaction(error, [&] { return createTables(connection) && written(); });
 }

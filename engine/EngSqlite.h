@@ -39,6 +39,19 @@ public:
     bool run(const char *sql);
     // Undoes the transaction begun, after a failure.
     void rollBack();
+    // Runs `change` in one immediate transaction: kept whole when it returns
+    // true, else rolled back with *error saying why.
+    template <typename Change>
+    bool inTransaction(QString *error, Change change)
+    {
+        const bool begun = run("BEGIN IMMEDIATE");
+        if (begun && change() && run("COMMIT"))
+            return true;
+        *error = message();
+        if (begun)
+            rollBack();
+        return false;
+    }
     // Records why the last thing done failed; always false.
     bool fail(int code);
     bool lastFailureIsDamage() const { return isDamage(_lastFailure); }

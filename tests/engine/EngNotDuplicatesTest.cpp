@@ -10,6 +10,7 @@
 #include "engine/EngSimilarContext.h"
 #include "tests/engine/ScanFixture.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/SqliteFile.h"
 
 #include <gtest/gtest.h>
 
@@ -71,18 +72,7 @@ public:
         return count.value_or(0);
     }
 
-    // The store's file as another program sees it.
-    std::int64_t number(const char *sql) const
-    {
-        sqlite3 *connection = nullptr;
-        sqlite3_open(storePath.c_str(), &connection);
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
-        const std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-        sqlite3_finalize(statement);
-        sqlite3_close(connection);
-        return value;
-    }
+    std::int64_t number(const char *sql) const { return ts::numberInFile(storePath, sql); }
 
     ts::TempDir dir;
     const std::string storePath = dir.file("cache/signatures.sqlite");

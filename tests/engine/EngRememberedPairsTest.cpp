@@ -7,6 +7,7 @@
 #include "engine/EngSignatureStore.h"
 #include "engine/EngSimilarContext.h"
 #include "tests/engine/ScanFixture.h"
+#include "tests/support/SqliteFile.h"
 
 #include <gtest/gtest.h>
 
@@ -91,17 +92,7 @@ public:
         sqlite3_free(error);
         sqlite3_close(connection);
     }
-    std::int64_t number(const char *sql) const
-    {
-        sqlite3 *connection = nullptr;
-        sqlite3_open(storePath.c_str(), &connection);
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
-        const std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-        sqlite3_finalize(statement);
-        sqlite3_close(connection);
-        return value;
-    }
+    std::int64_t number(const char *sql) const { return ts::numberInFile(storePath, sql); }
 
     ts::TempDir dir;
     bool indexed = true; // whether the grouping index chooses the pictures compared
