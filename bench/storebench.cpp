@@ -56,6 +56,8 @@ double scanOnce(int argc, char **argv, const std::string &folder, const std::str
     const auto start = std::chrono::steady_clock::now();
     {
         auto context = std::make_shared<EngSimilarContext>();
+        // As the application groups: whole photos, remembering their pairs in the store.
+        context->setGrouping(EngSimilarContext::Grouping::WholePhotos);
         if (!store.empty())
             context->setSignatureStore(std::make_shared<EngSignatureStore>(QString::fromStdString(store)));
         Completion completion;

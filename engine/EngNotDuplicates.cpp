@@ -1,5 +1,7 @@
 #include "engine/EngNotDuplicates.h"
 
+#include "engine/EngHash.h"
+
 #include "engine/EngSqlite.h"
 #include "engine/EngStoreDatabase.h"
 #include "platform/OpenFile.h"
@@ -146,11 +148,25 @@ std::shared_ptr<EngNotDuplicates> EngNotDuplicates::read(Connection &connection)
         keyOfRow.emplace(files.integer(0), key);
         memory->_files[files.bytes(1)].push_back(Remembered{stamp, files.integer(0), key});
     }
+    // The pairs' files by their rows, which stay theirs: a sum of each
+    // pair's hash does not hang on the order in which they are read.
+    std::uint64_t sum = 0;
     while (pairs.step() == SQLITE_ROW) {
         const auto first = keyOfRow.find(pairs.integer(0));
         const auto second = keyOfRow.find(pairs.integer(1));
-        if (first != keyOfRow.end() && second != keyOfRow.end())
+        if (first != keyOfRow.end() && second != keyOfRow.end()) {
             memory->_pairs.insert(pairOf(first->second, second->second));
+            EngHash pair;
+            pair.add(std::min(first->first, second->first));
+            pair.add(std::max(first->first, second->first));
+            sum += pair.value();
+        }
+    }
+    if (!memory->_pairs.empty()) {
+        EngHash whole;
+        whole.add(static_cast<std::uint64_t>(memory->_pairs.size()));
+        whole.add(sum);
+        memory->_fingerprint = whole.value();
     }
     return memory;
 }

@@ -75,6 +75,9 @@ public:
 
     // No pair remembered: a scan need not ask.
     bool empty() const { return _pairs.empty(); }
+    // What is remembered, in one number: 0 for nothing, and another number
+    // when a pair is added or forgotten.
+    std::uint64_t fingerprint() const { return _fingerprint; }
 
     // The scan made the record from the file at `path`, opened with that
     // stamp. A file remembered with another stamp changed since: it is noted
@@ -100,6 +103,7 @@ private:
 
     QHash<QByteArray, std::vector<Remembered>> _files; // by path
     std::unordered_set<std::uint64_t> _pairs;          // see pairOf()
+    std::uint64_t _fingerprint = 0;
 
     mutable std::mutex _lock;
     struct Noted {

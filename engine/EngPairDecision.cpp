@@ -36,14 +36,6 @@ bool EngPairDecision::signaturesAlike(const EngImageSignature &a, const EngImage
     return distance(a, b) <= threshold;
 }
 
-bool EngPairDecision::alike(const EngImageSignature &a, const SigHistogram_ &aCounts, const EngImageSignature &b) const
-{
-    if (signaturesAlike(a, b))
-        return true;
-    const SigHistogram_ bCounts = b.histogram();
-    return sig_histograms_equal(context, &aCounts, &bCounts, level);
-}
-
 bool EngPairDecision::alike(const EngImageSignature &a, const EngImageSignature &b) const
 {
     if (signaturesAlike(a, b))
@@ -53,27 +45,32 @@ bool EngPairDecision::alike(const EngImageSignature &a, const EngImageSignature 
     return sig_histograms_equal(context, &aCounts, &bCounts, level);
 }
 
-EngPicturePairs::Figures EngPairDecision::figures(const SigContext_ *context, const EngImageSignature &first,
-                                                  const SigHistogram_ &firstCounts, const EngImageSignature &second,
-                                                  bool fixForTexts)
+double EngPairDecision::thresholdAt(double level)
 {
+    return std::clamp(level, 0.0, 1.0) * (-5.0) / 7.0 + 0.8;
+}
+
+EngPicturePairs::Figures EngPairDecision::figures(const EngImageSignature &first,
+                                                  std::optional<SigHistogram_> &firstCounts,
+                                                  const EngImageSignature &second) const
+{
+    constexpr double kNotRead = std::numeric_limits<double>::infinity();
+    // No threshold reaches 1: a larger distance decides the same as 1.
+    const double signatures = std::min(1.0, distance(first, second));
+    if (signatures <= threshold)
+        return {signatures, kNotRead, kNotRead};
+    if (!firstCounts)
+        firstCounts = first.histogram();
     const SigHistogram_ secondCounts = second.histogram();
     double distances[kSigHistogramPanels];
-    sig_histogram_distances(&firstCounts, &secondCounts, distances);
-    // No threshold reaches 1: a larger distance decides the same as 1.
-    const double distance = std::min(1.0, sig_signature_distance_with_norms(context, first.feature(), second.feature(),
-                                                                            fixForTexts, first.featureNorm(),
-                                                                            second.featureNorm()));
-    return {distance, meanDistance(distances, firstCounts.sizeof_panels),
+    if (!sig_histogram_distances_within(&*firstCounts, &secondCounts, sig_histogram_bound(std::clamp(level, 0.0, 1.0)),
+                                        distances))
+        return {signatures, kNotRead, kNotRead};
+    return {signatures, meanDistance(distances, firstCounts->sizeof_panels),
             meanDistance(distances, secondCounts.sizeof_panels)};
 }
 
 bool EngPairDecision::alikeBy(double distance, double laterHistogram) const
 {
     return distance <= threshold || sig_histogram_bound(std::clamp(level, 0.0, 1.0)) >= laterHistogram;
-}
-
-bool EngPairDecision::eitherAlikeBy(const EngPicturePairs::Figures &figures) const
-{
-    return alikeBy(figures.distance, std::min(figures.histogramFirst, figures.histogramSecond));
 }

@@ -6,6 +6,7 @@
 #include "src/context.h"
 
 #include <cstdint>
+#include <optional>
 
 // Whether two pictures are alike: their signature distance is at most the
 // threshold, or their colour histograms are practically equal. Either
@@ -38,20 +39,21 @@ struct EngPairDecision {
     // The signature distance: 0 for equal signatures, 1 for unrelated ones.
     double distance(const EngImageSignature &a, const EngImageSignature &b) const;
     bool signaturesAlike(const EngImageSignature &a, const EngImageSignature &b) const;
-    // With a's colour counts already at hand, for a picture tested against many.
-    bool alike(const EngImageSignature &a, const SigHistogram_ &aCounts, const EngImageSignature &b) const;
     bool alike(const EngImageSignature &a, const EngImageSignature &b) const;
 
-    // What decides the pair of `first` (its colour counts at hand) and
-    // `second`, with the histogram distance as each one's panels count it,
-    // so that a pair remembered is decided from its figures exactly as
-    // alike(later, earlier) decides it.
-    static EngPicturePairs::Figures figures(const SigContext_ *context, const EngImageSignature &first,
-                                            const SigHistogram_ &firstCounts, const EngImageSignature &second,
-                                            bool fixForTexts);
+    // The signature threshold of a level (0 to 1): the stricter the level, the smaller.
+    static double thresholdAt(double level);
+
+    // What decides the pair of `first` and `second` at this level, with the
+    // histogram distance as each one's panels count it, so that a pair is
+    // decided from its figures exactly as alike(later, earlier) decides it.
+    // A histogram figure is infinite where this level does not read it:
+    // where the signature distance settles the pair, and where both means
+    // exceed the level's bound. `firstCounts` are first's colour counts,
+    // made here when first needed.
+    EngPicturePairs::Figures figures(const EngImageSignature &first, std::optional<SigHistogram_> &firstCounts,
+                                     const EngImageSignature &second) const;
     // Whether figures say alike at this level, with the histogram distance
     // as the later picture's panels count it.
     bool alikeBy(double distance, double laterHistogram) const;
-    // Whether they say alike as either picture counts it: worth remembering.
-    bool eitherAlikeBy(const EngPicturePairs::Figures &figures) const;
 };

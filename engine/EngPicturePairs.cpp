@@ -13,13 +13,17 @@ namespace {
 using EngSqlite::Connection;
 using EngSqlite::Statement;
 
-// The pairs by their rows, the smaller first; the rows whose pairs are all
-// there; and one row of setting. None counts in the store's format: a store
-// without them remembers no pairs. The triggers drop a row's pairs when the
-// pictures' table removes the row (a replace too, with recursive triggers on
-// this connection) or gives its number to a new row (whoever removed it).
+// The links by their rows, the smaller first; the known pictures with their
+// photos; and one row of setting. None counts in the store's format: a store
+// without them remembers no links. The triggers make a row's photo unknown
+// when the pictures' table removes the row (a replace too, with recursive
+// triggers on this connection) or gives its number to a new row (whoever
+// removed it). Triggers of an older shape, which dropped only the row's own
+// links, go.
 constexpr char kCreateTables[] = R"sql(
     PRAGMA recursive_triggers = ON;
+    DROP TRIGGER IF EXISTS picture_pairs_row_added;
+    DROP TRIGGER IF EXISTS picture_pairs_row_gone;
     CREATE TABLE IF NOT EXISTS picture_pairs (
         first INTEGER NOT NULL,
         second INTEGER NOT NULL,
@@ -29,40 +33,39 @@ constexpr char kCreateTables[] = R"sql(
         PRIMARY KEY (first, second)
     ) WITHOUT ROWID;
     CREATE INDEX IF NOT EXISTS picture_pairs_by_second ON picture_pairs (second);
-    CREATE TABLE IF NOT EXISTS paired_pictures (row INTEGER PRIMARY KEY);
+    CREATE TABLE IF NOT EXISTS paired_pictures (row INTEGER PRIMARY KEY, photo INTEGER NOT NULL);
+    CREATE INDEX IF NOT EXISTS paired_pictures_by_photo ON paired_pictures (photo);
     CREATE TABLE IF NOT EXISTS picture_pairs_setting (
         id INTEGER PRIMARY KEY CHECK (id = 1),
         fingerprint INTEGER NOT NULL,
         fix_for_texts INTEGER NOT NULL,
         level REAL NOT NULL,
-        threshold REAL NOT NULL
+        threshold REAL NOT NULL,
+        apart INTEGER NOT NULL
     );
-    CREATE TRIGGER IF NOT EXISTS picture_pairs_row_added AFTER INSERT ON pictures BEGIN
+    CREATE TRIGGER IF NOT EXISTS picture_photo_row_added AFTER INSERT ON pictures BEGIN
+        DELETE FROM paired_pictures WHERE photo = (SELECT photo FROM paired_pictures WHERE row = NEW.rowid);
         DELETE FROM picture_pairs WHERE first = NEW.rowid OR second = NEW.rowid;
-        DELETE FROM paired_pictures WHERE row = NEW.rowid;
     END;
-    CREATE TRIGGER IF NOT EXISTS picture_pairs_row_gone AFTER DELETE ON pictures BEGIN
+    CREATE TRIGGER IF NOT EXISTS picture_photo_row_gone AFTER DELETE ON pictures BEGIN
+        DELETE FROM paired_pictures WHERE photo = (SELECT photo FROM paired_pictures WHERE row = OLD.rowid);
         DELETE FROM picture_pairs WHERE first = OLD.rowid OR second = OLD.rowid;
-        DELETE FROM paired_pictures WHERE row = OLD.rowid;
     END;
 )sql";
 
 constexpr char kDropTables[] = "DROP TABLE IF EXISTS picture_pairs; DROP TABLE IF EXISTS paired_pictures; "
-                               "DROP TABLE IF EXISTS picture_pairs_setting";
-constexpr char kSelectSetting[] = "SELECT fingerprint, fix_for_texts, level, threshold FROM picture_pairs_setting";
-constexpr char kSelectKnown[] = "SELECT row FROM paired_pictures ORDER BY row";
+                               "DROP TABLE IF EXISTS picture_pairs_setting; "
+                               "DROP TRIGGER IF EXISTS picture_photo_row_added; "
+                               "DROP TRIGGER IF EXISTS picture_photo_row_gone";
+constexpr char kSelectSetting[] =
+    "SELECT fingerprint, fix_for_texts, level, threshold, apart FROM picture_pairs_setting";
+constexpr char kSelectKnown[] = "SELECT row, photo FROM paired_pictures ORDER BY row";
 constexpr char kSelectPairs[] =
     "SELECT first, second, distance, histogram_first, histogram_second FROM picture_pairs";
 constexpr char kReplaceSetting[] = "INSERT OR REPLACE INTO picture_pairs_setting (id, fingerprint, fix_for_texts, "
-                                   "level, threshold) VALUES (1, ?1, ?2, ?3, ?4)";
-constexpr char kForgetPairs[] = "DELETE FROM picture_pairs";
-constexpr char kForgetKnown[] = "DELETE FROM paired_pictures";
-constexpr char kInsertKnown[] = "INSERT OR IGNORE INTO paired_pictures (row) VALUES (?1)";
-// Pairs of a row no longer known were found with pictures this scan did not
-// compare: they would make those pictures new to every later scan.
-constexpr char kForgetUnknownPairs[] =
-    "DELETE FROM picture_pairs WHERE first NOT IN (SELECT row FROM paired_pictures) "
-    "OR second NOT IN (SELECT row FROM paired_pictures)";
+                                   "level, threshold, apart) VALUES (1, ?1, ?2, ?3, ?4, ?5)";
+constexpr char kForgetAll[] = "DELETE FROM picture_pairs; DELETE FROM paired_pictures";
+constexpr char kInsertKnown[] = "INSERT OR REPLACE INTO paired_pictures (row, photo) VALUES (?1, ?2)";
 constexpr char kInsertPair[] = "INSERT OR REPLACE INTO picture_pairs (first, second, distance, histogram_first, "
                                "histogram_second) VALUES (?1, ?2, ?3, ?4, ?5)";
 
@@ -95,18 +98,19 @@ Reading readSetting(Connection &connection, EngPicturePairs::Setting *setting)
         return Reading::Missing;
     if (code != SQLITE_ROW)
         return Reading::Failed;
-    *setting = {select.unsignedInteger(0), select.integer(1) != 0, select.real(2), select.real(3)};
+    *setting = {select.unsignedInteger(0), select.integer(1) != 0, select.real(2), select.real(3),
+                select.unsignedInteger(4)};
     return Reading::Read;
 }
 
-bool readKnown(Connection &connection, std::vector<std::int64_t> *known)
+bool readKnown(Connection &connection, std::vector<EngPicturePairs::Known> *known)
 {
     Statement select(connection.handle(), kSelectKnown);
     if (select.code() != SQLITE_OK)
         return false;
     int code = SQLITE_ROW;
     while ((code = select.step()) == SQLITE_ROW)
-        known->push_back(select.integer(0));
+        known->push_back({select.integer(0), select.integer(1)});
     return code == SQLITE_DONE;
 }
 
@@ -121,25 +125,29 @@ bool readPairs(Connection &connection, std::vector<EngPicturePairs::Pair> *pairs
     return code == SQLITE_DONE;
 }
 
-// Leaves out the pairs that do not fit (figures out of range, rows out of
-// order, a row not known: writing leaves no such pair), and their rows are
-// no longer known: their pictures are compared again.
+// Whether the link joins two known pictures of one photo, in order, with
+// figures in range: writing leaves no other link.
+bool fits(const EngPicturePairs::Remembered &remembered, const EngPicturePairs::Pair &pair)
+{
+    const std::optional<std::int64_t> first = remembered.photoOf(pair.first);
+    return pair.figures.inRange() && pair.first < pair.second && first && first == remembered.photoOf(pair.second);
+}
+
+// A link that does not fit makes the photos of its rows unknown: their
+// pictures are compared again.
 void dropUnfit(EngPicturePairs::Remembered *remembered)
 {
     std::unordered_set<std::int64_t> unfit;
     for (const EngPicturePairs::Pair &pair : remembered->pairs) {
-        if (!pair.figures.inRange() || pair.first >= pair.second || !remembered->knows(pair.first)
-            || !remembered->knows(pair.second)) {
-            unfit.insert(pair.first);
-            unfit.insert(pair.second);
-        }
+        if (fits(*remembered, pair))
+            continue;
+        for (const std::int64_t row : {pair.first, pair.second})
+            if (const std::optional<std::int64_t> photo = remembered->photoOf(row))
+                unfit.insert(*photo);
     }
-    if (unfit.empty())
-        return;
-    std::erase_if(remembered->known, [&](std::int64_t row) { return unfit.contains(row); });
-    std::erase_if(remembered->pairs, [&](const EngPicturePairs::Pair &pair) {
-        return unfit.contains(pair.first) || unfit.contains(pair.second);
-    });
+    std::erase_if(remembered->known,
+                  [&](const EngPicturePairs::Known &known) { return unfit.contains(known.photo); });
+    std::erase_if(remembered->pairs, [&](const EngPicturePairs::Pair &pair) { return !fits(*remembered, pair); });
 }
 
 bool created(Connection &connection)
@@ -169,8 +177,8 @@ bool remake(Connection &connection)
 
 bool EngPicturePairs::Setting::serves(const Setting &scan) const
 {
-    return fingerprint == scan.fingerprint && fixForTexts == scan.fixForTexts && scan.level >= level
-        && scan.threshold <= threshold;
+    return fingerprint == scan.fingerprint && fixForTexts == scan.fixForTexts && level == scan.level
+        && threshold == scan.threshold && apart == scan.apart;
 }
 
 bool EngPicturePairs::Figures::inRange() const
@@ -179,9 +187,13 @@ bool EngPicturePairs::Figures::inRange() const
         && histogramInRange(histogramSecond);
 }
 
-bool EngPicturePairs::Remembered::knows(std::int64_t row) const
+std::optional<std::int64_t> EngPicturePairs::Remembered::photoOf(std::int64_t row) const
 {
-    return std::binary_search(known.begin(), known.end(), row);
+    const auto found = std::lower_bound(known.begin(), known.end(), row,
+                                        [](const Known &entry, std::int64_t wanted) { return entry.row < wanted; });
+    if (found == known.end() || found->row != row)
+        return std::nullopt;
+    return found->photo;
 }
 
 bool EngPicturePairs::createTables(Connection &connection)
@@ -204,31 +216,30 @@ std::optional<EngPicturePairs::Remembered> EngPicturePairs::read(Connection &con
     return std::nullopt;
 }
 
-bool EngPicturePairs::write(Connection &connection, const Setting &setting, bool fresh,
-                            const std::vector<std::int64_t> &known, const std::vector<Pair> &found, QString *error)
+bool EngPicturePairs::write(Connection &connection, const Setting &setting, const std::vector<Known> &known,
+                            const std::vector<Pair> &links, QString *error)
 {
     const auto written = [&] {
         Statement replaceSetting(connection.handle(), kReplaceSetting);
         Statement insertKnown(connection.handle(), kInsertKnown);
         Statement insertPair(connection.handle(), kInsertPair);
-        if (replaceSetting.code() != SQLITE_OK || insertKnown.code() != SQLITE_OK || insertPair.code() != SQLITE_OK)
-            return false;
-        if ((fresh && !connection.run(kForgetPairs)) || !connection.run(kForgetKnown))
+        if (replaceSetting.code() != SQLITE_OK || insertKnown.code() != SQLITE_OK || insertPair.code() != SQLITE_OK
+            || !connection.run(kForgetAll))
             return false;
         replaceSetting.bind(1, setting.fingerprint);
         replaceSetting.bind(2, setting.fixForTexts ? 1 : 0);
         replaceSetting.bind(3, setting.level);
         replaceSetting.bind(4, setting.threshold);
+        replaceSetting.bind(5, setting.apart);
         if (!stepDone(replaceSetting))
             return false;
-        for (const std::int64_t row : known) {
-            insertKnown.bind(1, row);
+        for (const Known &picture : known) {
+            insertKnown.bind(1, picture.row);
+            insertKnown.bind(2, picture.photo);
             if (!stepDone(insertKnown))
                 return false;
         }
-        if (!connection.run(kForgetUnknownPairs))
-            return false;
-        for (const Pair &pair : found) {
+        for (const Pair &pair : links) {
             insertPair.bind(1, pair.first);
             insertPair.bind(2, pair.second);
             insertPair.bind(3, pair.figures.distance);

@@ -9,14 +9,15 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-// What a whole-photo scan with a signature store knows of the pairs found
+// What a whole-photo scan with a signature store knows of the links made
 // before: the pictures whose records the store gave back unchanged and whose
-// rows are known to the pair table are old, and every pair among old
-// pictures is in the table already; every other picture is new, and is
-// compared with all the others. The scan records the pairs it finds at the
-// recording setting, so that they can be remembered.
+// rows are known to the link table are old, and the links among old pictures
+// connect them as all their alike pairs do, as long as the scan meets every
+// known picture of their photo once; every other picture is new, and is
+// compared with all the others.
 //
 // The workers tell it each record the store gave back; the grouping asks,
 // for a picture, its row when it is old. Thread-safe.
@@ -25,30 +26,33 @@ public:
     using Setting = EngPicturePairs::Setting;
 
     // What the store's file remembers for the scan (none when nothing serves
-    // it: every picture is new), and the setting new pairs are found at.
-    EngRememberedPairs(Setting recording, std::optional<EngPicturePairs::Remembered> remembered);
+    // it: every picture is new), and the scan's setting.
+    EngRememberedPairs(Setting setting, std::optional<EngPicturePairs::Remembered> remembered);
 
-    // The level and threshold the pairs are searched for and recorded at.
-    const Setting &recording() const { return _recording; }
-    // Nothing was remembered: the pairs found are all there are.
+    const Setting &setting() const { return _setting; }
+    // Nothing was remembered: the links made are all there are.
     bool fresh() const { return !_served; }
 
     // The store gave back that record, made from its row unchanged.
     void noteReused(const std::shared_ptr<const EngImageSignature> &record);
-    // The row of an old picture (a record noted, whose row the pair table
+    // The row of an old picture (a record noted, whose row the link table
     // knows); none for a new one.
     std::optional<std::int64_t> oldRow(const EngImageSignature &record) const;
     // The same, when the grouping adds the picture: it is not asked again,
     // so that only the records on their way to the grouping are held here.
     std::optional<std::int64_t> takeOldRow(const EngImageSignature &record);
-    // The pairs among the known rows.
-    const std::vector<EngPicturePairs::Pair> &pairs() const { return _pairs; }
+    // The links among the known rows, each within one photo.
+    const std::vector<EngPicturePairs::Pair> &pairs() const { return _remembered.pairs; }
+    // The photo of a known row.
+    std::int64_t photoOf(std::int64_t row) const { return *_remembered.photoOf(row); }
+    // The photos some of whose known pictures are not among the rows met,
+    // or are met more than once.
+    std::unordered_set<std::int64_t> photosNotMetWhole(const std::vector<std::int64_t> &met) const;
 
 private:
-    const Setting _recording;
+    const Setting _setting;
     const bool _served;
-    std::vector<std::int64_t> _known; // sorted
-    std::vector<EngPicturePairs::Pair> _pairs;
+    const EngPicturePairs::Remembered _remembered;
 
     mutable std::mutex _lock;
     struct Noted {

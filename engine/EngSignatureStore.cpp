@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -408,28 +409,34 @@ void EngSignatureStore::writeBatch(Batch &batch)
     _pending = Batch{};
 }
 
-// The pictures whose rows are written are the known ones; a pair of a
-// picture without a row is not kept, and that picture is new to the next scan.
+// The pictures whose rows are written are the known ones, with their
+// photos; a photo with a picture that has no row is not known (its links
+// would not connect it), and its pictures are new to the next scan.
 bool EngSignatureStore::writePairs(EngStoreDatabase &writer, const FoundPairs &found, QString *error)
 {
     std::vector<std::int64_t> numbers(found.pictures.size(), 0);
-    std::vector<std::int64_t> known;
+    std::unordered_set<std::uint32_t> unknownPhotos;
     for (std::size_t picture = 0; picture < found.pictures.size(); ++picture) {
-        if (const std::optional<EngImageSignature::StoredRow> row = found.pictures[picture]->storedRow()) {
+        if (const std::optional<EngImageSignature::StoredRow> row = found.pictures[picture]->storedRow())
             numbers[picture] = row->row.number;
-            known.push_back(row->row.number);
-        }
-    }
-    std::vector<EngPicturePairs::Pair> pairs;
-    for (const FoundPairs::Pair &pair : found.pairs) {
-        const std::int64_t first = numbers[pair.first], second = numbers[pair.second];
-        if (first == 0 || second == 0)
-            continue;
-        if (first < second)
-            pairs.push_back({first, second, pair.figures});
         else
-            pairs.push_back(
-                {second, first, {pair.figures.distance, pair.figures.histogramSecond, pair.figures.histogramFirst}});
+            unknownPhotos.insert(found.photos[picture]);
     }
-    return EngPicturePairs::write(writer.connection(), found.setting, found.fresh, known, pairs, error);
+    std::vector<EngPicturePairs::Known> known;
+    for (std::size_t picture = 0; picture < found.pictures.size(); ++picture)
+        if (!unknownPhotos.contains(found.photos[picture]))
+            known.push_back({numbers[picture], found.photos[picture]});
+    std::sort(known.begin(), known.end(), [](const auto &a, const auto &b) { return a.row < b.row; });
+    std::vector<EngPicturePairs::Pair> links;
+    for (const FoundPairs::Pair &link : found.links) {
+        if (unknownPhotos.contains(found.photos[link.first]))
+            continue;
+        const std::int64_t first = numbers[link.first], second = numbers[link.second];
+        if (first < second)
+            links.push_back({first, second, link.figures});
+        else
+            links.push_back(
+                {second, first, {link.figures.distance, link.figures.histogramSecond, link.figures.histogramFirst}});
+    }
+    return EngPicturePairs::write(writer.connection(), found.setting, known, links, error);
 }

@@ -101,17 +101,17 @@ public:
     // The pairs that serve a scan with that setting, as the file holds them
     // now; none when nothing does (see EngPicturePairs::read).
     std::optional<EngPicturePairs::Remembered> rememberedPairs(const EngPicturePairs::Setting &scan);
-    // Pairs a scan found among its pictures, to be remembered once the
+    // The links a scan made among its pictures, to be remembered once the
     // pictures' rows are written.
     struct FoundPairs {
         EngPicturePairs::Setting setting;
-        bool fresh = false; // every pair kept before goes
         std::vector<std::shared_ptr<EngImageSignature>> pictures;
+        std::vector<std::uint32_t> photos; // of each picture, a number it shares with the rest of its photo
         struct Pair {
             std::uint32_t first = 0, second = 0; // in pictures
             EngPicturePairs::Figures figures;
         };
-        std::vector<Pair> pairs;
+        std::vector<Pair> links;
     };
     // Written after the rows queued before, and like them off the scan's way.
     void rememberPairs(FoundPairs found);

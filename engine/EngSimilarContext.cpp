@@ -51,7 +51,7 @@ double EngSimilarContext::threshold()
 
 double EngSimilarContext::thresholdAt(double level)
 {
-    return std::clamp(level, 0.0, 1.0) * (-5.0) / 7.0 + 0.8;
+    return EngPairDecision::thresholdAt(level);
 }
 
 const QStringList &EngSimilarContext::supportImageFormats()
@@ -279,26 +279,9 @@ void EngSimilarContext::beginRememberedPairs(std::uint64_t fingerprint)
     if (_grouping != Grouping::WholePhotos || !_remembersPairs)
         return;
     const double level = std::clamp(_similarLevel, 0.0, 1.0);
-    const EngPicturePairs::Setting scan{fingerprint, _fixForTexts, level, thresholdAt(level)};
-    std::optional<EngPicturePairs::Remembered> remembered = _scanStore->rememberedPairs(scan);
-    // Pairs found afresh are recorded with a margin, for stricter scans to
-    // filter; pairs added to remembered ones are recorded as those were, so
-    // that all of them reach as far.
-    const double recordingLevel = std::max(0.0, level - EngPicturePairs::kLevelMargin);
-    const EngPicturePairs::Setting recording = remembered
-        ? remembered->setting
-        : EngPicturePairs::Setting{fingerprint, _fixForTexts, recordingLevel, thresholdAt(recordingLevel)};
-    _scanPairs = std::make_shared<EngRememberedPairs>(recording, std::move(remembered));
-}
-
-double EngSimilarContext::searchLevel()
-{
-    return _scanPairs ? _scanPairs->recording().level : _similarLevel;
-}
-
-double EngSimilarContext::searchThreshold()
-{
-    return _scanPairs ? _scanPairs->recording().threshold : threshold();
+    const std::uint64_t apart = _scanNotDuplicates ? _scanNotDuplicates->fingerprint() : 0;
+    const EngPicturePairs::Setting scan{fingerprint, _fixForTexts, level, thresholdAt(level), apart};
+    _scanPairs = std::make_shared<EngRememberedPairs>(scan, _scanStore->rememberedPairs(scan));
 }
 
 EngWholePhotos &EngSimilarContext::wholePhotosOf(EngSimilarResult &result) const
@@ -318,18 +301,18 @@ void EngSimilarContext::finishRememberedPairs(EngSimilarResult &result)
         photos.indexEveryPicture();
         std::vector<EngGroupIndex::Groups> candidates;
         for (EngGroupIndex::Found &found :
-             photos.index().candidateGroups(pictures, searchLevel(), searchThreshold(), _fixForTexts))
+             photos.index().candidateGroups(pictures, _similarLevel, threshold(), _fixForTexts))
             candidates.push_back(std::move(found.groups));
         return candidates;
     });
     result.noteWholePhotos();
     // A scan stopped compared its new pictures with some pictures only.
-    if (terminalFind() || !(_scanPairs->fresh() || photos.anyNew()))
+    if (terminalFind() || !(_scanPairs->fresh() || photos.linksChanged()))
         return;
-    EngSignatureStore::FoundPairs found{_scanPairs->recording(), _scanPairs->fresh(), photos.everyPicture(), {}};
-    found.pairs.reserve(photos.pairsFound().size());
-    for (const EngWholePhotos::FoundPair &pair : photos.pairsFound())
-        found.pairs.push_back({pair.earlier, pair.later, pair.figures});
+    EngSignatureStore::FoundPairs found{_scanPairs->setting(), photos.everyPicture(), photos.photoOfEveryPicture(), {}};
+    found.links.reserve(photos.links().size());
+    for (const EngWholePhotos::FoundPair &link : photos.links())
+        found.links.push_back({link.earlier, link.later, link.figures});
     _scanStore->rememberPairs(std::move(found));
 }
 
@@ -399,7 +382,7 @@ std::vector<std::size_t> EngSimilarContext::groupsToAsk(EngSimilarResult &result
     if (_scanPairs && _indexedGrouping)
         wholePhotosOf(result).indexEveryPicture();
     if (_indexedGrouping)
-        return indexOf(result).candidateGroups(image, searchLevel(), searchThreshold(), _fixForTexts);
+        return indexOf(result).candidateGroups(image, _similarLevel, threshold(), _fixForTexts);
     if (_grouping == Grouping::WholePhotos)
         return result.wholePhotos().everyPosition();
     std::vector<std::size_t> every(result.numberOfGroups());
@@ -452,7 +435,7 @@ EngSimilarContext::searchTogether(EngSimilarResult &result, const std::vector<st
     const EngGroupIndex &index = indexOf(result);
     searched.membersBefore = index.members();
     std::vector<EngGroupIndex::Found> found =
-        index.candidateGroups(pictures, searchLevel(), searchThreshold(), _fixForTexts);
+        index.candidateGroups(pictures, _similarLevel, threshold(), _fixForTexts);
     searched.found.emplace(images.size());
     for (std::size_t k = 0; k < turns.size(); ++k)
         (*searched.found)[turns[k]] = std::move(found[k]);
@@ -471,7 +454,7 @@ void EngSimilarContext::joinSearched(const std::shared_ptr<EngSimilarResult> &re
     }
     const EngGroupIndex::Found &found = (*searched.found)[turn];
     const EngGroupIndex::Groups groups = indexOf(*result).candidateGroupsAmongLatest(
-        *image, searched.membersBefore, found, searchLevel(), searchThreshold(), _fixForTexts);
+        *image, searched.membersBefore, found, _similarLevel, threshold(), _fixForTexts);
     place(result, std::move(image), groups, found.packed);
 }
 

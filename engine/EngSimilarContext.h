@@ -180,10 +180,7 @@ public:
     void setIndexedGrouping(bool indexed) { _indexedGrouping = indexed; }
     // Whether a whole-photo scan with a signature store reads the pairs it
     // found before, comparing only the pictures new to them, and keeps the
-    // pairs it finds; without (the default), it compares every picture. Off
-    // until recording costs what it should: the scan that records works out
-    // the colour-count figures of every candidate pair, which made a first
-    // scan of 4,000 photos with a fresh store 4.7 times as long.
+    // pairs it finds (the default); without, it compares every picture.
     bool remembersPairs() const { return _remembersPairs; }
     void setRemembersPairs(bool remembers) { _remembersPairs = remembers; }
     // The largest signature distance at which two pictures are alike at that level, in [0, 1].
@@ -216,10 +213,6 @@ private:
     EngPairDecision groupingDecision();
     // What the running scan remembers of pairs, when it does.
     void beginRememberedPairs(std::uint64_t fingerprint);
-    // The level and threshold the grouping index is searched at: looser
-    // than the scan's when pairs are remembered.
-    double searchLevel();
-    double searchThreshold();
     EngWholePhotos &wholePhotosOf(EngSimilarResult &result) const;
     // Completes the groups from what was remembered, and hands the pairs
     // found to the store.
@@ -279,7 +272,7 @@ private:
     std::shared_ptr<const EngNotDuplicates> _resultNotDuplicates;
     int _lookAhead = defaultLookAhead();
     bool _indexedGrouping = true;
-    bool _remembersPairs = false;
+    bool _remembersPairs = true;
     Grouping _grouping = Grouping::AsFound;
     EngFolderExclusions _folderExclusions;
 };

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 std::uint32_t EngWholePhotos::first(std::uint32_t position)
@@ -38,41 +39,50 @@ void EngWholePhotos::add(std::shared_ptr<EngImageSignature> image, const Positio
     const auto position = static_cast<std::uint32_t>(_pictures.size());
     _towardsFirst.push_back(position);
     ++_photos;
+    _pictures.push_back(std::move(image));
+    const bool linked = linkAlike(position, candidates, decision);
+    // The index reads the colour counts once, before they may go.
+    _index.addMember(position, *_pictures[position], packed);
+    // A picture alone is seldom asked again: its colour counts can wait in
+    // the signature store for the few tests that read them.
+    if (!linked)
+        _pictures[position]->keepColourCountsInStore();
+}
+
+template <typename Positions_>
+bool EngWholePhotos::linkAlike(std::uint32_t position, const Positions_ &others, const EngPairDecision &decision)
+{
+    EngImageSignature &image = *_pictures[position];
     // The picture's colour counts are made once, and only if some
     // candidate's distance does not settle the pair.
     std::optional<SigHistogram_> counts;
-    const std::uint32_t apartKey = decision.apartKey(*image);
+    const std::uint32_t apartKey = decision.apartKey(image);
     bool linked = false;
-    for (const std::size_t candidate : candidates) {
+    for (const auto candidate : others) {
         const auto other = static_cast<std::uint32_t>(candidate);
         if (first(other) == first(position))
             continue;
-        const EngImageSignature &earlier = *_pictures[other];
+        EngImageSignature &picture = *_pictures[other];
         // A pair remembered as no duplicates is no link, however alike; the
         // two may still meet through a third picture alike with both.
-        if (decision.keptApart(apartKey, earlier))
+        if (decision.keptApart(apartKey, picture))
             continue;
-        bool alike = decision.signaturesAlike(*image, earlier);
-        if (!alike) {
-            if (!counts)
-                counts = image->histogram();
-            alike = decision.alike(*image, *counts, earlier);
-        }
-        if (alike) {
-            link(position, other);
-            // Every picture that comes near a photo of several pictures tests
-            // their colour counts: they stay in memory.
-            _pictures[other]->keepColourCountsInMemory();
-            linked = true;
-        }
+        const EngPicturePairs::Figures figures = decision.figures(image, counts, picture);
+        // alike(later, earlier), as a scan adding the pictures in order asks it.
+        const bool imageEarlier = position < other;
+        if (!decision.alikeBy(figures.distance, imageEarlier ? figures.histogramSecond : figures.histogramFirst))
+            continue;
+        link(position, other);
+        if (_remembered)
+            _links.push_back(imageEarlier ? FoundPair{position, other, figures}
+                                          : FoundPair{other, position,
+                                                      {figures.distance, figures.histogramSecond, figures.histogramFirst}});
+        // Every picture that comes near a photo of several pictures tests
+        // their colour counts: they stay in memory.
+        picture.keepColourCountsInMemory();
+        linked = true;
     }
-    // A picture alone is seldom asked again: its colour counts can wait in
-    // the signature store for the few tests that read them.
-    // The index reads the colour counts once, before they may go.
-    _index.addMember(position, *image, packed);
-    if (!linked)
-        image->keepColourCountsInStore();
-    _pictures.push_back(std::move(image));
+    return linked;
 }
 
 EngWholePhotos::Positions EngWholePhotos::everyPosition() const
@@ -130,7 +140,7 @@ void EngWholePhotos::addRemembering(std::shared_ptr<EngImageSignature> image, co
     // Before it is compared, which may let its colour counts go.
     if (_indexing)
         indexEveryPicture();
-    // An old picture's pairs with the other old pictures are remembered:
+    // An old picture's links with the other old pictures are remembered:
     // its colour counts are read only if a new picture comes near it (or
     // the index is built after all, which reads them once).
     if (oldRow) {
@@ -142,68 +152,87 @@ void EngWholePhotos::addRemembering(std::shared_ptr<EngImageSignature> image, co
     for (const std::size_t candidate : candidates)
         if (candidate < position)
             earlier.push_back(static_cast<std::uint32_t>(candidate));
-    std::optional<SigHistogram_> counts;
-    compareRemembering(position, earlier, decision, counts);
+    if (!linkAlike(position, earlier, decision))
+        _pictures[position]->keepColourCountsInStore();
 }
 
-void EngWholePhotos::compareRemembering(std::uint32_t position, const std::vector<std::uint32_t> &others,
-                                        const EngPairDecision &decision, std::optional<SigHistogram_> &counts)
+std::unordered_map<std::int64_t, std::uint32_t> EngWholePhotos::oldPositionsByRow() const
 {
-    EngImageSignature &image = *_pictures[position];
-    EngPairDecision recording = decision;
-    recording.level = _remembered->recording().level;
-    recording.threshold = _remembered->recording().threshold;
-    const std::uint32_t apartKey = decision.apartKey(image);
-    bool linked = false;
-    for (const std::uint32_t other : others) {
-        EngImageSignature &picture = *_pictures[other];
-        if (!counts)
-            counts = image.histogram();
-        const EngPicturePairs::Figures figures =
-            EngPairDecision::figures(decision.context, image, *counts, picture, decision.fixForTexts);
-        if (!recording.eitherAlikeBy(figures))
-            continue;
-        const bool imageEarlier = position < other;
-        _found.push_back(imageEarlier ? FoundPair{position, other, figures}
-                                      : FoundPair{other, position,
-                                                  {figures.distance, figures.histogramSecond, figures.histogramFirst}});
-        // alike(later, earlier), as a scan comparing every picture asks it.
-        const double laterHistogram = imageEarlier ? figures.histogramSecond : figures.histogramFirst;
-        if (decision.alikeBy(figures.distance, laterHistogram) && !decision.keptApart(apartKey, picture)) {
-            link(position, other);
-            picture.keepColourCountsInMemory();
-            linked = true;
-        }
-    }
-    if (!linked)
-        image.keepColourCountsInStore();
-}
-
-void EngWholePhotos::linkRemembered(const EngPairDecision &decision)
-{
-    std::unordered_map<std::int64_t, std::uint32_t> positionOfRow;
+    std::unordered_map<std::int64_t, std::uint32_t> positions;
     for (std::uint32_t position = 0; position < _oldRows.size(); ++position)
         if (_oldRows[position] != 0)
-            positionOfRow.emplace(_oldRows[position], position);
+            positions.emplace(_oldRows[position], position);
+    return positions;
+}
+
+std::unordered_set<std::int64_t> EngWholePhotos::photosToCompareAgain(
+    const EngPairDecision &decision, const std::unordered_map<std::int64_t, std::uint32_t> &positionOfRow) const
+{
+    std::vector<std::int64_t> met;
+    for (const std::int64_t row : _oldRows)
+        if (row != 0)
+            met.push_back(row);
+    // A photo some of whose pictures this scan did not meet, or met twice.
+    std::unordered_set<std::int64_t> again = _remembered->photosNotMetWhole(met);
+    // A link whose figures do not say alike as this scan decides (or that
+    // the user has kept apart since) no longer fits the pictures.
     for (const EngPicturePairs::Pair &pair : _remembered->pairs()) {
-        const auto first = positionOfRow.find(pair.first);
-        const auto second = positionOfRow.find(pair.second);
-        // A pair of a picture this scan did not meet.
-        if (first == positionOfRow.end() || second == positionOfRow.end())
+        const std::int64_t photo = _remembered->photoOf(pair.first);
+        if (again.contains(photo))
             continue;
-        const bool firstLater = first->second > second->second;
-        const std::uint32_t later = firstLater ? first->second : second->second;
-        const std::uint32_t earlier = firstLater ? second->second : first->second;
+        const std::uint32_t first = positionOfRow.at(pair.first), second = positionOfRow.at(pair.second);
+        const bool firstLater = first > second;
+        const std::uint32_t later = firstLater ? first : second, earlier = firstLater ? second : first;
         const double laterHistogram = firstLater ? pair.figures.histogramFirst : pair.figures.histogramSecond;
-        if (decision.alikeBy(pair.figures.distance, laterHistogram)
-            && !decision.keptApart(decision.apartKey(*_pictures[later]), *_pictures[earlier]))
-            link(later, earlier);
+        if (!decision.alikeBy(pair.figures.distance, laterHistogram)
+            || decision.keptApart(decision.apartKey(*_pictures[later]), *_pictures[earlier]))
+            again.insert(photo);
+    }
+    return again;
+}
+
+void EngWholePhotos::linkRemembered(const std::unordered_set<std::int64_t> &comparedAgain,
+                                    const std::unordered_map<std::int64_t, std::uint32_t> &positionOfRow)
+{
+    for (const EngPicturePairs::Pair &pair : _remembered->pairs()) {
+        if (comparedAgain.contains(_remembered->photoOf(pair.first)))
+            continue;
+        const std::uint32_t first = positionOfRow.at(pair.first), second = positionOfRow.at(pair.second);
+        if (!link(first, second))
+            continue;
+        _links.push_back(first < second ? FoundPair{first, second, pair.figures}
+                                        : FoundPair{second, first,
+                                                    {pair.figures.distance, pair.figures.histogramSecond,
+                                                     pair.figures.histogramFirst}});
+    }
+}
+
+void EngWholePhotos::compareWithinPhotos(const EngPairDecision &decision,
+                                         const std::unordered_set<std::int64_t> &comparedAgain)
+{
+    // Two pictures of different photos were compared before and are not
+    // alike; only those of one photo are compared again, each with the
+    // earlier ones of its photo.
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> earlierOfPhoto;
+    for (std::uint32_t position = 0; position < _oldRows.size(); ++position) {
+        if (_oldRows[position] == 0)
+            continue;
+        const std::int64_t photo = _remembered->photoOf(_oldRows[position]);
+        if (!comparedAgain.contains(photo))
+            continue;
+        std::vector<std::uint32_t> &earlier = earlierOfPhoto[photo];
+        linkAlike(position, earlier, decision);
+        earlier.push_back(position);
     }
 }
 
 void EngWholePhotos::completeFromRemembered(const EngPairDecision &decision, const Search &search)
 {
-    linkRemembered(decision);
+    const std::unordered_map<std::int64_t, std::uint32_t> positionOfRow = oldPositionsByRow();
+    const std::unordered_set<std::int64_t> comparedAgain = photosToCompareAgain(decision, positionOfRow);
+    _anyComparedAgain = !comparedAgain.empty();
+    linkRemembered(comparedAgain, positionOfRow);
+    compareWithinPhotos(decision, comparedAgain);
     // The new pictures before the last old one: they met no later old picture yet.
     const auto lastOld = std::find_if(_oldRows.rbegin(), _oldRows.rend(), [](std::int64_t row) { return row != 0; });
     const auto oldEnd = static_cast<std::uint32_t>(_oldRows.rend() - lastOld);
@@ -223,7 +252,14 @@ void EngWholePhotos::completeFromRemembered(const EngPairDecision &decision, con
         for (const std::size_t candidate : found[k])
             if (candidate > newOnes[k] && candidate < _oldRows.size() && _oldRows[candidate] != 0)
                 laterOld.push_back(static_cast<std::uint32_t>(candidate));
-        std::optional<SigHistogram_> counts;
-        compareRemembering(newOnes[k], laterOld, decision, counts);
+        linkAlike(newOnes[k], laterOld, decision);
     }
+}
+
+std::vector<std::uint32_t> EngWholePhotos::photoOfEveryPicture()
+{
+    std::vector<std::uint32_t> photos(_pictures.size());
+    for (std::uint32_t position = 0; position < _pictures.size(); ++position)
+        photos[position] = first(position);
+    return photos;
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Whole photos as groups: two pictures share a group when a chain of alike
@@ -20,18 +22,20 @@
 // arrive: the groups are the connected sets of the alike pairs, and only
 // their order, by the first picture of each, follows the arrival.
 //
-// A scan that remembers pairs (see EngRememberedPairs) compares only its new
+// A scan that remembers links (see EngRememberedPairs) compares only its new
 // pictures: each with the earlier pictures when it is added, and with the
-// later old ones when the scan completes the grouping; the pairs among old
-// pictures come from what was remembered. Every pair alike at the recording
-// setting is kept, to be remembered in turn. The links, and so the groups,
-// are those a scan comparing every picture makes.
+// later old ones when the scan completes the grouping; the old pictures are
+// linked as remembered, except those of a photo that no longer fits (some
+// of its pictures gone, or a link that no longer says alike), which are
+// compared again with one another. The links, and so the groups, are those
+// a scan comparing every picture makes; the links made are kept, to be
+// remembered in turn.
 //
 // Changed and read on the scan's grouping queue only.
 class EngWholePhotos {
 public:
     using Positions = EngGroupIndex::Groups;
-    // An alike pair found, the figures' first the earlier picture's.
+    // A link made, the figures' first the earlier picture's.
     struct FoundPair {
         std::uint32_t earlier = 0;
         std::uint32_t later = 0;
@@ -75,25 +79,35 @@ public:
     // the others checked.
     std::vector<std::shared_ptr<EngSimilarImages>> groups();
 
-    // With remembered pairs, once every picture is added: links the old
-    // pictures as their remembered pairs say, and compares each new picture
-    // with the later old ones, found by `search`.
+    // With remembered links, once every picture is added: links the old
+    // pictures as remembered, compares those of photos that no longer fit
+    // with one another, and each new picture with the later old ones, found
+    // by `search`.
     void completeFromRemembered(const EngPairDecision &decision, const Search &search);
-    // The pairs found by comparing, with the pictures they name.
-    const std::vector<FoundPair> &pairsFound() const { return _found; }
+    // The links made (those remembered included), with the pictures they name.
+    const std::vector<FoundPair> &links() const { return _links; }
     const std::vector<std::shared_ptr<EngImageSignature>> &everyPicture() const { return _pictures; }
-    // Whether some picture was new: else nothing was found that is not remembered.
-    bool anyNew() const { return _anyNew; }
+    // For every picture, the position of its photo's first picture.
+    std::vector<std::uint32_t> photoOfEveryPicture();
+    // Whether the links changed: some picture was new, or compared again.
+    bool linksChanged() const { return _anyNew || _anyComparedAgain; }
 
 private:
-    // Compares the picture at `position` with each of the pictures at
-    // `others`, linking and keeping the pairs alike as remembering does;
-    // `counts` are its colour counts, made when first needed.
-    void compareRemembering(std::uint32_t position, const std::vector<std::uint32_t> &others,
-                            const EngPairDecision &decision, std::optional<SigHistogram_> &counts);
-    void linkRemembered(const EngPairDecision &decision);
+    // Links the picture at `position` with each picture at `others` that is
+    // alike with it, not in its set already and not remembered apart from
+    // it; true when it was linked with some.
+    template <typename Positions_>
+    bool linkAlike(std::uint32_t position, const Positions_ &others, const EngPairDecision &decision);
     void addRemembering(std::shared_ptr<EngImageSignature> image, const Positions &candidates,
                         const EngPairDecision &decision);
+    std::unordered_map<std::int64_t, std::uint32_t> oldPositionsByRow() const;
+    // The photos whose old pictures are compared again.
+    std::unordered_set<std::int64_t>
+    photosToCompareAgain(const EngPairDecision &decision,
+                         const std::unordered_map<std::int64_t, std::uint32_t> &positionOfRow) const;
+    void linkRemembered(const std::unordered_set<std::int64_t> &comparedAgain,
+                        const std::unordered_map<std::int64_t, std::uint32_t> &positionOfRow);
+    void compareWithinPhotos(const EngPairDecision &decision, const std::unordered_set<std::int64_t> &comparedAgain);
     // The earliest picture linked with the one at that position.
     std::uint32_t first(std::uint32_t position);
     // Links the two sets; false when they were one already.
@@ -109,6 +123,7 @@ private:
     std::vector<std::int64_t> _oldRows;  // by position, the row of an old picture, 0 for a new one
     std::size_t _indexed = 0;            // the pictures in the index, the first ones
     bool _indexing = false;              // every picture added goes into the index
-    std::vector<FoundPair> _found;
+    std::vector<FoundPair> _links;
     bool _anyNew = false;
+    bool _anyComparedAgain = false;
 };

@@ -129,6 +129,10 @@ inline void add_bin(double *distance, std::int32_t firstCount, double firstPixel
     *distance += (p - q) * (p - q) / (p + q);
 }
 
+// How often a summing that may stop early looks at its means: often enough
+// to stop soon after the bound is passed, seldom enough to cost little.
+constexpr int kValuesBetweenChecks = 4;
+
 double mean_of(const double *distances, int panels)
 {
     double sum = 0;
@@ -151,6 +155,34 @@ void sig_histogram_distances(const SigHistogram_ *first, const SigHistogram_ *se
                     second->valueCount[panel][value], secondPixels);
 }
 
+namespace {
+
+// Whether the mean over that many panels, of sums still growing, is already
+// known to exceed the bound.
+bool mean_exceeds(const double *distances, int panels, double bound)
+{
+    return panels <= 0 || panels > kSigHistogramPanels || mean_of(distances, panels) > bound;
+}
+
+} // namespace
+
+bool sig_histogram_distances_within(const SigHistogram_ *first, const SigHistogram_ *second, double bound,
+                                    double distances[kSigHistogramPanels])
+{
+    std::fill(distances, distances + kSigHistogramPanels, 0.0);
+    const auto firstPixels = static_cast<double>(first->sizeof_pixels);
+    const auto secondPixels = static_cast<double>(second->sizeof_pixels);
+    for (int value = 0; value < 256; ++value) {
+        for (int panel = 0; panel < kSigHistogramPanels; ++panel)
+            add_bin(&distances[panel], first->valueCount[panel][value], firstPixels,
+                    second->valueCount[panel][value], secondPixels);
+        if ((value + 1) % kValuesBetweenChecks == 0 && mean_exceeds(distances, first->sizeof_panels, bound)
+            && mean_exceeds(distances, second->sizeof_panels, bound))
+            return false;
+    }
+    return true;
+}
+
 double sig_histogram_bound(double level)
 {
     // 0.009999999999999998 is the double just below 0.01, not 0.01 itself.
@@ -171,7 +203,6 @@ bool sig_histograms_equal(const SigContext_ *, const SigHistogram_ *first, const
     const auto firstPixels = static_cast<double>(first->sizeof_pixels);
     const auto secondPixels = static_cast<double>(second->sizeof_pixels);
     double distances[kSigHistogramPanels] = {0, 0, 0, 0};
-    constexpr int kValuesBetweenChecks = 4;
     for (int value = 0; value < 256; ++value) {
         for (int panel = 0; panel < panels; ++panel)
             add_bin(&distances[panel], first->valueCount[panel][value], firstPixels,

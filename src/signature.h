@@ -43,5 +43,11 @@ void sig_histogram_distances(const SigHistogram_ *first, const SigHistogram_ *se
 // The largest mean panel distance at which two histograms count as equal.
 double sig_histogram_bound(double level);
 
+// sig_histogram_distances, stopped as soon as the mean over each picture's
+// own panels is known to exceed `bound`: false then, and the distances are
+// the sums so far. An invalid panel count's mean counts as exceeding it.
+bool sig_histogram_distances_within(const SigHistogram_ *first, const SigHistogram_ *second, double bound,
+                                    double distances[kSigHistogramPanels]);
+
 bool sig_histograms_equal(const SigContext_ *context, const SigHistogram_ *first,
                           const SigHistogram_ *second, double level);

@@ -146,7 +146,7 @@ TEST_P(EveryChange, RescansAfterEveryKindOfChangeGroupAsAScanWithoutTheStore)
 
 INSTANTIATE_TEST_SUITE_P(IndexedOrNot, EveryChange, ::testing::Bool());
 
-TEST_F(RememberedPairs, ALevelStricterFiltersThePairsAndALooserOneComparesAgain)
+TEST_F(RememberedPairs, AnotherLevelComparesAgain)
 {
     const double levels[] = {0.7, 0.9, 1.0, 0.3, 0.3, 0.0, 0.6};
     for (const double level : levels)
@@ -164,8 +164,10 @@ TEST_F(RememberedPairs, PairsThatDoNotFitArePassedOverAndTheirPicturesComparedAg
         "UPDATE picture_pairs SET histogram_first = 3, histogram_second = -1",
         "UPDATE picture_pairs SET second = second + 100000",
         "UPDATE pictures SET signature = zeroblob(length(signature))",
-        ("INSERT INTO paired_pictures VALUES (12345); INSERT OR IGNORE INTO picture_pairs SELECT first, 12345, 0, 0, 0 "
-         "FROM picture_pairs"),
+        ("INSERT INTO paired_pictures VALUES (12345, 12345); INSERT OR IGNORE INTO picture_pairs SELECT first, 12345, "
+         "0, 0, 0 FROM picture_pairs"),
+        "UPDATE picture_pairs SET distance = 1, histogram_first = 9e999, histogram_second = 9e999",
+        "UPDATE paired_pictures SET photo = row",
         "DROP TABLE picture_pairs; CREATE TABLE picture_pairs (x)",
         "DELETE FROM picture_pairs_setting",
     };
@@ -212,12 +214,47 @@ TEST_F(RememberedPairs, PicturesRememberedAsNotDuplicatesStayApart)
     EXPECT_EQ(outcome(true, EngSimilarContext::kDefaultSimilarLevel), apart);
 }
 
+// A photo's links form a tree: the picture with the most links joins others
+// that are alike but not linked with one another. Without it, removed or in
+// a folder left out, the rest of its photo must be compared again.
+TEST_F(RememberedPairs, APhotoWithoutThePictureThatLinkedItIsComparedAgain)
+{
+    const std::vector<std::string> copies{"p/a1", "p/a2", "p/a3", "q/a7", "q/a8", "q/a9"};
+    for (const std::string &copy : copies)
+        writePicture(dir.file(copy + ".png"), kWidth, kHeight, ts::blocks(1, 6));
+    const QStringList both{qpath(dir.file("p")), qpath(dir.file("q"))};
+    folders = both;
+    expectAsWithoutStore("both folders");
+    // The copy with the most links.
+    std::string hubFile;
+    std::int64_t mostLinks = 0;
+    for (const std::string &copy : copies) {
+        const std::string row =
+            "(SELECT rowid FROM pictures WHERE name = CAST('" + copy.substr(2) + ".png' AS BLOB))";
+        const std::int64_t links =
+            number(("SELECT count(*) FROM picture_pairs WHERE first = " + row + " OR second = " + row).c_str());
+        if (links > mostLinks) {
+            mostLinks = links;
+            hubFile = copy;
+        }
+    }
+    ASSERT_GE(mostLinks, 2) << "a picture linked with two others";
+    ASSERT_FALSE(hubFile.empty());
+    folders = {qpath(dir.file(hubFile[0] == 'p' ? "q" : "p"))};
+    expectAsWithoutStore("the other folder only");
+    folders = both;
+    expectAsWithoutStore("both folders again");
+    std::filesystem::remove(dir.file(hubFile + ".png"));
+    expectAsWithoutStore("the picture that linked them removed");
+}
+
 // What shows that a rescan takes the links among unchanged pictures from the
-// table: figures edited there to say unlike, in range, are believed.
+// table: with the links gone and the photos still known, it believes every
+// picture apart.
 TEST_F(RememberedPairs, AnUnchangedRescanTakesItsLinksFromThePairs)
 {
     expectAsWithoutStore("the first scan");
-    run("UPDATE picture_pairs SET distance = 1, histogram_first = 9e999, histogram_second = 9e999");
+    run("DELETE FROM picture_pairs");
     EXPECT_EQ(outcome(true, EngSimilarContext::kDefaultSimilarLevel).rfind("11 pictures, 0 similar:", 0), 0u);
     // Without remembering, the scan compares every picture again.
     EXPECT_EQ(outcome(true, EngSimilarContext::kDefaultSimilarLevel, false),
