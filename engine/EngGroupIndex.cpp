@@ -5,6 +5,7 @@
 #include "src/signature.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -211,21 +212,47 @@ EngGroupIndex::candidateGroups(const std::vector<std::shared_ptr<const EngImageS
 // Packing a picture (projecting it above all) costs as much as screening
 // thousands of members, so the pictures are shared out among the workers too;
 // the calling thread takes the first share.
+void EngGroupIndex::forEachAmongWorkers(std::size_t count, const std::function<void(std::size_t)> &each)
+{
+    const std::size_t parts = std::clamp<std::size_t>(count, 1, workers());
+    const auto share = [&](std::size_t part) {
+        for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k)
+            each(k);
+    };
+    platform::TaskGroup tasks;
+    for (std::size_t part = 1; part < parts; ++part)
+        tasks.async(platform::QueuePriority::Default, [&, part] { share(part); });
+    share(0);
+    tasks.wait();
+}
+
 std::vector<EngIndexQuery> EngGroupIndex::queriesFor(const std::vector<std::shared_ptr<const EngImageSignature>> &images,
                                                      double level, double threshold, bool fixForTexts) const
 {
     std::vector<EngIndexQuery> queries(images.size());
-    const std::size_t parts = std::clamp<std::size_t>(images.size(), 1, workers());
-    const auto packShare = [&](std::size_t part) {
-        for (std::size_t k = images.size() * part / parts; k < images.size() * (part + 1) / parts; ++k)
-            queries[k] = queryFor(packedNow(*images[k], std::nullopt), level, threshold, fixForTexts);
-    };
-    platform::TaskGroup tasks;
-    for (std::size_t part = 1; part < parts; ++part)
-        tasks.async(platform::QueuePriority::Default, [&, part] { packShare(part); });
-    packShare(0);
-    tasks.wait();
+    forEachAmongWorkers(images.size(), [&](std::size_t k) {
+        queries[k] = queryFor(packedNow(*images[k], std::nullopt), level, threshold, fixForTexts);
+    });
     return queries;
+}
+
+void EngGroupIndex::addMembers(std::size_t firstGroup, const std::vector<const EngImageSignature *> &images)
+{
+    if (images.empty())
+        return;
+    if (!_layout)
+        _layout.emplace(images.front()->feature()->sizeof_vec);
+    // A batch at a time, so that only a batch of packed pictures waits; a
+    // batch packed before the screen starts is projected as it joins.
+    constexpr std::size_t kBatch = 4096;
+    std::vector<EngPackedPicture> packed;
+    for (std::size_t first = 0; first < images.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, images.size() - first);
+        packed.assign(count, EngPackedPicture{});
+        forEachAmongWorkers(count, [&](std::size_t k) { packed[k] = packedNow(*images[first + k], std::nullopt); });
+        for (std::size_t k = 0; k < count; ++k)
+            addMember(firstGroup + first + k, *images[first + k], std::move(packed[k]));
+    }
 }
 
 std::vector<EngGroupIndex::Groups> EngGroupIndex::searchAll(const std::vector<EngIndexQuery> &queries) const

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,6 +68,9 @@ public:
     // packed as a search packed it (`packed`), or packed now.
     void addMember(std::size_t group, const EngImageSignature &image,
                    const std::optional<EngPackedPicture> &packed = std::nullopt);
+    // Members joining the groups at firstGroup, firstGroup + 1, ... in
+    // turn, as addMember() adds them, packed among the workers first.
+    void addMembers(std::size_t firstGroup, const std::vector<const EngImageSignature *> &images);
 
     // Positions of the groups that could accept the picture, newest first.
     Groups candidateGroups(const EngImageSignature &image, double level, double threshold, bool fixForTexts) const;
@@ -125,6 +129,8 @@ private:
     // The picture packed for the index as it is now: the screen may have
     // started since a search packed it.
     EngPackedPicture packedNow(const EngImageSignature &image, const std::optional<EngPackedPicture> &packed) const;
+    // Calls each(0) ... each(count - 1), shared out among the workers.
+    static void forEachAmongWorkers(std::size_t count, const std::function<void(std::size_t)> &each);
     EngIndexQuery queryFor(EngPackedPicture picture, double level, double threshold, bool fixForTexts) const;
     std::vector<EngIndexQuery> queriesFor(const std::vector<std::shared_ptr<const EngImageSignature>> &images,
                                           double level, double threshold, bool fixForTexts) const;

@@ -123,8 +123,11 @@ bool EngWholePhotos::isOld(const EngImageSignature &image) const
 
 void EngWholePhotos::indexEveryPicture()
 {
-    for (; _indexed < _pictures.size(); ++_indexed)
-        _index.addMember(_indexed, *_pictures[_indexed]);
+    std::vector<const EngImageSignature *> waiting;
+    for (std::size_t position = _indexed; position < _pictures.size(); ++position)
+        waiting.push_back(_pictures[position].get());
+    _index.addMembers(_indexed, waiting);
+    _indexed = _pictures.size();
     _indexing = true;
 }
 
