@@ -65,6 +65,8 @@ constexpr char kSelectPairs[] =
 constexpr char kReplaceSetting[] = "INSERT OR REPLACE INTO picture_pairs_setting (id, fingerprint, fix_for_texts, "
                                    "level, threshold, apart) VALUES (1, ?1, ?2, ?3, ?4, ?5)";
 constexpr char kForgetAll[] = "DELETE FROM picture_pairs; DELETE FROM paired_pictures";
+constexpr char kForgetRow[] = "DELETE FROM paired_pictures WHERE row = ?1";
+constexpr char kForgetRowLinks[] = "DELETE FROM picture_pairs WHERE first = ?1 OR second = ?1";
 constexpr char kInsertKnown[] = "INSERT OR REPLACE INTO paired_pictures (row, photo) VALUES (?1, ?2)";
 constexpr char kInsertPair[] = "INSERT OR REPLACE INTO picture_pairs (first, second, distance, histogram_first, "
                                "histogram_second) VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -216,15 +218,18 @@ std::optional<EngPicturePairs::Remembered> EngPicturePairs::read(Connection &con
     return std::nullopt;
 }
 
-bool EngPicturePairs::write(Connection &connection, const Setting &setting, const std::vector<Known> &known,
-                            const std::vector<Pair> &links, QString *error)
+bool EngPicturePairs::write(Connection &connection, const Setting &setting, const Change &change, QString *error)
 {
     const auto written = [&] {
         Statement replaceSetting(connection.handle(), kReplaceSetting);
+        Statement forgetRow(connection.handle(), kForgetRow);
+        Statement forgetRowLinks(connection.handle(), kForgetRowLinks);
         Statement insertKnown(connection.handle(), kInsertKnown);
         Statement insertPair(connection.handle(), kInsertPair);
-        if (replaceSetting.code() != SQLITE_OK || insertKnown.code() != SQLITE_OK || insertPair.code() != SQLITE_OK
-            || !connection.run(kForgetAll))
+        for (const Statement *statement : {&replaceSetting, &forgetRow, &forgetRowLinks, &insertKnown, &insertPair})
+            if (statement->code() != SQLITE_OK)
+                return false;
+        if (change.fresh && !connection.run(kForgetAll))
             return false;
         replaceSetting.bind(1, setting.fingerprint);
         replaceSetting.bind(2, setting.fixForTexts ? 1 : 0);
@@ -233,13 +238,19 @@ bool EngPicturePairs::write(Connection &connection, const Setting &setting, cons
         replaceSetting.bind(5, setting.apart);
         if (!stepDone(replaceSetting))
             return false;
-        for (const Known &picture : known) {
+        for (const std::int64_t row : change.rowsGone) {
+            forgetRow.bind(1, row);
+            forgetRowLinks.bind(1, row);
+            if (!stepDone(forgetRow) || !stepDone(forgetRowLinks))
+                return false;
+        }
+        for (const Known &picture : change.known) {
             insertKnown.bind(1, picture.row);
             insertKnown.bind(2, picture.photo);
             if (!stepDone(insertKnown))
                 return false;
         }
-        for (const Pair &pair : links) {
+        for (const Pair &pair : change.links) {
             insertPair.bind(1, pair.first);
             insertPair.bind(2, pair.second);
             insertPair.bind(3, pair.figures.distance);

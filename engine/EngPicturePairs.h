@@ -81,9 +81,18 @@ public:
     // out of range, rows out of order, rows not known or of two photos)
     // makes the photos of its rows unknown, with their links.
     static std::optional<Remembered> read(EngSqlite::Connection &connection, const Setting &scan);
-    // What a scan found, in one transaction, in place of all that was kept:
-    // the setting, the known pictures and the links among them. False when
-    // SQLite failed; *error says why.
-    static bool write(EngSqlite::Connection &connection, const Setting &setting, const std::vector<Known> &known,
-                      const std::vector<Pair> &links, QString *error);
+    // What a scan changed: every link and known picture kept goes first
+    // when `fresh`; else the rows gone (no longer known, their links with
+    // them) go, then the pictures known anew or in another photo and the
+    // links added are written.
+    struct Change {
+        bool fresh = false;
+        std::vector<std::int64_t> rowsGone;
+        std::vector<Known> known;
+        std::vector<Pair> links;
+    };
+    // The setting and the change, in one transaction. False when SQLite
+    // failed; *error says why.
+    static bool write(EngSqlite::Connection &connection, const Setting &setting, const Change &change,
+                      QString *error);
 };

@@ -7,14 +7,15 @@
 
 EngRememberedPairs::EngRememberedPairs(Setting setting, std::optional<EngPicturePairs::Remembered> remembered)
     : _setting(setting), _served(remembered.has_value()),
-      _remembered(remembered ? std::move(*remembered) : EngPicturePairs::Remembered{})
+      _remembered(std::make_shared<const EngPicturePairs::Remembered>(remembered ? std::move(*remembered)
+                                                                                 : EngPicturePairs::Remembered{}))
 {
 }
 
 void EngRememberedPairs::noteReused(const std::shared_ptr<const EngImageSignature> &record)
 {
     const std::optional<EngImageSignature::StoredRow> stored = record->storedRow();
-    if (!stored || !_remembered.photoOf(stored->row.number))
+    if (!stored || !_remembered->photoOf(stored->row.number))
         return;
     std::lock_guard guard(_lock);
     _old[record.get()] = Noted{record, stored->row.number};
@@ -23,7 +24,7 @@ void EngRememberedPairs::noteReused(const std::shared_ptr<const EngImageSignatur
 std::unordered_set<std::int64_t> EngRememberedPairs::photosNotMetWhole(const std::vector<std::int64_t> &met) const
 {
     std::unordered_map<std::int64_t, std::int64_t> unmet; // by photo: its known pictures not met yet
-    for (const EngPicturePairs::Known &known : _remembered.known)
+    for (const EngPicturePairs::Known &known : _remembered->known)
         ++unmet[known.photo];
     std::unordered_set<std::int64_t> metBefore;
     std::unordered_set<std::int64_t> notWhole;

@@ -42,9 +42,14 @@ public:
     // so that only the records on their way to the grouping are held here.
     std::optional<std::int64_t> takeOldRow(const EngImageSignature &record);
     // The links among the known rows, each within one photo.
-    const std::vector<EngPicturePairs::Pair> &pairs() const { return _remembered.pairs; }
+    const std::vector<EngPicturePairs::Pair> &pairs() const { return _remembered->pairs; }
     // The photo of a known row.
-    std::int64_t photoOf(std::int64_t row) const { return *_remembered.photoOf(row); }
+    std::int64_t photoOf(std::int64_t row) const { return *_remembered->photoOf(row); }
+    // What was remembered; none when nothing was.
+    std::shared_ptr<const EngPicturePairs::Remembered> remembered() const
+    {
+        return _served ? _remembered : nullptr;
+    }
     // The photos some of whose known pictures are not among the rows met,
     // or are met more than once.
     std::unordered_set<std::int64_t> photosNotMetWhole(const std::vector<std::int64_t> &met) const;
@@ -52,7 +57,7 @@ public:
 private:
     const Setting _setting;
     const bool _served;
-    const EngPicturePairs::Remembered _remembered;
+    const std::shared_ptr<const EngPicturePairs::Remembered> _remembered;
 
     mutable std::mutex _lock;
     struct Noted {

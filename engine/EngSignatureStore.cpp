@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -409,34 +410,45 @@ void EngSignatureStore::writeBatch(Batch &batch)
     _pending = Batch{};
 }
 
-// The pictures whose rows are written are the known ones, with their
-// photos; a photo with a picture that has no row is not known (its links
-// would not connect it), and its pictures are new to the next scan.
+// The pictures whose rows are written are the known ones, each photo known
+// by its smallest row, which stays while its pictures do; a photo with a
+// picture that has no row is not known (its links would not connect it),
+// and its pictures are new to the next scan. Only what changed is written.
 bool EngSignatureStore::writePairs(EngStoreDatabase &writer, const FoundPairs &found, QString *error)
 {
+    std::unordered_map<std::uint32_t, std::int64_t> smallestRow; // by photo; 0 for a photo not known
     std::vector<std::int64_t> numbers(found.pictures.size(), 0);
-    std::unordered_set<std::uint32_t> unknownPhotos;
     for (std::size_t picture = 0; picture < found.pictures.size(); ++picture) {
-        if (const std::optional<EngImageSignature::StoredRow> row = found.pictures[picture]->storedRow())
-            numbers[picture] = row->row.number;
-        else
-            unknownPhotos.insert(found.photos[picture]);
+        const std::optional<EngImageSignature::StoredRow> row = found.pictures[picture]->storedRow();
+        numbers[picture] = row ? row->row.number : 0;
+        const auto [entry, first] = smallestRow.try_emplace(found.photos[picture], numbers[picture]);
+        if (!first && entry->second != 0)
+            entry->second = numbers[picture] == 0 ? 0 : std::min(entry->second, numbers[picture]);
     }
-    std::vector<EngPicturePairs::Known> known;
+    const auto photoOf = [&](std::size_t picture) { return smallestRow.at(found.photos[picture]); };
+    EngPicturePairs::Change change{!found.before, {}, {}, {}};
+    std::unordered_map<std::int64_t, std::int64_t> known; // photo by row
     for (std::size_t picture = 0; picture < found.pictures.size(); ++picture)
-        if (!unknownPhotos.contains(found.photos[picture]))
-            known.push_back({numbers[picture], found.photos[picture]});
-    std::sort(known.begin(), known.end(), [](const auto &a, const auto &b) { return a.row < b.row; });
-    std::vector<EngPicturePairs::Pair> links;
+        if (photoOf(picture) != 0)
+            known.emplace(numbers[picture], photoOf(picture));
+    if (found.before) {
+        for (const EngPicturePairs::Known &kept : found.before->known)
+            if (!known.contains(kept.row) || found.photosComparedAgain.contains(kept.photo))
+                change.rowsGone.push_back(kept.row);
+    }
+    const std::unordered_set<std::int64_t> gone(change.rowsGone.begin(), change.rowsGone.end());
+    for (const auto &[row, photo] : known)
+        if (!found.before || gone.contains(row) || found.before->photoOf(row) != photo)
+            change.known.push_back({row, photo});
     for (const FoundPairs::Pair &link : found.links) {
-        if (unknownPhotos.contains(found.photos[link.first]))
+        if ((link.remembered && !change.fresh) || photoOf(link.first) == 0)
             continue;
         const std::int64_t first = numbers[link.first], second = numbers[link.second];
         if (first < second)
-            links.push_back({first, second, link.figures});
+            change.links.push_back({first, second, link.figures});
         else
-            links.push_back(
+            change.links.push_back(
                 {second, first, {link.figures.distance, link.figures.histogramSecond, link.figures.histogramFirst}});
     }
-    return EngPicturePairs::write(writer.connection(), found.setting, known, links, error);
+    return EngPicturePairs::write(writer.connection(), found.setting, change, error);
 }

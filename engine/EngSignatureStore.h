@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 // Remembers picture records between scans in an SQLite file, so that a scan
 // of unchanged files reads no picture. A kept record is used only when the
@@ -102,14 +103,18 @@ public:
     // now; none when nothing does (see EngPicturePairs::read).
     std::optional<EngPicturePairs::Remembered> rememberedPairs(const EngPicturePairs::Setting &scan);
     // The links a scan made among its pictures, to be remembered once the
-    // pictures' rows are written.
+    // pictures' rows are written, with what was remembered before (none
+    // when nothing was) and the photos of it that were compared again.
     struct FoundPairs {
         EngPicturePairs::Setting setting;
+        std::shared_ptr<const EngPicturePairs::Remembered> before;
+        std::unordered_set<std::int64_t> photosComparedAgain;
         std::vector<std::shared_ptr<EngImageSignature>> pictures;
         std::vector<std::uint32_t> photos; // of each picture, a number it shares with the rest of its photo
         struct Pair {
             std::uint32_t first = 0, second = 0; // in pictures
             EngPicturePairs::Figures figures;
+            bool remembered = false; // kept already
         };
         std::vector<Pair> links;
     };

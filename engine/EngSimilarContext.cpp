@@ -309,10 +309,12 @@ void EngSimilarContext::finishRememberedPairs(EngSimilarResult &result)
     // A scan stopped compared its new pictures with some pictures only.
     if (terminalFind() || !(_scanPairs->fresh() || photos.linksChanged()))
         return;
-    EngSignatureStore::FoundPairs found{_scanPairs->setting(), photos.everyPicture(), photos.photoOfEveryPicture(), {}};
+    EngSignatureStore::FoundPairs found{_scanPairs->setting(),   _scanPairs->remembered(),
+                                        photos.photosComparedAgain(), photos.everyPicture(),
+                                        photos.photoOfEveryPicture(), {}};
     found.links.reserve(photos.links().size());
     for (const EngWholePhotos::FoundPair &link : photos.links())
-        found.links.push_back({link.earlier, link.later, link.figures});
+        found.links.push_back({link.earlier, link.later, link.figures, link.remembered});
     _scanStore->rememberPairs(std::move(found));
 }
 

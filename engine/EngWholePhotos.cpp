@@ -203,10 +203,11 @@ void EngWholePhotos::linkRemembered(const std::unordered_set<std::int64_t> &comp
         const std::uint32_t first = positionOfRow.at(pair.first), second = positionOfRow.at(pair.second);
         if (!link(first, second))
             continue;
-        _links.push_back(first < second ? FoundPair{first, second, pair.figures}
+        _links.push_back(first < second ? FoundPair{first, second, pair.figures, true}
                                         : FoundPair{second, first,
                                                     {pair.figures.distance, pair.figures.histogramSecond,
-                                                     pair.figures.histogramFirst}});
+                                                     pair.figures.histogramFirst},
+                                                    true});
     }
 }
 
@@ -232,10 +233,9 @@ void EngWholePhotos::compareWithinPhotos(const EngPairDecision &decision,
 void EngWholePhotos::completeFromRemembered(const EngPairDecision &decision, const Search &search)
 {
     const std::unordered_map<std::int64_t, std::uint32_t> positionOfRow = oldPositionsByRow();
-    const std::unordered_set<std::int64_t> comparedAgain = photosToCompareAgain(decision, positionOfRow);
-    _anyComparedAgain = !comparedAgain.empty();
-    linkRemembered(comparedAgain, positionOfRow);
-    compareWithinPhotos(decision, comparedAgain);
+    _comparedAgain = photosToCompareAgain(decision, positionOfRow);
+    linkRemembered(_comparedAgain, positionOfRow);
+    compareWithinPhotos(decision, _comparedAgain);
     // The new pictures before the last old one: they met no later old picture yet.
     const auto lastOld = std::find_if(_oldRows.rbegin(), _oldRows.rend(), [](std::int64_t row) { return row != 0; });
     const auto oldEnd = static_cast<std::uint32_t>(_oldRows.rend() - lastOld);

@@ -40,6 +40,7 @@ public:
         std::uint32_t earlier = 0;
         std::uint32_t later = 0;
         EngPicturePairs::Figures figures;
+        bool remembered = false; // taken from what was remembered, not found by comparing
     };
     // The candidates, among all the pictures, of each of these pictures.
     using Search = std::function<std::vector<Positions>(const std::vector<std::shared_ptr<const EngImageSignature>> &)>;
@@ -90,7 +91,9 @@ public:
     // For every picture, the position of its photo's first picture.
     std::vector<std::uint32_t> photoOfEveryPicture();
     // Whether the links changed: some picture was new, or compared again.
-    bool linksChanged() const { return _anyNew || _anyComparedAgain; }
+    bool linksChanged() const { return _anyNew || !_comparedAgain.empty(); }
+    // The remembered photos whose pictures were compared again.
+    const std::unordered_set<std::int64_t> &photosComparedAgain() const { return _comparedAgain; }
 
 private:
     // Links the picture at `position` with each picture at `others` that is
@@ -125,5 +128,5 @@ private:
     bool _indexing = false;              // every picture added goes into the index
     std::vector<FoundPair> _links;
     bool _anyNew = false;
-    bool _anyComparedAgain = false;
+    std::unordered_set<std::int64_t> _comparedAgain;
 };

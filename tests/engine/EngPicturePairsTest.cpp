@@ -75,7 +75,8 @@ public:
     void write(const std::vector<Known> &pictures, const std::vector<Pair> &links)
     {
         QString error;
-        ASSERT_TRUE(EngPicturePairs::write(connection(), kRecorded, pictures, links, &error)) << error.toStdString();
+        ASSERT_TRUE(EngPicturePairs::write(connection(), kRecorded, {true, {}, pictures, links}, &error))
+            << error.toStdString();
     }
     // Two photos: a and b linked, c and d linked.
     void writeTwoPhotos() { write(known("1122"), {pair("a", "b"), pair("c", "d")}); }
@@ -143,6 +144,18 @@ TEST_F(PicturePairs, WritingAgainReplacesAllThatWasKept)
     EXPECT_EQ(served(), "known a b, a-b");
     write(known("1212"), {});
     EXPECT_EQ(served(), "known a b c d");
+}
+
+// What a rescan writes: c left the second photo (its links with it), and
+// the first photo took d, with a link added.
+TEST_F(PicturePairs, AChangeDropsTheRowsGoneWithTheirLinksAndAddsTheRest)
+{
+    writeTwoPhotos();
+    QString error;
+    ASSERT_TRUE(EngPicturePairs::write(connection(), kRecorded,
+                                       {false, {row("c")}, {{row("d"), 1}}, {pair("b", "d")}}, &error))
+        << error.toStdString();
+    EXPECT_EQ(served(), "known a b d, a-b, b-d");
 }
 
 TEST_F(PicturePairs, ARowReplacedOrRemovedTakesItsWholePhoto)
