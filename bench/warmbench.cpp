@@ -13,9 +13,10 @@
 // rescan lets the store settle. Every scan runs in a process of its own, for
 // its peak memory, and groups whole photos, as the application does.
 //
-//   warmbench [--runs N] [PICTURES] [FOLDER]
-//       N runs of every case (default 3), medians; default 100000 pictures
-//       in $TMPDIR/dupfinder-warmbench-PICTURES
+//   warmbench [--runs N] [--case NAME] [PICTURES] [FOLDER]
+//       N runs of every case (default 3), medians; only the cases whose name
+//       starts with NAME ("unchanged", "1000 new" ...); default 100000
+//       pictures in $TMPDIR/dupfinder-warmbench-PICTURES
 
 #include "BenchPictures.h"
 #include "BenchProcess.h"
@@ -41,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,16 +347,21 @@ Run scan(Arguments arguments, const Library &library, bool remembersPairs, bool 
 }
 
 // The two parts of the least any rescan does, each with the scan's own
-// means. This one walks the library, opening and stat-ing every picture
-// file; found counts the files.
+// means. This one walks the library and stats every picture file, which a
+// store that serves them all leaves unopened; found counts the files.
 Run walkRun(const Library &library)
 {
     return runOf(bench::runInChild([&]() -> std::vector<double> {
         const Clock::time_point start = Clock::now();
         EngFolderWalk walk(QString::fromStdString(library.folder), true, [] { return false; });
+        walk.setKeptRows([](const QString &, const platform::FileStamp &stamp) {
+            EngStoreRow served;
+            served.stamp = stamp;
+            return std::optional<EngStoreRow>(std::move(served));
+        });
         double found = 0;
         while (const std::optional<EngPictureFile> picture = walk.nextCandidate())
-            found += picture->file.stamp().size > 0 ? 1 : 0;
+            found += picture->stamp().size > 0 ? 1 : 0;
         return {secondsSince(start), found, 0, 0, bench::memoryUse().present};
     }));
 }
@@ -510,6 +517,7 @@ void printRow(const char *name, const Run &remembered, const Run *without, doubl
 
 struct Options {
     int runs = kDefaultRuns;
+    std::string casePrefix; // every case when empty
     std::size_t pictures = kDefaultPictures;
     std::string folder;
 };
@@ -521,6 +529,8 @@ Options optionsOf(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc)
+            options.casePrefix = argv[++i];
         else
             positional.emplace_back(argv[i]);
     }
@@ -564,8 +574,10 @@ int main(int argc, char **argv)
     const std::vector<Case> cases = {unchanged(library), newPictures(library), changedPictures(library, making),
                                      removedPictures(library, making)};
     const bool allFound = walk.found == static_cast<double>(library.pictures) && rows.found == walk.found;
-    CaseFigures unchangedFigures;
+    std::optional<CaseFigures> unchangedFigures;
     for (const Case &measured : cases) {
+        if (!measured.name.starts_with(options.casePrefix))
+            continue;
         CaseFigures figures;
         if (!measure(arguments, library, measured, options.runs, &figures))
             return EXIT_FAILURE;
@@ -573,9 +585,11 @@ int main(int argc, char **argv)
         if (&measured == &cases.front())
             unchangedFigures = figures;
     }
-    const Run &warm = unchangedFigures.remembered;
     std::printf("new and changed pictures are %dx%d JPEGs, signed in the rescan; before scanning the peak is %.0f MiB\n",
                 kSceneWidth, kSceneHeight, idle.peakBytes / kMebibyte);
+    if (!unchangedFigures)
+        return allFound ? EXIT_SUCCESS : EXIT_FAILURE;
+    const Run &warm = unchangedFigures->remembered;
     std::printf("unchanged: %.2f KiB a picture at the peak, %.0f MiB in use once done; records and index count "
                 "%.2f KiB a picture\n",
                 (warm.peakBytes - idle.peakBytes) / warm.found / kKibibyte, warm.presentBytes / kMebibyte,

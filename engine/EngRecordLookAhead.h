@@ -20,6 +20,10 @@
 // are small; only the pictures being decoded are large, and of those there
 // are never more than the pool has workers.
 //
+// A file the store serves (see EngPictureFile::storedRow) costs a few
+// microseconds, less than handing it to a worker: such files go to the
+// workers in runs, a run ending at the first file that must be read.
+//
 // Everything it starts ends within it: once stopped or destroyed, no task of
 // it runs any more, and the records made ahead and not handed out are
 // released on the calling thread, not on a worker.
@@ -46,6 +50,9 @@ public:
     // waiting (and always none when each record is made when asked for).
     std::optional<std::shared_ptr<EngImageSignature>> nextIfMade();
 
+    // At most this many files the store serves are made by one task.
+    static constexpr std::size_t kServedTogether = 32;
+
 private:
     struct Slot {
         EngPictureFile picture; // open until its record is made
@@ -53,9 +60,17 @@ private:
         bool made = false;
     };
 
-    std::vector<std::size_t> fillLocked();
-    void startSigning(const std::vector<std::size_t> &numbers);
-    void sign(std::size_t slot);
+    // Consecutive slots made by one task: files the store serves, the last
+    // one perhaps a file to read.
+    struct Run {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        bool open = false; // another served file may join
+    };
+    std::vector<Run> fillLocked();
+    void startSigning(const std::vector<Run> &runs);
+    void sign(Run run);
+    void publishLocked(std::size_t first, std::vector<std::shared_ptr<EngImageSignature>> &records);
     void stop();
 
     const NextCandidate _nextCandidate;
@@ -68,7 +83,7 @@ private:
     std::condition_variable _changed;
     std::deque<Slot> _window;      // walk order; the front is handed out next
     std::size_t _firstSlot = 0;    // the number of the front slot in walk order
-    int _signing = 0;              // tasks started and not yet ended
+    int _signing = 0;              // runs started and not yet ended
     bool _walkOver = false;
     bool _stopped = false;
 };

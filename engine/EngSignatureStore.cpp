@@ -238,7 +238,13 @@ void EngSignatureStore::readingFailed(const Reading &, const EngStoreDatabase::F
 std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPictureFile &picture,
                                                                 const SigContext_ *context)
 {
-    const EngStoreRow key = EngStoreDatabase::rowFor(picture.path);
+    const std::optional<EngStoreRow> kept = keptRow(picture.path, picture.file.stamp());
+    return kept ? recordFrom(picture, *kept, context) : nullptr;
+}
+
+std::optional<EngStoreRow> EngSignatureStore::keptRow(const QString &path, const platform::FileStamp &stamp)
+{
+    const EngStoreRow key = EngStoreDatabase::rowFor(path);
     std::optional<EngStoreRow> kept;
     {
         const Reading reading(*this);
@@ -247,14 +253,19 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPicture
         if (Folder *folder = folderFor(reading, key.parent))
             kept = takeRow(reading, folder, key.name);
     }
-    if (!kept || kept->stamp != picture.file.stamp() || kept->fingerprint != _fingerprint)
-        return nullptr;
-    const std::optional<EngStoredPicture> stored = EngStoreDatabase::storedPicture(*kept);
+    if (!kept || kept->stamp != stamp || kept->fingerprint != _fingerprint)
+        return std::nullopt;
+    return kept;
+}
+
+std::shared_ptr<EngImageSignature> EngSignatureStore::recordFrom(const EngPictureFile &picture,
+                                                                 const EngStoreRow &row, const SigContext_ *context)
+{
+    const std::optional<EngStoredPicture> stored = EngStoreDatabase::storedPicture(row);
     if (!stored)
         return nullptr;
     std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPictureFile_storedPicture(
-        picture, context, *stored,
-        EngImageSignature::StoredRow{_storedPictures, {kept->stamp, kept->fingerprint, kept->number}});
+        picture, context, *stored, EngImageSignature::StoredRow{_storedPictures, {row.stamp, row.fingerprint, row.number}});
     if (record)
         ++_reused;
     return record;

@@ -77,6 +77,14 @@ public:
     // otherwise none. Every path asked about counts as found by the scan's
     // walk.
     std::shared_ptr<EngImageSignature> recordFor(const EngPictureFile &picture, const SigContext_ *context);
+    // The two halves of that, for a walk that asks before it opens a file:
+    // the row kept for the file at that path when it was made from the file
+    // as the stamp says, with this scan's tunables (the path counts as found
+    // either way); and the record made from that row for the picture file,
+    // none when the row's values do not hold.
+    std::optional<EngStoreRow> keptRow(const QString &path, const platform::FileStamp &stamp);
+    std::shared_ptr<EngImageSignature> recordFrom(const EngPictureFile &picture, const EngStoreRow &row,
+                                                  const SigContext_ *context);
     // Keeps the record made from the open picture file, under the stamp of
     // its opening; a null record (the file could not be signed) drops what
     // was kept for the path. Once the row is written, the record reads what

@@ -3,6 +3,7 @@
 // changed ones again, forgets files that are gone, and goes on without the
 // store whatever is wrong with its file.
 
+#include "engine/EngFolderWalk.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngSignatureStore.h"
 #include "engine/EngStoreDatabase.h"
@@ -260,6 +261,116 @@ TEST_F(SignatureStore, KeptRecordIsFoundByTheFileTheWalkOpened)
     store->endScan({folder()}, true, false);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->pathfile(), path);
+}
+
+// How the walk met each picture file of a rescan that asks the store first.
+struct Met {
+    bool opened = false;
+    bool asked = false;
+    bool served = false;
+    friend bool operator==(const Met &, const Met &) = default;
+};
+
+void PrintTo(const Met &met, std::ostream *out)
+{
+    *out << "opened " << met.opened << " asked " << met.asked << " served " << met.served;
+}
+
+// A file the store serves as it is is stat-ed, never opened; a changed or new
+// file is opened, and the store is not asked twice about it. Where the change
+// time cannot be trusted a stamp does not show the contents unchanged, so
+// every file is opened and looked up as before.
+TEST_F(SignatureStore, TheWalkOpensOnlyTheFilesTheStoreDoesNotServe)
+{
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "change time trusted" : "change time not trusted");
+        platform::ContentCheck::distrustEveryChangeTime(!trusted);
+        std::filesystem::remove(dir.file("p/new.bmp"));
+        auto store = makeStore(storePath);
+        auto context = std::make_shared<EngSimilarContext>();
+        context->setSignatureStore(store);
+        scan(context, {folder()}, true);
+        store->waitForWrites();
+        picture("p/b.bmp", 9);
+        picture("p/new.bmp", 8);
+
+        store->beginScan(EngSignatureStore::fingerprint(*context->context()));
+        EngFolderWalk walk(folder(), true, [] { return false; });
+        walk.setKeptRows([&](const QString &path, const platform::FileStamp &stamp) {
+            return store->keptRow(path, stamp);
+        });
+        std::map<QString, Met> met;
+        while (const std::optional<EngPictureFile> file = walk.nextCandidate()) {
+            met[file->path.mid(folder().size() + 1)] = {file->file.isOpen(), file->storeAsked, file->storedRow.has_value()};
+            // A served file's row is the one its stamp was matched with.
+            if (file->storedRow)
+                EXPECT_EQ(file->stamp(), file->storedRow->stamp);
+        }
+        store->endScan({folder()}, true, false);
+
+        const Met served{false, true, true}, opened{true, trusted, false};
+        const std::map<QString, Met> expected{
+            {"a.bmp", trusted ? served : opened},          {"b.bmp", opened},
+            {"copy-of-a.bmp", trusted ? served : opened},  {"new.bmp", opened},
+            {"sub/c.bmp", trusted ? served : opened},      {"sub/copy-of-b.bmp", trusted ? served : opened},
+            {qpath("sub/\xff\xfe.bmp"), trusted ? served : opened}};
+        EXPECT_EQ(met, expected);
+        context->setSignatureStore(nullptr);
+    }
+    platform::ContentCheck::distrustEveryChangeTime(false);
+}
+
+// A served file is opened only when its row does not hold after all; by
+// then its name may hold another file, or a link, which is not followed.
+TEST_F(SignatureStore, AServedFileOpenedLateIsTheFileItsNameHoldsThen)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool open;
+        bool sameFile;
+    };
+    const std::string path = dir.file("p/a.bmp");
+    const std::vector<Case> cases{
+        {"unchanged", [] {}, true, true},
+        {"replaced",
+         [&] {
+             picture("elsewhere.bmp", 7);
+             std::filesystem::rename(dir.file("elsewhere.bmp"), path);
+         },
+         true, false},
+        {"a link now",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink(dir.file("p/b.bmp"), path);
+         },
+         false, false},
+    };
+    for (const Case &change : cases) {
+        SCOPED_TRACE(change.name);
+        std::filesystem::remove(path);
+        picture("p/a.bmp", 1);
+        EngFolderWalk walk(folder(), false, [] { return false; });
+        walk.setKeptRows([](const QString &, const platform::FileStamp &stamp) {
+            EngStoreRow row;
+            row.stamp = stamp;
+            return std::optional<EngStoreRow>(row);
+        });
+        std::optional<EngPictureFile> met;
+        while (std::optional<EngPictureFile> file = walk.nextCandidate())
+            if (file->path == qpath(path))
+                met = std::move(file);
+        ASSERT_TRUE(met && !met->file.isOpen());
+        change.change();
+        const EngPictureFile opened = met->openMet();
+        EXPECT_EQ(opened.file.isOpen(), change.open);
+        if (!opened.file.isOpen())
+            continue;
+        EXPECT_EQ(opened.path, met->path);
+        EXPECT_EQ(opened.file.stamp() == met->stamp(), change.sameFile);
+        // A name that holds another file keeps no stamp of the one met.
+        EXPECT_EQ(opened.nameStamp.has_value(), change.sameFile);
+    }
 }
 
 // A folder's rows are read as far as the file asked for; the files of a
