@@ -69,7 +69,7 @@ void EngSignatureStore::beginScan(std::uint64_t fingerprint)
     waitForWrites();
     const Reading reading(*this);
     _fingerprint = fingerprint;
-    _folders.clear();
+    forgetFolders(reading);
     _found.clear();
     _reused = 0;
     _reported = false;
@@ -175,24 +175,40 @@ EngSignatureStore::Folder *EngSignatureStore::folderFor(const Reading &, const Q
     if (!_reader)
         return nullptr;
     _folders.push_front(Folder{parent, {}, _reader->readFolder(parent), {}});
-    if (_folders.size() > static_cast<std::size_t>(kFoldersKept))
+    if (_folders.size() > static_cast<std::size_t>(kFoldersKept)) {
+        _rowsAhead -= _folders.back().rows.size();
         _folders.pop_back();
+    }
     return &_folders.front();
+}
+
+void EngSignatureStore::forgetFolders(const Reading &)
+{
+    _folders.clear();
+    _rowsAhead = 0;
 }
 
 // The folder's row of that name; none when the folder has none. The next
 // unread row is the one asked for when the walk goes in the order the rows
-// were written; otherwise that row waits, and the one asked for is looked up
-// alone.
+// were written; otherwise the rows before it wait for their files, and past
+// kRowsAhead of them the one asked for is looked up alone.
 std::optional<EngStoreRow> EngSignatureStore::takeRow(const Reading &reading, Folder *folder,
                                                       const QByteArray &name)
 {
-    if (folder->rows.contains(name))
-        return folder->rows.take(name);
-    if (std::optional<EngStoreRow> next = nextUnread(reading, folder)) {
+    if (const auto kept = folder->rows.find(name); kept != folder->rows.end()) {
+        EngStoreRow row = std::move(*kept);
+        folder->rows.erase(kept);
+        --_rowsAhead;
+        return row;
+    }
+    while (_rowsAhead < kRowsAhead) {
+        std::optional<EngStoreRow> next = nextUnread(reading, folder);
+        if (!next)
+            break;
         if (next->name == name)
             return next;
         folder->rows.insert(next->name, std::move(*next));
+        ++_rowsAhead;
     }
     // Every row read: the file has none.
     if (!folder->unread || !_reader)
@@ -294,7 +310,7 @@ void EngSignatureStore::endScan(const QStringList &folders, bool recursive, bool
 {
     {
         const Reading reading(*this);
-        _folders.clear();
+        forgetFolders(reading);
         forgetChangedNotDuplicates(reading);
         if (_damaged.exchange(false)) {
             close(reading);
@@ -329,7 +345,7 @@ void EngSignatureStore::forgetAll()
     waitForWrites();
     {
         const Reading reading(*this);
-        _folders.clear();
+        forgetFolders(reading);
         _reported = false;
         open(reading);
     }

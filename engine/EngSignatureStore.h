@@ -35,8 +35,11 @@
 // asked for: the walk meets files in about the order their rows were
 // written, so the reading goes along with the scan, and a row is let go soon
 // after it is read. A file whose row is not the next one (a new file, or one
-// met out of order) is looked up alone, so it never makes the rest of the
-// folder's rows wait in memory. The records it gives back hold no thumbnail, nor, while alone in
+// met out of order: a file system lists names in an order of its own) has
+// the rows before it read on and kept for their files, up to kRowsAhead of
+// them, so that a folder met in any order is still read once, in order;
+// past that many it is looked up alone, so that a huge folder never waits
+// in memory whole. The records it gives back hold no thumbnail, nor, while alone in
 // their group, colour counts: they read them from the store's file again when
 // asked (EngStoredPictures). New records go to one writer thread that writes
 // them in batches, so workers never wait on the database. Any fault of the file
@@ -52,6 +55,8 @@ public:
     static constexpr std::uint64_t kSigningVersion = 2;
     // How many folders' records are kept in memory while their files are asked for.
     static constexpr int kFoldersKept = 16;
+    // How many rows read on are kept for their files at most, all folders together.
+    static constexpr qsizetype kRowsAhead = 2048;
     // The writer gathers records this long before it writes them in one go.
     static constexpr int kBatchMilliseconds = 100;
 
@@ -162,6 +167,7 @@ private:
     void setAside();
     void report(const QString &problem);
     Folder *folderFor(const Reading &, const QByteArray &parent);
+    void forgetFolders(const Reading &);
     std::optional<EngStoreRow> takeRow(const Reading &, Folder *folder, const QByteArray &name);
     std::optional<EngStoreRow> nextUnread(const Reading &, Folder *folder);
     void readingFailed(const Reading &, const EngStoreDatabase::FolderRows &rows);
@@ -189,6 +195,7 @@ private:
     std::mutex _lock;
     std::unique_ptr<EngStoreDatabase> _reader;
     std::list<Folder> _folders; // the most recently asked first
+    qsizetype _rowsAhead = 0;    // rows of _folders read, not yet asked for
     QSet<QByteArray> _found;
     std::uint64_t _fingerprint = 0; // set by beginScan, before the scan's workers ask; read without the lock
     std::atomic<bool> _damaged{false};  // set aside at the next opening

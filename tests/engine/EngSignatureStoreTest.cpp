@@ -400,6 +400,43 @@ TEST_F(SignatureStore, EveryKeptRecordIsFoundWhateverTheOrderOfAsking)
     }
 }
 
+// Rows asked for out of their order wait for their files, up to a bound;
+// past it a file's row is looked up alone. Either way each file gets its own
+// row, and a file without one gets none.
+TEST_F(SignatureStore, EveryRowOfALargeFolderIsFoundInAnyOrder)
+{
+    constexpr std::uint64_t kFingerprint = 7;
+    const qsizetype files = EngSignatureStore::kRowsAhead + 100;
+    const auto pathOf = [&](qsizetype i) { return qpath(dir.file("big/" + std::to_string(i) + ".jpg")); };
+    const auto stampOf = [](qsizetype i) {
+        return platform::FileStamp{{1, static_cast<std::uint64_t>(i) + 1}, 100, 5, 6, 0};
+    };
+    {
+        std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+        const EngStoreDatabase::Opened opened = EngStoreDatabase::open(qpath(storePath));
+        ASSERT_TRUE(opened.database);
+        std::vector<EngStoreRow> rows;
+        for (qsizetype i = 0; i < files; ++i) {
+            EngStoreRow row = EngStoreDatabase::rowFor(pathOf(i));
+            row.stamp = stampOf(i);
+            row.fingerprint = kFingerprint;
+            rows.push_back(std::move(row));
+        }
+        ASSERT_TRUE(opened.database->write(rows, {}));
+    }
+    auto store = makeStore(storePath);
+    store->beginScan(kFingerprint);
+    // The last row first, the first row last, then a file without a row.
+    for (qsizetype k = 0; k <= files; ++k) {
+        const qsizetype i = k < files ? files - 1 - k : files;
+        const std::optional<EngStoreRow> row = store->keptRow(pathOf(i), stampOf(i));
+        ASSERT_EQ(row.has_value(), i < files) << i;
+        if (row)
+            EXPECT_EQ(row->name, EngStoreDatabase::rowFor(pathOf(i)).name);
+    }
+    store->endScan({}, true, false);
+}
+
 struct ChangeCase {
     const char *name;
     // What changes after the first scan: the files, and the tunables of the next scan.
