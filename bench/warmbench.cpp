@@ -355,7 +355,7 @@ Run walkRun(const Library &library)
     return runOf(bench::runInChild([&]() -> std::vector<double> {
         const Clock::time_point start = Clock::now();
         EngFolderWalk walk(QString::fromStdString(library.folder), true, [] { return false; });
-        walk.setKeptRows([](const QString &, const platform::FileStamp &stamp) {
+        walk.setKeptRows([](const QString &, const QByteArray &, const platform::FileStamp &stamp) {
             EngStoreRow served;
             served.stamp = stamp;
             return std::optional<EngStoreRow>(std::move(served));

@@ -140,7 +140,7 @@ std::optional<EngPictureFile> EngFolderWalk::servedUnopened(const QByteArray &na
     const Frame &top = _frames.back();
     const platform::FileStamp fileStamp{stamp.identity, stamp.size, stamp.modifiedNanoseconds,
                                         stamp.changedNanoseconds};
-    std::optional<EngStoreRow> row = _keptRow(path, fileStamp);
+    std::optional<EngStoreRow> row = _keptRow(top.path, name, fileStamp);
     if (!row)
         return std::nullopt;
     _filesYielded.insert(stamp.identity);

@@ -43,9 +43,11 @@
 class EngFolderWalk {
 public:
     using StopRequested = std::function<bool()>;
-    // The row the store keeps for the file at that path, when it was made
-    // from the file as that stamp says; none otherwise.
-    using KeptRow = std::function<std::optional<EngStoreRow>(const QString &path, const platform::FileStamp &stamp)>;
+    // The row the store keeps for the file of that name in that folder (as
+    // the walk's path names it), when it was made from the file as that
+    // stamp says; none otherwise.
+    using KeptRow = std::function<std::optional<EngStoreRow>(const QString &folder, const QByteArray &name,
+                                                             const platform::FileStamp &stamp)>;
 
     // The folders are walked in order; each should be a folder no other one
     // covers (see EngSimilarContext::filterSubfolders_recursive).

@@ -264,11 +264,39 @@ std::optional<EngStoreRow> EngSignatureStore::keptRow(const QString &path, const
     std::optional<EngStoreRow> kept;
     {
         const Reading reading(*this);
-        _found.insert(EngStoreDatabase::joinedPath(key.parent, key.name));
-        // Each file is asked for once a scan: what is handed out is not kept.
-        if (Folder *folder = folderFor(reading, key.parent))
-            kept = takeRow(reading, folder, key.name);
+        kept = takeFound(reading, key.parent, key.name);
     }
+    return matching(std::move(kept), stamp);
+}
+
+std::optional<EngStoreRow> EngSignatureStore::keptRow(const QString &folder, const QByteArray &name,
+                                                      const platform::FileStamp &stamp)
+{
+    std::optional<EngStoreRow> kept;
+    {
+        const Reading reading(*this);
+        if (folder != _keyedFolder) {
+            _keyedFolder = folder;
+            _folderKey = EngStoreDatabase::folderKey(folder);
+        }
+        kept = takeFound(reading, _folderKey, name);
+    }
+    return matching(std::move(kept), stamp);
+}
+
+// The row of that file, which counts as found by the scan's walk.
+std::optional<EngStoreRow> EngSignatureStore::takeFound(const Reading &reading, const QByteArray &parent,
+                                                        const QByteArray &name)
+{
+    _found.insert(EngStoreDatabase::joinedPath(parent, name));
+    // Each file is asked for once a scan: what is handed out is not kept.
+    Folder *folder = folderFor(reading, parent);
+    return folder ? takeRow(reading, folder, name) : std::nullopt;
+}
+
+std::optional<EngStoreRow> EngSignatureStore::matching(std::optional<EngStoreRow> kept,
+                                                       const platform::FileStamp &stamp) const
+{
     if (!kept || kept->stamp != stamp || kept->fingerprint != _fingerprint)
         return std::nullopt;
     return kept;

@@ -88,6 +88,10 @@ public:
     // either way); and the record made from that row for the picture file,
     // none when the row's values do not hold.
     std::optional<EngStoreRow> keptRow(const QString &path, const platform::FileStamp &stamp);
+    // The same for the file of that name in that folder, as a walk meets
+    // them: one folder's files after another's.
+    std::optional<EngStoreRow> keptRow(const QString &folder, const QByteArray &name,
+                                       const platform::FileStamp &stamp);
     std::shared_ptr<EngImageSignature> recordFrom(const EngPictureFile &picture, const EngStoreRow &row,
                                                   const SigContext_ *context);
     // Keeps the record made from the open picture file, under the stamp of
@@ -169,6 +173,9 @@ private:
     Folder *folderFor(const Reading &, const QByteArray &parent);
     void forgetFolders(const Reading &);
     std::optional<EngStoreRow> takeRow(const Reading &, Folder *folder, const QByteArray &name);
+    std::optional<EngStoreRow> takeFound(const Reading &, const QByteArray &parent, const QByteArray &name);
+    // The row, when it was made from the file as the stamp says, with this scan's tunables.
+    std::optional<EngStoreRow> matching(std::optional<EngStoreRow> kept, const platform::FileStamp &stamp) const;
     std::optional<EngStoreRow> nextUnread(const Reading &, Folder *folder);
     void readingFailed(const Reading &, const EngStoreDatabase::FolderRows &rows);
     void forgetChangedNotDuplicates(const Reading &);
@@ -197,6 +204,9 @@ private:
     std::list<Folder> _folders; // the most recently asked first
     qsizetype _rowsAhead = 0;    // rows of _folders read, not yet asked for
     QSet<QByteArray> _found;
+    // The folder last asked about by its path, and its bytes as rows hold them.
+    QString _keyedFolder;
+    QByteArray _folderKey;
     std::uint64_t _fingerprint = 0; // set by beginScan, before the scan's workers ask; read without the lock
     std::atomic<bool> _damaged{false};  // set aside at the next opening
     std::atomic<bool> _reported{false}; // one log line per scan

@@ -195,8 +195,9 @@ void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &res
     const auto stopRequested = [this] { return terminalFind(); };
     EngFolderWalk walk(folders, recursive, stopRequested, &result->scanReport(), _folderExclusions);
     if (_scanStore)
-        walk.setKeptRows([store = _scanStore.get()](const QString &path, const platform::FileStamp &stamp) {
-            return store->keptRow(path, stamp);
+        walk.setKeptRows([store = _scanStore.get()](const QString &folder, const QByteArray &name,
+                                                    const platform::FileStamp &stamp) {
+            return store->keptRow(folder, name, stamp);
         });
     {
         EngRecordLookAhead records([&walk] { return walk.nextCandidate(); },

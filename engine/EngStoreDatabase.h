@@ -112,6 +112,8 @@ public:
     // A row of the file at that path, with nothing but its place: its
     // folder's and its name's bytes.
     static EngStoreRow rowFor(const QString &path);
+    // The bytes of a folder as the rows of its files hold them.
+    static QByteArray folderKey(const QString &folder);
     // The path of a file in a folder, as the store keys it.
     static QByteArray joinedPath(const QByteArray &parent, const QByteArray &name);
 

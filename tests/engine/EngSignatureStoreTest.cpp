@@ -296,8 +296,8 @@ TEST_F(SignatureStore, TheWalkOpensOnlyTheFilesTheStoreDoesNotServe)
 
         store->beginScan(EngSignatureStore::fingerprint(*context->context()));
         EngFolderWalk walk(folder(), true, [] { return false; });
-        walk.setKeptRows([&](const QString &path, const platform::FileStamp &stamp) {
-            return store->keptRow(path, stamp);
+        walk.setKeptRows([&](const QString &folder, const QByteArray &name, const platform::FileStamp &stamp) {
+            return store->keptRow(folder, name, stamp);
         });
         std::map<QString, Met> met;
         while (const std::optional<EngPictureFile> file = walk.nextCandidate()) {
@@ -351,7 +351,7 @@ TEST_F(SignatureStore, AServedFileOpenedLateIsTheFileItsNameHoldsThen)
         std::filesystem::remove(path);
         picture("p/a.bmp", 1);
         EngFolderWalk walk(folder(), false, [] { return false; });
-        walk.setKeptRows([](const QString &, const platform::FileStamp &stamp) {
+        walk.setKeptRows([](const QString &, const QByteArray &, const platform::FileStamp &stamp) {
             EngStoreRow row;
             row.stamp = stamp;
             return std::optional<EngStoreRow>(row);
