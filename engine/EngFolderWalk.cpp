@@ -286,7 +286,8 @@ bool EngFolderWalk::reopenTop()
     const std::size_t keepFrom = top >= kMostOpenFolders ? top + 1 - kMostOpenFolders : 0;
     std::shared_ptr<platform::Folder> parent = _frames[open].folder;
     for (std::size_t i = open + 1; i <= top; ++i) {
-        auto folder = std::make_shared<platform::Folder>(platform::Folder::openAt(parent->descriptor(), _frames[i].name));
+        auto folder =
+            std::make_shared<platform::Folder>(platform::Folder::openAt(parent->descriptor(), _frames[i].name));
         if (!folder->isOpen() || folder->identity() != _frames[i].identity) {
             skip(_frames[top].path, EngScanReport::kFolderChanged);
             _frames.pop_back();

@@ -309,7 +309,8 @@ std::shared_ptr<EngImageSignature> EngSignatureStore::recordFrom(const EngPictur
     if (!stored)
         return nullptr;
     std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPictureFile_storedPicture(
-        picture, context, *stored, EngImageSignature::StoredRow{_storedPictures, {row.stamp, row.fingerprint, row.number}});
+        picture, context, *stored,
+        EngImageSignature::StoredRow{_storedPictures, {row.stamp, row.fingerprint, row.number}});
     if (record)
         ++_reused;
     return record;

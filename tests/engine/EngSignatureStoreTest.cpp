@@ -301,7 +301,8 @@ TEST_F(SignatureStore, TheWalkOpensOnlyTheFilesTheStoreDoesNotServe)
         });
         std::map<QString, Met> met;
         while (const std::optional<EngPictureFile> file = walk.nextCandidate()) {
-            met[file->path.mid(folder().size() + 1)] = {file->file.isOpen(), file->storeAsked, file->storedRow.has_value()};
+            met[file->path.mid(folder().size() + 1)] = {file->file.isOpen(), file->storeAsked,
+                                                        file->storedRow.has_value()};
             // A served file's row is the one its stamp was matched with.
             if (file->storedRow)
                 EXPECT_EQ(file->stamp(), file->storedRow->stamp);
