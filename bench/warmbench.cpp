@@ -13,9 +13,11 @@
 // rescan lets the store settle. Every scan runs in a process of its own, for
 // its peak memory, and groups whole photos, as the application does.
 //
-//   warmbench [--runs N] [PICTURES] [FOLDER]
-//       N runs of every case (default 3), medians; default 100000 pictures
-//       in $TMPDIR/dupfinder-warmbench-PICTURES
+//   warmbench [--runs N] [--case NAME] [--pairs-only] [PICTURES] [FOLDER]
+//       N runs of every case (default 3), medians; only the cases whose name
+//       starts with NAME ("unchanged", "1000 new" ...); only the rescans
+//       with remembered pairs (a million pictures compared again take
+//       minutes); default 100000 pictures in $TMPDIR/dupfinder-warmbench-PICTURES
 
 #include "BenchPictures.h"
 #include "BenchProcess.h"
@@ -41,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,16 +348,21 @@ Run scan(Arguments arguments, const Library &library, bool remembersPairs, bool 
 }
 
 // The two parts of the least any rescan does, each with the scan's own
-// means. This one walks the library, opening and stat-ing every picture
-// file; found counts the files.
+// means. This one walks the library and stats every picture file, which a
+// store that serves them all leaves unopened; found counts the files.
 Run walkRun(const Library &library)
 {
     return runOf(bench::runInChild([&]() -> std::vector<double> {
         const Clock::time_point start = Clock::now();
         EngFolderWalk walk(QString::fromStdString(library.folder), true, [] { return false; });
+        walk.setKeptRows([](const QString &, const QByteArray &, const platform::FileStamp &stamp) {
+            EngStoreRow served;
+            served.stamp = stamp;
+            return std::optional<EngStoreRow>(std::move(served));
+        });
         double found = 0;
         while (const std::optional<EngPictureFile> picture = walk.nextCandidate())
-            found += picture->file.stamp().size > 0 ? 1 : 0;
+            found += picture->stamp().size > 0 ? 1 : 0;
         return {secondsSince(start), found, 0, 0, bench::memoryUse().present};
     }));
 }
@@ -472,16 +480,19 @@ Run median(std::vector<Run> runs)
 
 struct CaseFigures {
     Run remembered;
-    Run without;
+    std::optional<Run> without; // none when only the rescans with pairs are measured
 };
 
 // The case's rescans, with remembered pairs and without, each run from the
 // library as made; false when a rescan did not find what it should.
-bool measure(Arguments arguments, const Library &library, const Case &measured, int runs, CaseFigures *figures)
+bool measure(Arguments arguments, const Library &library, const Case &measured, int runs, bool withPairsOnly,
+             CaseFigures *figures)
 {
     std::vector<Run> remembered, without;
     for (int run = 0; run < runs; ++run)
         for (const bool remembers : {true, false}) {
+            if (!remembers && withPairsOnly)
+                continue;
             inChild(measured.change);
             const Run timed = scan(arguments, library, remembers);
             inChild(measured.undo);
@@ -495,21 +506,29 @@ bool measure(Arguments arguments, const Library &library, const Case &measured, 
             }
             (remembers ? remembered : without).push_back(timed);
         }
-    *figures = {median(remembered), median(without)};
+    *figures = {median(remembered), without.empty() ? std::nullopt : std::optional<Run>(median(without))};
     return true;
 }
 
-void printRow(const char *name, const Run &remembered, const Run *without, double floorSeconds)
+// A row of the floor (no floor to compare with), or of a case, measured
+// without remembered pairs too or not.
+void printRow(const char *name, const Run &remembered, const Run *without, std::optional<double> floorSeconds)
 {
     std::printf("%-24s %8.2f %9.0f", name, remembered.seconds, remembered.peakBytes / kMebibyte);
     if (without)
-        std::printf("   %8.2f %9.0f   %7.2f %6.1f", without->seconds, without->peakBytes / kMebibyte,
-                    remembered.seconds / without->seconds, remembered.seconds / floorSeconds);
+        std::printf("   %8.2f %9.0f   %7.2f", without->seconds, without->peakBytes / kMebibyte,
+                    remembered.seconds / without->seconds);
+    else if (floorSeconds)
+        std::printf("   %8s %9s   %7s", "", "", "");
+    if (floorSeconds)
+        std::printf(" %6.1f", remembered.seconds / *floorSeconds);
     std::printf("\n");
 }
 
 struct Options {
     int runs = kDefaultRuns;
+    std::string casePrefix; // every case when empty
+    bool withPairsOnly = false;
     std::size_t pictures = kDefaultPictures;
     std::string folder;
 };
@@ -521,6 +540,10 @@ Options optionsOf(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc)
+            options.casePrefix = argv[++i];
+        else if (std::strcmp(argv[i], "--pairs-only") == 0)
+            options.withPairsOnly = true;
         else
             positional.emplace_back(argv[i]);
     }
@@ -558,24 +581,29 @@ int main(int argc, char **argv)
     std::printf("%-24s %-18s   %-18s   %s\n", "", "  remembered pairs", "    without them", "remembered /");
     std::printf("%-24s %8s %9s   %8s %9s   %7s %6s\n", "rescan", "seconds", "peak MiB", "seconds", "peak MiB",
                 "without", "floor");
-    printRow("walk and stat the files", walk, nullptr, floor.seconds);
-    printRow("read their rows", rows, nullptr, floor.seconds);
-    printRow("floor: the two", floor, nullptr, floor.seconds);
+    printRow("walk and stat the files", walk, nullptr, std::nullopt);
+    printRow("read their rows", rows, nullptr, std::nullopt);
+    printRow("floor: the two", floor, nullptr, std::nullopt);
     const std::vector<Case> cases = {unchanged(library), newPictures(library), changedPictures(library, making),
                                      removedPictures(library, making)};
     const bool allFound = walk.found == static_cast<double>(library.pictures) && rows.found == walk.found;
-    CaseFigures unchangedFigures;
+    std::optional<CaseFigures> unchangedFigures;
     for (const Case &measured : cases) {
+        if (!measured.name.starts_with(options.casePrefix))
+            continue;
         CaseFigures figures;
-        if (!measure(arguments, library, measured, options.runs, &figures))
+        if (!measure(arguments, library, measured, options.runs, options.withPairsOnly, &figures))
             return EXIT_FAILURE;
-        printRow(measured.name.c_str(), figures.remembered, &figures.without, floor.seconds);
+        printRow(measured.name.c_str(), figures.remembered, figures.without ? &*figures.without : nullptr,
+                 floor.seconds);
         if (&measured == &cases.front())
             unchangedFigures = figures;
     }
-    const Run &warm = unchangedFigures.remembered;
     std::printf("new and changed pictures are %dx%d JPEGs, signed in the rescan; before scanning the peak is %.0f MiB\n",
                 kSceneWidth, kSceneHeight, idle.peakBytes / kMebibyte);
+    if (!unchangedFigures)
+        return allFound ? EXIT_SUCCESS : EXIT_FAILURE;
+    const Run &warm = unchangedFigures->remembered;
     std::printf("unchanged: %.2f KiB a picture at the peak, %.0f MiB in use once done; records and index count "
                 "%.2f KiB a picture\n",
                 (warm.peakBytes - idle.peakBytes) / warm.found / kKibibyte, warm.presentBytes / kMebibyte,

@@ -51,7 +51,7 @@ bool readBytes(const QByteArray &bytes, SigHistogram_ *histogram, bool everyPixe
         std::uint64_t counted = 0;
         for (int value = 0; value < kValues; ++value) {
             std::uint64_t folded = 0;
-            if (!EngNumberBytes::read(position, end, &folded))
+            if (!EngNumberBytes::readQuickly(position, end, &folded))
                 return false;
             count += unfolded(folded);
             if (count < 0 || count > std::numeric_limits<std::int32_t>::max())

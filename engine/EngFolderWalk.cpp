@@ -1,6 +1,7 @@
 #include "engine/EngFolderWalk.h"
 
 #include "engine/EngSimilarContext.h"
+#include "platform/ContentCheck.h"
 #include "platform/Path.h"
 #include "platform/TrashLocations.h"
 
@@ -64,7 +65,7 @@ std::optional<EngPictureFile> EngFolderWalk::nextCandidate()
             _frames.pop_back();
             continue;
         }
-        if (!top.folder.isOpen() && !reopenTop())
+        if (!top.folder && !reopenTop())
             continue;
         const QByteArray name = top.entries[top.next++];
         if (std::optional<EngPictureFile> candidate = examine(name))
@@ -77,7 +78,7 @@ std::optional<EngPictureFile> EngFolderWalk::examine(const QByteArray &name)
     const Frame &top = _frames.back();
     const QString path = platform::FileSystem::appendingPathComponent(top.path, platform::pathFromBytes(name));
     // Gone since the folder was listed: nothing left to lose.
-    const std::optional<platform::Folder::EntryStatus> status = top.folder.status(name, false);
+    const std::optional<platform::Folder::EntryStatus> status = top.folder->status(name, false);
     if (!status)
         return std::nullopt;
     switch (status->kind) {
@@ -87,7 +88,7 @@ std::optional<EngPictureFile> EngFolderWalk::examine(const QByteArray &name)
         return std::nullopt;
     case platform::Folder::Kind::Directory:
         if (_recursive) {
-            platform::Folder child = platform::Folder::openAt(top.folder.descriptor(), name);
+            platform::Folder child = platform::Folder::openAt(top.folder->descriptor(), name);
             if (child.isOpen())
                 enter(std::move(child), path, name);
             else
@@ -96,7 +97,13 @@ std::optional<EngPictureFile> EngFolderWalk::examine(const QByteArray &name)
         return std::nullopt;
     case platform::Folder::Kind::Regular:
         if (isCandidateName(path)) {
-            std::optional<platform::OpenFile> file = openCandidate(top.folder.descriptor(), name, path);
+            if (_filesYielded.contains(status->stamp.identity))
+                return std::nullopt;
+            const bool storeAsked = asksStore(status->stamp);
+            if (storeAsked)
+                if (std::optional<EngPictureFile> served = servedUnopened(name, path, status->stamp))
+                    return served;
+            std::optional<platform::OpenFile> file = openCandidate(top.folder->descriptor(), name, path);
             if (!file)
                 return std::nullopt;
             // A name that held another file when it was examined was swapped
@@ -106,7 +113,7 @@ std::optional<EngPictureFile> EngFolderWalk::examine(const QByteArray &name)
                 stamp.reset();
             else
                 stamp->contentHash = file->stamp().contentHash;
-            return EngPictureFile{path, std::move(*file), stamp};
+            return EngPictureFile{path, std::move(*file), stamp, storeAsked};
         }
         return std::nullopt;
     case platform::Folder::Kind::Other:
@@ -117,6 +124,27 @@ std::optional<EngPictureFile> EngFolderWalk::examine(const QByteArray &name)
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+// A file on another file system than its folder's (a mount on a file) has
+// stamps the folder's trust says nothing of.
+bool EngFolderWalk::asksStore(const platform::NameStamp &stamp) const
+{
+    const Frame &top = _frames.back();
+    return _keptRow && top.stampsTrusted && stamp.identity.device == top.identity.device;
+}
+
+std::optional<EngPictureFile> EngFolderWalk::servedUnopened(const QByteArray &name, const QString &path,
+                                                            const platform::NameStamp &stamp)
+{
+    const Frame &top = _frames.back();
+    const platform::FileStamp fileStamp{stamp.identity, stamp.size, stamp.modifiedNanoseconds,
+                                        stamp.changedNanoseconds};
+    std::optional<EngStoreRow> row = _keptRow(top.path, name, fileStamp);
+    if (!row)
+        return std::nullopt;
+    _filesYielded.insert(stamp.identity);
+    return EngPictureFile{path, {}, stamp, true, std::move(row), top.folder, name};
 }
 
 std::optional<EngPictureFile> EngFolderWalk::followDetour(const Detour &detour)
@@ -225,7 +253,9 @@ void EngFolderWalk::enter(platform::Folder folder, const QString &path, const QB
         skip(path, EngScanReport::kFolderUnreadable);
         return;
     }
-    _frames.push_back(Frame{std::move(folder), identity, path, name, std::move(*entries), 0});
+    const bool stampsTrusted = platform::ContentCheck::changeTimeTrusted(folder.descriptor());
+    _frames.push_back(Frame{std::make_shared<platform::Folder>(std::move(folder)), identity, stampsTrusted, path, name,
+                            std::move(*entries), 0});
     keepFewFoldersOpen();
 }
 
@@ -242,30 +272,30 @@ void EngFolderWalk::keepFewFoldersOpen()
 {
     // The bottom frame stays open: every reopening starts from an open frame.
     if (_frames.size() > kMostOpenFolders + 1)
-        _frames[_frames.size() - 1 - kMostOpenFolders].folder.close();
+        _frames[_frames.size() - 1 - kMostOpenFolders].folder.reset();
 }
 
 bool EngFolderWalk::reopenTop()
 {
     const std::size_t top = _frames.size() - 1;
     std::size_t open = top;
-    while (!_frames[open].folder.isOpen())
+    while (!_frames[open].folder)
         --open;
     // The folders the walk comes back to next stay open; those further down
     // are passed through only.
     const std::size_t keepFrom = top >= kMostOpenFolders ? top + 1 - kMostOpenFolders : 0;
-    platform::Folder passing;
-    int parent = _frames[open].folder.descriptor();
+    std::shared_ptr<platform::Folder> parent = _frames[open].folder;
     for (std::size_t i = open + 1; i <= top; ++i) {
-        platform::Folder folder = platform::Folder::openAt(parent, _frames[i].name);
-        if (!folder.isOpen() || folder.identity() != _frames[i].identity) {
+        auto folder =
+            std::make_shared<platform::Folder>(platform::Folder::openAt(parent->descriptor(), _frames[i].name));
+        if (!folder->isOpen() || folder->identity() != _frames[i].identity) {
             skip(_frames[top].path, EngScanReport::kFolderChanged);
             _frames.pop_back();
             return false;
         }
-        platform::Folder &kept = i >= keepFrom ? _frames[i].folder : passing;
-        kept = std::move(folder);
-        parent = kept.descriptor();
+        if (i >= keepFrom)
+            _frames[i].folder = folder;
+        parent = std::move(folder);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "engine/EngFolderExclusions.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngScanReport.h"
+#include "engine/EngStoreRow.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
 
@@ -13,12 +14,15 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
 // Walks folders depth-first, in the order the file system lists each folder,
-// and yields the picture files a scan examines, each opened once.
+// and yields the picture files a scan examines, each opened once, but for
+// those a signature store serves as they are (see setKeptRows), which are
+// stat-ed only.
 //
 // Every folder is entered once and every file yielded once, by identity
 // (device and inode): a file reached by several paths (links to it or to a
@@ -39,6 +43,11 @@
 class EngFolderWalk {
 public:
     using StopRequested = std::function<bool()>;
+    // The row the store keeps for the file of that name in that folder (as
+    // the walk's path names it), when it was made from the file as that
+    // stamp says; none otherwise.
+    using KeptRow = std::function<std::optional<EngStoreRow>(const QString &folder, const QByteArray &name,
+                                                             const platform::FileStamp &stamp)>;
 
     // The folders are walked in order; each should be a folder no other one
     // covers (see EngSimilarContext::filterSubfolders_recursive).
@@ -50,6 +59,12 @@ public:
     // The next picture file, open, or none when the walk is over or was
     // stopped. The stop request is asked before every entry of every folder.
     std::optional<EngPictureFile> nextCandidate();
+
+    // Asks the store about each picture file met whose stamp says all there
+    // is to say of its contents (on a file system that keeps a change time no
+    // program can set back), before it is opened: a file the store serves is
+    // yielded unopened, with its row (see EngPictureFile::openMet).
+    void setKeptRows(KeptRow keptRow) { _keptRow = std::move(keptRow); }
 
     // Whether the file name's extension is one a scan accepts.
     static bool isCandidateName(const QString &name);
@@ -65,8 +80,12 @@ private:
         QList<QByteArray> names;
     };
     struct Frame {
-        platform::Folder folder; // closed while deep below, see keepFewFoldersOpen
+        // Let go while deep below, see keepFewFoldersOpen; the files yielded
+        // unopened hold it open too.
+        std::shared_ptr<platform::Folder> folder;
         platform::FileIdentity identity;
+        // Whether the stamps of the folder's files tell all of their contents.
+        bool stampsTrusted = false;
         QString path;
         QByteArray name;
         QList<QByteArray> entries;
@@ -80,6 +99,9 @@ private:
     };
 
     std::optional<EngPictureFile> examine(const QByteArray &name);
+    bool asksStore(const platform::NameStamp &stamp) const;
+    std::optional<EngPictureFile> servedUnopened(const QByteArray &name, const QString &path,
+                                                 const platform::NameStamp &stamp);
     std::optional<EngPictureFile> followDetour(const Detour &detour);
     std::optional<platform::OpenFile> openCandidate(int folder, const QByteArray &name, const QString &path);
     void enterRoot(qsizetype index);
@@ -95,6 +117,7 @@ private:
     bool _recursive;
     EngFolderExclusions _exclusions;
     StopRequested _stopRequested;
+    KeptRow _keptRow;
     EngScanReport *_report;
     std::vector<Frame> _frames;
     // The route to the bottom frame: a walk folder, or a folder reached

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QtEndian>
+
+#include <bit>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 
 // Unsigned numbers in seven bits a byte, the lowest bits first, the top bit
@@ -34,6 +39,28 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // The same, but a number of at most three bytes with eight bytes left to
+    // read is read without a branch on its length: the lengths of a
+    // photo's count steps follow no pattern a processor could foresee.
+    static bool readQuickly(const char *&cursor, const char *end, std::uint64_t *value)
+    {
+        constexpr std::ptrdiff_t kWordBytes = 8;
+        constexpr std::uint64_t kStopBitsOfThree = 0x808080;
+        if (end - cursor < kWordBytes)
+            return read(cursor, end, value);
+        const std::uint64_t word = qFromLittleEndian<std::uint64_t>(cursor);
+        const std::uint64_t stops = ~word & kStopBitsOfThree;
+        if (stops == 0)
+            return read(cursor, end, value);
+        // Each byte's seven bits moved down next to the byte's before it.
+        const unsigned length = static_cast<unsigned>(std::countr_zero(stops)) / CHAR_BIT + 1;
+        const std::uint64_t joined = (word & kLowBits) | ((word >> 1) & (kLowBits << kBitsPerByte))
+            | ((word >> 2) & (kLowBits << (2 * kBitsPerByte)));
+        *value = joined & ((std::uint64_t{1} << (kBitsPerByte * length)) - 1);
+        cursor += length;
+        return true;
     }
 
 private:

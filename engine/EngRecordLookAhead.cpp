@@ -30,16 +30,20 @@ std::optional<std::shared_ptr<EngImageSignature>> EngRecordLookAhead::next()
         return _makeRecord(*picture);
     }
     std::unique_lock lock(_mutex);
-    const std::vector<std::size_t> started = fillLocked();
+    const int wanted = signersWantedLocked();
+    _signing += wanted;
     lock.unlock();
-    startSigning(started);
+    startSigners(wanted);
     lock.lock();
+    // Until the walk is over, a worker is on its way: the window has room,
+    // or a front slot being made.
+    const auto ready = [this] { return _window.empty() ? _walkOver : _window.front().made; };
+    if (!ready()) {
+        platform::BlockingScope blocking;
+        _changed.wait(lock, ready);
+    }
     if (_window.empty())
         return std::nullopt;
-    if (!_window.front().made) {
-        platform::BlockingScope blocking;
-        _changed.wait(lock, [this] { return _window.front().made; });
-    }
     std::shared_ptr<EngImageSignature> record = std::move(_window.front().record);
     _window.pop_front();
     ++_firstSlot;
@@ -59,57 +63,103 @@ std::optional<std::shared_ptr<EngImageSignature>> EngRecordLookAhead::nextIfMade
     return record;
 }
 
-// Walks on while there is room ahead and a worker to sign; the numbers of the
-// slots added, each to be signed by a task of its own.
-std::vector<std::size_t> EngRecordLookAhead::fillLocked()
+int EngRecordLookAhead::signersWantedLocked() const
 {
-    std::vector<std::size_t> added;
-    while (!_stopped && !_walkOver && _window.size() < _depth && _signing < _signers) {
+    if (_stopped || _walkOver || _window.size() >= _depth)
+        return 0;
+    return std::max(0, _signers - _signing);
+}
+
+// One task per run, not one task looping over runs: the serial queues of
+// the scan get their turn on the pool between two runs.
+void EngRecordLookAhead::startSigners(int count)
+{
+    for (int k = 0; k < count; ++k)
+        platform::globalAsync(platform::QueuePriority::Default, [this] { sign(); });
+}
+
+// Takes the next files from the walk, while there is room ahead: the files
+// the store serves, up to the first file to read.
+EngRecordLookAhead::Run EngRecordLookAhead::walkOn()
+{
+    Run run;
+    std::lock_guard walking(_walkLock);
+    std::size_t room = 0;
+    {
+        std::lock_guard lock(_mutex);
+        if (_stopped || _walkOver || _window.size() >= _depth)
+            return run;
+        room = std::min(_depth - _window.size(), kServedTogether);
+    }
+    bool over = false;
+    while (run.pictures.size() < room) {
         std::optional<EngPictureFile> picture = _nextCandidate();
         if (!picture) {
-            _walkOver = true;
+            over = true;
             break;
         }
-        _window.push_back(Slot{std::move(*picture), nullptr, false});
-        ++_signing;
-        added.push_back(_firstSlot + _window.size() - 1);
+        const bool served = picture->storedRow.has_value();
+        run.pictures.push_back(std::move(*picture));
+        if (!served)
+            break;
     }
-    return added;
+    std::lock_guard lock(_mutex);
+    _walkOver = _walkOver || over;
+    run.first = _firstSlot + _window.size();
+    _window.resize(_window.size() + run.pictures.size());
+    if (over)
+        _changed.notify_all();
+    return run;
 }
 
-// One task per file, not one task looping over files: the serial queues of
-// the scan get their turn on the pool between two files.
-void EngRecordLookAhead::startSigning(const std::vector<std::size_t> &numbers)
+void EngRecordLookAhead::sign()
 {
-    for (std::size_t slot : numbers)
-        platform::globalAsync(platform::QueuePriority::Default, [this, slot] { sign(slot); });
-}
-
-void EngRecordLookAhead::sign(std::size_t slot)
-{
+    Run run = walkOn();
+    std::vector<std::shared_ptr<EngImageSignature>> records;
+    records.reserve(run.pictures.size());
+    std::size_t published = 0;
+    bool stopped = false;
+    {
+        std::lock_guard lock(_mutex);
+        stopped = _stopped;
+    }
+    for (EngPictureFile &picture : run.pictures) {
+        // The served files made already are handed on before a file is read.
+        if (!picture.storedRow && !records.empty()) {
+            std::lock_guard lock(_mutex);
+            publishLocked(run.first + published, records);
+            published += records.size();
+            records.clear();
+            stopped = _stopped;
+            _changed.notify_all();
+        }
+        records.push_back(stopped ? nullptr : _makeRecord(picture));
+        // Closed once read: the files waiting ahead are the only ones held open.
+        picture = EngPictureFile();
+    }
     std::unique_lock lock(_mutex);
-    EngPictureFile picture = std::move(_window[slot - _firstSlot].picture);
-    const bool stopped = _stopped;
-    lock.unlock();
-    std::shared_ptr<EngImageSignature> record = stopped ? nullptr : _makeRecord(picture);
-    // Closed once read: the files waiting ahead are the only ones held open.
-    picture = EngPictureFile();
-    lock.lock();
-    Slot &made = _window[slot - _firstSlot];
-    made.record = std::move(record);
-    made.made = true;
-    // This worker is free again, so it counts as ended before the walk goes
-    // on: otherwise, with every worker busy, nothing new would start until
-    // the caller took the next record, and the cores would wait on it. The
-    // files started here are counted under the same lock, so the look-ahead
-    // cannot end while they wait to be queued.
-    --_signing;
-    const std::vector<std::size_t> started = fillLocked();
+    publishLocked(run.first + published, records);
+    // This worker goes on while there is work and room, in a task of its
+    // own; else it counts as ended, under the same lock as the check, so the
+    // look-ahead cannot end while the next task waits to be queued.
+    const bool goesOn = !run.pictures.empty() && !_stopped && !_walkOver && _window.size() < _depth;
+    if (!goesOn)
+        --_signing;
     _changed.notify_all();
     lock.unlock();
-    // Past this point only the tasks just counted keep the look-ahead alive.
-    if (!started.empty())
-        startSigning(started);
+    // Past this point only the task queued here keeps the look-ahead alive.
+    if (goesOn)
+        startSigners(1);
+}
+
+// The records of the slots from `first` on are made.
+void EngRecordLookAhead::publishLocked(std::size_t first, std::vector<std::shared_ptr<EngImageSignature>> &records)
+{
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        Slot &made = _window[first + k - _firstSlot];
+        made.record = std::move(records[k]);
+        made.made = true;
+    }
 }
 
 // Waits until no task of the look-ahead runs, then releases what was made

@@ -20,6 +20,12 @@
 // are small; only the pictures being decoded are large, and of those there
 // are never more than the pool has workers.
 //
+// A file the store serves (see EngPictureFile::storedRow) costs a few
+// microseconds, less than handing it to a worker: a worker walks on over
+// such files, up to the first file that must be read, and makes their
+// records in one go. The walk has a lock of its own, so that while one
+// worker walks, the others hand on what they made.
+//
 // Everything it starts ends within it: once stopped or destroyed, no task of
 // it runs any more, and the records made ahead and not handed out are
 // released on the calling thread, not on a worker.
@@ -29,8 +35,8 @@ public:
     using MakeRecord = std::function<std::shared_ptr<EngImageSignature>(const EngPictureFile &picture)>;
     using StopRequested = std::function<bool()>;
 
-    // nextCandidate: the walk, asked under the look-ahead's lock (so from
-    // any thread, one call at a time). makeRecord runs on the workers, several
+    // nextCandidate: the walk, asked under a lock (so from any thread, one
+    // call at a time). makeRecord runs on the workers, several
     // at once. depth: how many files ahead of the one handed out may be
     // signed or in work; 0 makes each record on the calling thread when it
     // is asked for.
@@ -46,16 +52,26 @@ public:
     // waiting (and always none when each record is made when asked for).
     std::optional<std::shared_ptr<EngImageSignature>> nextIfMade();
 
+    // At most this many files the store serves are made by one task.
+    static constexpr std::size_t kServedTogether = 32;
+
 private:
     struct Slot {
-        EngPictureFile picture; // open until its record is made
         std::shared_ptr<EngImageSignature> record;
         bool made = false;
     };
+    // Files a worker took from the walk, in walk order from slot `first`.
+    struct Run {
+        std::size_t first = 0;
+        std::vector<EngPictureFile> pictures; // open until their records are made
+    };
 
-    std::vector<std::size_t> fillLocked();
-    void startSigning(const std::vector<std::size_t> &numbers);
-    void sign(std::size_t slot);
+    // How many more workers may sign, there being work and room for them.
+    int signersWantedLocked() const;
+    void startSigners(int count);
+    void sign();
+    Run walkOn();
+    void publishLocked(std::size_t first, std::vector<std::shared_ptr<EngImageSignature>> &records);
     void stop();
 
     const NextCandidate _nextCandidate;
@@ -64,11 +80,12 @@ private:
     const int _signers;
     const StopRequested _stopRequested;
 
+    std::mutex _walkLock; // taken before _mutex, never while it is held
     std::mutex _mutex;
     std::condition_variable _changed;
     std::deque<Slot> _window;      // walk order; the front is handed out next
     std::size_t _firstSlot = 0;    // the number of the front slot in walk order
-    int _signing = 0;              // tasks started and not yet ended
+    int _signing = 0;              // workers started and not yet ended
     bool _walkOver = false;
     bool _stopped = false;
 };

@@ -71,7 +71,7 @@ void EngSignatureStore::beginScan(std::uint64_t fingerprint)
     waitForWrites();
     const Reading reading(*this);
     _fingerprint = fingerprint;
-    _folders.clear();
+    forgetFolders(reading);
     _found.clear();
     _reused = 0;
     _reported = false;
@@ -177,24 +177,40 @@ EngSignatureStore::Folder *EngSignatureStore::folderFor(const Reading &, const Q
     if (!_reader)
         return nullptr;
     _folders.push_front(Folder{parent, {}, _reader->readFolder(parent), {}});
-    if (_folders.size() > static_cast<std::size_t>(kFoldersKept))
+    if (_folders.size() > static_cast<std::size_t>(kFoldersKept)) {
+        _rowsAhead -= _folders.back().rows.size();
         _folders.pop_back();
+    }
     return &_folders.front();
+}
+
+void EngSignatureStore::forgetFolders(const Reading &)
+{
+    _folders.clear();
+    _rowsAhead = 0;
 }
 
 // The folder's row of that name; none when the folder has none. The next
 // unread row is the one asked for when the walk goes in the order the rows
-// were written; otherwise that row waits, and the one asked for is looked up
-// alone.
+// were written; otherwise the rows before it wait for their files, and past
+// kRowsAhead of them the one asked for is looked up alone.
 std::optional<EngStoreRow> EngSignatureStore::takeRow(const Reading &reading, Folder *folder,
                                                       const QByteArray &name)
 {
-    if (folder->rows.contains(name))
-        return folder->rows.take(name);
-    if (std::optional<EngStoreRow> next = nextUnread(reading, folder)) {
+    if (const auto kept = folder->rows.find(name); kept != folder->rows.end()) {
+        EngStoreRow row = std::move(*kept);
+        folder->rows.erase(kept);
+        --_rowsAhead;
+        return row;
+    }
+    while (_rowsAhead < kRowsAhead) {
+        std::optional<EngStoreRow> next = nextUnread(reading, folder);
+        if (!next)
+            break;
         if (next->name == name)
             return next;
         folder->rows.insert(next->name, std::move(*next));
+        ++_rowsAhead;
     }
     // Every row read: the file has none.
     if (!folder->unread || !_reader)
@@ -240,23 +256,63 @@ void EngSignatureStore::readingFailed(const Reading &, const EngStoreDatabase::F
 std::shared_ptr<EngImageSignature> EngSignatureStore::recordFor(const EngPictureFile &picture,
                                                                 const SigContext_ *context)
 {
-    const EngStoreRow key = EngStoreDatabase::rowFor(picture.path);
+    const std::optional<EngStoreRow> kept = keptRow(picture.path, picture.file.stamp());
+    return kept ? recordFrom(picture, *kept, context) : nullptr;
+}
+
+std::optional<EngStoreRow> EngSignatureStore::keptRow(const QString &path, const platform::FileStamp &stamp)
+{
+    const EngStoreRow key = EngStoreDatabase::rowFor(path);
     std::optional<EngStoreRow> kept;
     {
         const Reading reading(*this);
-        _found.insert(EngStoreDatabase::joinedPath(key.parent, key.name));
-        // Each file is asked for once a scan: what is handed out is not kept.
-        if (Folder *folder = folderFor(reading, key.parent))
-            kept = takeRow(reading, folder, key.name);
+        kept = takeFound(reading, key.parent, key.name);
     }
-    if (!kept || kept->stamp != picture.file.stamp() || kept->fingerprint != _fingerprint)
-        return nullptr;
-    const std::optional<EngStoredPicture> stored = EngStoreDatabase::storedPicture(*kept);
+    return matching(std::move(kept), stamp);
+}
+
+std::optional<EngStoreRow> EngSignatureStore::keptRow(const QString &folder, const QByteArray &name,
+                                                      const platform::FileStamp &stamp)
+{
+    std::optional<EngStoreRow> kept;
+    {
+        const Reading reading(*this);
+        if (folder != _keyedFolder) {
+            _keyedFolder = folder;
+            _folderKey = EngStoreDatabase::folderKey(folder);
+        }
+        kept = takeFound(reading, _folderKey, name);
+    }
+    return matching(std::move(kept), stamp);
+}
+
+// The row of that file, which counts as found by the scan's walk.
+std::optional<EngStoreRow> EngSignatureStore::takeFound(const Reading &reading, const QByteArray &parent,
+                                                        const QByteArray &name)
+{
+    _found.insert(EngStoreDatabase::joinedPath(parent, name));
+    // Each file is asked for once a scan: what is handed out is not kept.
+    Folder *folder = folderFor(reading, parent);
+    return folder ? takeRow(reading, folder, name) : std::nullopt;
+}
+
+std::optional<EngStoreRow> EngSignatureStore::matching(std::optional<EngStoreRow> kept,
+                                                       const platform::FileStamp &stamp) const
+{
+    if (!kept || kept->stamp != stamp || kept->fingerprint != _fingerprint)
+        return std::nullopt;
+    return kept;
+}
+
+std::shared_ptr<EngImageSignature> EngSignatureStore::recordFrom(const EngPictureFile &picture,
+                                                                 const EngStoreRow &row, const SigContext_ *context)
+{
+    const std::optional<EngStoredPicture> stored = EngStoreDatabase::storedPicture(row);
     if (!stored)
         return nullptr;
     std::shared_ptr<EngImageSignature> record = EngImageSignature::initWithPictureFile_storedPicture(
         picture, context, *stored,
-        EngImageSignature::StoredRow{_storedPictures, {kept->stamp, kept->fingerprint, kept->number}});
+        EngImageSignature::StoredRow{_storedPictures, {row.stamp, row.fingerprint, row.number}});
     if (record)
         ++_reused;
     return record;
@@ -285,7 +341,7 @@ void EngSignatureStore::endScan(const QStringList &folders, bool recursive, bool
 {
     {
         const Reading reading(*this);
-        _folders.clear();
+        forgetFolders(reading);
         forgetChangedNotDuplicates(reading);
         if (_damaged.exchange(false)) {
             close(reading);
@@ -320,7 +376,7 @@ void EngSignatureStore::forgetAll()
     waitForWrites();
     {
         const Reading reading(*this);
-        _folders.clear();
+        forgetFolders(reading);
         _reported = false;
         open(reading);
     }

@@ -36,8 +36,11 @@
 // asked for: the walk meets files in about the order their rows were
 // written, so the reading goes along with the scan, and a row is let go soon
 // after it is read. A file whose row is not the next one (a new file, or one
-// met out of order) is looked up alone, so it never makes the rest of the
-// folder's rows wait in memory. The records it gives back hold no thumbnail, nor, while alone in
+// met out of order: a file system lists names in an order of its own) has
+// the rows before it read on and kept for their files, up to kRowsAhead of
+// them, so that a folder met in any order is still read once, in order;
+// past that many it is looked up alone, so that a huge folder never waits
+// in memory whole. The records it gives back hold no thumbnail, nor, while alone in
 // their group, colour counts: they read them from the store's file again when
 // asked (EngStoredPictures). New records go to one writer thread that writes
 // them in batches, so workers never wait on the database. Any fault of the file
@@ -53,6 +56,8 @@ public:
     static constexpr std::uint64_t kSigningVersion = 2;
     // How many folders' records are kept in memory while their files are asked for.
     static constexpr int kFoldersKept = 16;
+    // How many rows read on are kept for their files at most, all folders together.
+    static constexpr qsizetype kRowsAhead = 2048;
     // The writer gathers records this long before it writes them in one go.
     static constexpr int kBatchMilliseconds = 100;
 
@@ -78,6 +83,18 @@ public:
     // otherwise none. Every path asked about counts as found by the scan's
     // walk.
     std::shared_ptr<EngImageSignature> recordFor(const EngPictureFile &picture, const SigContext_ *context);
+    // The two halves of that, for a walk that asks before it opens a file:
+    // the row kept for the file at that path when it was made from the file
+    // as the stamp says, with this scan's tunables (the path counts as found
+    // either way); and the record made from that row for the picture file,
+    // none when the row's values do not hold.
+    std::optional<EngStoreRow> keptRow(const QString &path, const platform::FileStamp &stamp);
+    // The same for the file of that name in that folder, as a walk meets
+    // them: one folder's files after another's.
+    std::optional<EngStoreRow> keptRow(const QString &folder, const QByteArray &name,
+                                       const platform::FileStamp &stamp);
+    std::shared_ptr<EngImageSignature> recordFrom(const EngPictureFile &picture, const EngStoreRow &row,
+                                                  const SigContext_ *context);
     // Keeps the record made from the open picture file, under the stamp of
     // its opening; a null record (the file could not be signed) drops what
     // was kept for the path. Once the row is written, the record reads what
@@ -159,7 +176,11 @@ private:
     void setAside();
     void report(const QString &problem);
     Folder *folderFor(const Reading &, const QByteArray &parent);
+    void forgetFolders(const Reading &);
     std::optional<EngStoreRow> takeRow(const Reading &, Folder *folder, const QByteArray &name);
+    std::optional<EngStoreRow> takeFound(const Reading &, const QByteArray &parent, const QByteArray &name);
+    // The row, when it was made from the file as the stamp says, with this scan's tunables.
+    std::optional<EngStoreRow> matching(std::optional<EngStoreRow> kept, const platform::FileStamp &stamp) const;
     std::optional<EngStoreRow> nextUnread(const Reading &, Folder *folder);
     void readingFailed(const Reading &, const EngStoreDatabase::FolderRows &rows);
     void forgetChangedNotDuplicates(const Reading &);
@@ -186,7 +207,11 @@ private:
     std::mutex _lock;
     std::unique_ptr<EngStoreDatabase> _reader;
     std::list<Folder> _folders; // the most recently asked first
+    qsizetype _rowsAhead = 0;    // rows of _folders read, not yet asked for
     QSet<QByteArray> _found;
+    // The folder last asked about by its path, and its bytes as rows hold them.
+    QString _keyedFolder;
+    QByteArray _folderKey;
     std::uint64_t _fingerprint = 0; // set by beginScan, before the scan's workers ask; read without the lock
     std::atomic<bool> _damaged{false};  // set aside at the next opening
     std::atomic<bool> _reported{false}; // one log line per scan

@@ -194,6 +194,11 @@ void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &res
 {
     const auto stopRequested = [this] { return terminalFind(); };
     EngFolderWalk walk(folders, recursive, stopRequested, &result->scanReport(), _folderExclusions);
+    if (_scanStore)
+        walk.setKeptRows([store = _scanStore.get()](const QString &folder, const QByteArray &name,
+                                                    const platform::FileStamp &stamp) {
+            return store->keptRow(folder, name, stamp);
+        });
     {
         EngRecordLookAhead records([&walk] { return walk.nextCandidate(); },
                                    [this, report = walk.report()](const EngPictureFile &picture) {
@@ -239,20 +244,52 @@ void EngSimilarContext::walkFolders(const std::shared_ptr<EngSimilarResult> &res
 std::shared_ptr<EngImageSignature> EngSimilarContext::makeRecord(const EngPictureFile &picture,
                                                                  EngScanReport *report) const
 {
+    if (picture.storedRow) {
+        if (std::shared_ptr<EngImageSignature> record = _scanStore->recordFrom(picture, *picture.storedRow, &_context))
+            return reused(picture, std::move(record));
+        // The row does not hold: the file is read after all.
+        const EngPictureFile opened = picture.openMet();
+        if (!opened.file.isOpen()) {
+            if (report)
+                report->add(picture.path, EngScanReport::kFileUnreadable);
+            _scanStore->remember(picture, nullptr);
+            return nullptr;
+        }
+        return signAndRemember(opened, report);
+    }
     // A file the walk could not open has no stamp to look up or keep.
     if (!_scanStore || !picture.file.isOpen())
         return signPicture(picture, report);
     // A kept record reads no picture, so it takes no share of the decode budget.
-    std::shared_ptr<EngImageSignature> record = _scanStore->recordFor(picture, &_context);
-    if (!record) {
-        record = signPicture(picture, report);
-        _scanStore->remember(picture, record);
-    } else if (_scanPairs) {
+    if (!picture.storeAsked)
+        if (std::shared_ptr<EngImageSignature> record = _scanStore->recordFor(picture, &_context))
+            return reused(picture, std::move(record));
+    return signAndRemember(picture, report);
+}
+
+std::shared_ptr<EngImageSignature> EngSimilarContext::reused(const EngPictureFile &picture,
+                                                             std::shared_ptr<EngImageSignature> record) const
+{
+    if (_scanPairs)
         _scanPairs->noteReused(record);
-    }
-    if (_scanNotDuplicates && record)
-        _scanNotDuplicates->noteRecord(record, picture.path, picture.file.stamp());
+    noteNotDuplicates(picture, record);
     return record;
+}
+
+std::shared_ptr<EngImageSignature> EngSimilarContext::signAndRemember(const EngPictureFile &picture,
+                                                                      EngScanReport *report) const
+{
+    std::shared_ptr<EngImageSignature> record = signPicture(picture, report);
+    _scanStore->remember(picture, record);
+    noteNotDuplicates(picture, record);
+    return record;
+}
+
+void EngSimilarContext::noteNotDuplicates(const EngPictureFile &picture,
+                                          const std::shared_ptr<EngImageSignature> &record) const
+{
+    if (_scanNotDuplicates && record)
+        _scanNotDuplicates->noteRecord(record, picture.path, picture.stamp());
 }
 
 std::shared_ptr<EngImageSignature> EngSimilarContext::signPicture(const EngPictureFile &picture,

@@ -196,10 +196,13 @@ private:
                    bool recursive, bool concurrent);
     void walkFolders(const std::shared_ptr<EngSimilarResult> &result, const QStringList &folders,
                      const ProgressCallback &process, bool recursive, bool concurrent);
-    // The record of a file the walk opened: the store's, when it kept one
-    // for the file as it is; else signed, and told to the store.
-
+    // The record of a file the walk met: the store's, when it kept one for
+    // the file as it is; else signed, and told to the store.
     std::shared_ptr<EngImageSignature> makeRecord(const EngPictureFile &picture, EngScanReport *report) const;
+    std::shared_ptr<EngImageSignature> reused(const EngPictureFile &picture,
+                                              std::shared_ptr<EngImageSignature> record) const;
+    std::shared_ptr<EngImageSignature> signAndRemember(const EngPictureFile &picture, EngScanReport *report) const;
+    void noteNotDuplicates(const EngPictureFile &picture, const std::shared_ptr<EngImageSignature> &record) const;
     std::shared_ptr<EngImageSignature> signPicture(const EngPictureFile &picture, EngScanReport *report) const;
     // Queues the completion report, handing the scan's hold on the context
     // to it: the scan's thread keeps nothing once the report can run.

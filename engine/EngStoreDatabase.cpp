@@ -378,9 +378,14 @@ EngStoreRow EngStoreDatabase::rowFor(const QString &path)
 {
     using platform::FileSystem;
     EngStoreRow row;
-    row.parent = platform::pathToBytes(FileSystem::cleanAbsolutePath(FileSystem::deletingLastPathComponent(path)));
+    row.parent = folderKey(FileSystem::deletingLastPathComponent(path));
     row.name = platform::pathToBytes(FileSystem::lastPathComponent(path));
     return row;
+}
+
+QByteArray EngStoreDatabase::folderKey(const QString &folder)
+{
+    return platform::pathToBytes(platform::FileSystem::cleanAbsolutePath(folder));
 }
 
 std::unique_ptr<EngStoreDatabase::FolderRows> EngStoreDatabase::readFolder(const QByteArray &parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngImageSignature.h"
+#include "engine/EngStoreRow.h"
 #include "platform/FileSystem.h"
 
 #include <QByteArray>
@@ -17,36 +18,6 @@
 namespace EngSqlite {
 class Connection;
 }
-
-// What the store keeps for one picture file: where it is (the folder's and
-// the name's bytes, so names that are not UTF-8 work), the stamp of the file
-// it was made from, the fingerprint of the tunables it was signed with, and
-// the record's parts, as compact as they are written (a scan holds a whole
-// folder's rows at once).
-struct EngStoreRow {
-    QByteArray parent;
-    QByteArray name;
-    platform::FileStamp stamp;
-    std::uint64_t fingerprint = 0;
-    platform::Size resolution;
-    QByteArray signature;
-    QByteArray histogram; // EngCompactHistogram's bytes
-    QByteArray thumbnail;
-    QByteArray type; // the file's type name, in UTF-8
-    // The picture's facts (see EngPictureFacts) as their columns hold them,
-    // checked when used like the rest.
-    struct Facts {
-        std::uint64_t pixelHash = 0;
-        std::int64_t colours = 0;
-        std::int64_t quality = 0;
-        std::int64_t cameraMetadata = 0;
-        std::int64_t takenSeconds = 0;
-    } facts;
-    std::uint64_t checksum = 0; // as read; rows are checked when used, on the workers
-    // The row's own number in the file, as read or once written: a row
-    // replaced gets another (see EngPicturePairs).
-    std::int64_t number = 0;
-};
 
 // One SQLite connection to the signature store's file, with the few
 // statements the store runs. The table's columns, and how each is written
@@ -141,6 +112,8 @@ public:
     // A row of the file at that path, with nothing but its place: its
     // folder's and its name's bytes.
     static EngStoreRow rowFor(const QString &path);
+    // The bytes of a folder as the rows of its files hold them.
+    static QByteArray folderKey(const QString &folder);
     // The path of a file in a folder, as the store keys it.
     static QByteArray joinedPath(const QByteArray &parent, const QByteArray &name);
 

@@ -67,6 +67,11 @@ OpenFile OpenFile::openRegularAt(int folder, const QByteArray &name)
     return OpenFile(::openat(folder, name.constData(), kReadFlags));
 }
 
+OpenFile OpenFile::openRegularEntryAt(int folder, const QByteArray &name)
+{
+    return OpenFile(::openat(folder, name.constData(), kReadFlags | O_NOFOLLOW));
+}
+
 bool OpenFile::readFromStart(QFile &file) const
 {
     return isOpen() && file.open(_descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && file.seek(0);

@@ -28,6 +28,8 @@ public:
     static OpenFile openRegular(const QString &path);
     // The same for the entry `name` of the open folder `folder`.
     static OpenFile openRegularAt(int folder, const QByteArray &name);
+    // The same for the entry itself: not open when it is a symbolic link.
+    static OpenFile openRegularEntryAt(int folder, const QByteArray &name);
 
     bool isOpen() const { return _descriptor >= 0; }
     // The descriptor stays owned by this object.

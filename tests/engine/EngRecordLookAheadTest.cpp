@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -72,14 +73,19 @@ protected:
         }
     }
 
-    // The paths in order, as a walk gives them.
-    EngRecordLookAhead::NextCandidate walk()
+    // The paths in order, as a walk gives them, `rounds` times over; the
+    // files of the turns `served` names come with a row of the store.
+    EngRecordLookAhead::NextCandidate walk(qsizetype rounds = 1, std::function<bool(qsizetype)> served = {})
     {
-        return [this, next = qsizetype(0)]() mutable -> std::optional<EngPictureFile> {
-            if (next == paths.size())
+        return [this, rounds, served, next = qsizetype(0)]() mutable -> std::optional<EngPictureFile> {
+            if (next == rounds * paths.size())
                 return std::nullopt;
-            const QString &path = paths[next++];
-            return EngPictureFile{path, platform::OpenFile::openRegular(path), std::nullopt};
+            const qsizetype turn = next++;
+            const QString &path = paths[turn % paths.size()];
+            EngPictureFile picture{path, platform::OpenFile::openRegular(path), std::nullopt};
+            if (served && served(turn))
+                picture.storedRow.emplace();
+            return picture;
         };
     }
 
@@ -96,16 +102,30 @@ protected:
     EngRecordLookAhead::StopRequested stopRequested = [this] { return stop.load(); };
 };
 
+// Files the store serves are made in runs, which end at a file to read and
+// at their longest: every record still comes in walk order.
 TEST_F(LookAhead, HandsOutEveryRecordInWalkOrderAtAnyDepth)
 {
-    for (int depth : {0, 1, 3, EngSimilarContext::defaultLookAhead()}) {
-        EngRecordLookAhead ahead(walk(), maker(), depth, stopRequested);
-        QStringList handedOut;
-        while (std::optional<std::shared_ptr<EngImageSignature>> record = ahead.next()) {
-            ASSERT_TRUE(*record);
-            handedOut.append((*record)->pathfile());
+    // More files than one run takes.
+    constexpr qsizetype kRounds = 2 * EngRecordLookAhead::kServedTogether / kPictures;
+    QStringList walked;
+    for (qsizetype round = 0; round < kRounds; ++round)
+        walked += paths;
+    const std::vector<std::pair<const char *, std::function<bool(qsizetype)>>> servings{
+        {"none served", [](qsizetype) { return false; }},
+        {"all served", [](qsizetype) { return true; }},
+        {"every third read", [](qsizetype turn) { return turn % 3 != 0; }},
+    };
+    for (const auto &[serving, served] : servings) {
+        for (int depth : {0, 1, 3, EngSimilarContext::defaultLookAhead()}) {
+            EngRecordLookAhead ahead(walk(kRounds, served), maker(), depth, stopRequested);
+            QStringList handedOut;
+            while (std::optional<std::shared_ptr<EngImageSignature>> record = ahead.next()) {
+                ASSERT_TRUE(*record);
+                handedOut.append((*record)->pathfile());
+            }
+            EXPECT_EQ(handedOut, walked) << serving << ", depth " << depth;
         }
-        EXPECT_EQ(handedOut, paths) << "depth " << depth;
     }
 }
 

@@ -3,6 +3,7 @@
 // changed ones again, forgets files that are gone, and goes on without the
 // store whatever is wrong with its file.
 
+#include "engine/EngFolderWalk.h"
 #include "engine/EngPictureFile.h"
 #include "engine/EngSignatureStore.h"
 #include "engine/EngStoreDatabase.h"
@@ -262,6 +263,117 @@ TEST_F(SignatureStore, KeptRecordIsFoundByTheFileTheWalkOpened)
     EXPECT_EQ(kept->pathfile(), path);
 }
 
+// How the walk met each picture file of a rescan that asks the store first.
+struct Met {
+    bool opened = false;
+    bool asked = false;
+    bool served = false;
+    friend bool operator==(const Met &, const Met &) = default;
+};
+
+void PrintTo(const Met &met, std::ostream *out)
+{
+    *out << "opened " << met.opened << " asked " << met.asked << " served " << met.served;
+}
+
+// A file the store serves as it is is stat-ed, never opened; a changed or new
+// file is opened, and the store is not asked twice about it. Where the change
+// time cannot be trusted a stamp does not show the contents unchanged, so
+// every file is opened and looked up as before.
+TEST_F(SignatureStore, TheWalkOpensOnlyTheFilesTheStoreDoesNotServe)
+{
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "change time trusted" : "change time not trusted");
+        platform::ContentCheck::distrustEveryChangeTime(!trusted);
+        std::filesystem::remove(dir.file("p/new.bmp"));
+        auto store = makeStore(storePath);
+        auto context = std::make_shared<EngSimilarContext>();
+        context->setSignatureStore(store);
+        scan(context, {folder()}, true);
+        store->waitForWrites();
+        picture("p/b.bmp", 9);
+        picture("p/new.bmp", 8);
+
+        store->beginScan(EngSignatureStore::fingerprint(*context->context()));
+        EngFolderWalk walk(folder(), true, [] { return false; });
+        walk.setKeptRows([&](const QString &folder, const QByteArray &name, const platform::FileStamp &stamp) {
+            return store->keptRow(folder, name, stamp);
+        });
+        std::map<QString, Met> met;
+        while (const std::optional<EngPictureFile> file = walk.nextCandidate()) {
+            met[file->path.mid(folder().size() + 1)] = {file->file.isOpen(), file->storeAsked,
+                                                        file->storedRow.has_value()};
+            // A served file's row is the one its stamp was matched with.
+            if (file->storedRow)
+                EXPECT_EQ(file->stamp(), file->storedRow->stamp);
+        }
+        store->endScan({folder()}, true, false);
+
+        const Met served{false, true, true}, opened{true, trusted, false};
+        const std::map<QString, Met> expected{
+            {"a.bmp", trusted ? served : opened},          {"b.bmp", opened},
+            {"copy-of-a.bmp", trusted ? served : opened},  {"new.bmp", opened},
+            {"sub/c.bmp", trusted ? served : opened},      {"sub/copy-of-b.bmp", trusted ? served : opened},
+            {qpath("sub/\xff\xfe.bmp"), trusted ? served : opened}};
+        EXPECT_EQ(met, expected);
+        context->setSignatureStore(nullptr);
+    }
+    platform::ContentCheck::distrustEveryChangeTime(false);
+}
+
+// A served file is opened only when its row does not hold after all; by
+// then its name may hold another file, or a link, which is not followed.
+TEST_F(SignatureStore, AServedFileOpenedLateIsTheFileItsNameHoldsThen)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool open;
+        bool sameFile;
+    };
+    const std::string path = dir.file("p/a.bmp");
+    const std::vector<Case> cases{
+        {"unchanged", [] {}, true, true},
+        {"replaced",
+         [&] {
+             picture("elsewhere.bmp", 7);
+             std::filesystem::rename(dir.file("elsewhere.bmp"), path);
+         },
+         true, false},
+        {"a link now",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink(dir.file("p/b.bmp"), path);
+         },
+         false, false},
+    };
+    for (const Case &change : cases) {
+        SCOPED_TRACE(change.name);
+        std::filesystem::remove(path);
+        picture("p/a.bmp", 1);
+        EngFolderWalk walk(folder(), false, [] { return false; });
+        walk.setKeptRows([](const QString &, const QByteArray &, const platform::FileStamp &stamp) {
+            EngStoreRow row;
+            row.stamp = stamp;
+            return std::optional<EngStoreRow>(row);
+        });
+        std::optional<EngPictureFile> met;
+        while (std::optional<EngPictureFile> file = walk.nextCandidate())
+            if (file->path == qpath(path))
+                met = std::move(file);
+        ASSERT_TRUE(met && !met->file.isOpen());
+        change.change();
+        const EngPictureFile opened = met->openMet();
+        EXPECT_EQ(opened.file.isOpen(), change.open);
+        if (!opened.file.isOpen())
+            continue;
+        EXPECT_EQ(opened.path, met->path);
+        EXPECT_EQ(opened.file.stamp() == met->stamp(), change.sameFile);
+        // A name that holds another file keeps no stamp of the one met.
+        EXPECT_EQ(opened.nameStamp.has_value(), change.sameFile);
+    }
+}
+
 // A folder's rows are read as far as the file asked for; the files of a
 // folder may be asked for in any order, a file without a row among them.
 TEST_F(SignatureStore, EveryKeptRecordIsFoundWhateverTheOrderOfAsking)
@@ -287,6 +399,43 @@ TEST_F(SignatureStore, EveryKeptRecordIsFoundWhateverTheOrderOfAsking)
         }
         store->endScan({folder()}, true, false);
     }
+}
+
+// Rows asked for out of their order wait for their files, up to a bound;
+// past it a file's row is looked up alone. Either way each file gets its own
+// row, and a file without one gets none.
+TEST_F(SignatureStore, EveryRowOfALargeFolderIsFoundInAnyOrder)
+{
+    constexpr std::uint64_t kFingerprint = 7;
+    const qsizetype files = EngSignatureStore::kRowsAhead + 100;
+    const auto pathOf = [&](qsizetype i) { return qpath(dir.file("big/" + std::to_string(i) + ".jpg")); };
+    const auto stampOf = [](qsizetype i) {
+        return platform::FileStamp{{1, static_cast<std::uint64_t>(i) + 1}, 100, 5, 6, 0};
+    };
+    {
+        std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+        const EngStoreDatabase::Opened opened = EngStoreDatabase::open(qpath(storePath));
+        ASSERT_TRUE(opened.database);
+        std::vector<EngStoreRow> rows;
+        for (qsizetype i = 0; i < files; ++i) {
+            EngStoreRow row = EngStoreDatabase::rowFor(pathOf(i));
+            row.stamp = stampOf(i);
+            row.fingerprint = kFingerprint;
+            rows.push_back(std::move(row));
+        }
+        ASSERT_TRUE(opened.database->write(rows, {}));
+    }
+    auto store = makeStore(storePath);
+    store->beginScan(kFingerprint);
+    // The last row first, the first row last, then a file without a row.
+    for (qsizetype k = 0; k <= files; ++k) {
+        const qsizetype i = k < files ? files - 1 - k : files;
+        const std::optional<EngStoreRow> row = store->keptRow(pathOf(i), stampOf(i));
+        ASSERT_EQ(row.has_value(), i < files) << i;
+        if (row)
+            EXPECT_EQ(row->name, EngStoreDatabase::rowFor(pathOf(i)).name);
+    }
+    store->endScan({}, true, false);
 }
 
 struct ChangeCase {
