@@ -304,8 +304,9 @@ TEST_F(SignatureStore, TheWalkOpensOnlyTheFilesTheStoreDoesNotServe)
             met[file->path.mid(folder().size() + 1)] = {file->file.isOpen(), file->storeAsked,
                                                         file->storedRow.has_value()};
             // A served file's row is the one its stamp was matched with.
-            if (file->storedRow)
+            if (file->storedRow) {
                 EXPECT_EQ(file->stamp(), file->storedRow->stamp);
+            }
         }
         store->endScan({folder()}, true, false);
 
@@ -432,8 +433,9 @@ TEST_F(SignatureStore, EveryRowOfALargeFolderIsFoundInAnyOrder)
         const qsizetype i = k < files ? files - 1 - k : files;
         const std::optional<EngStoreRow> row = store->keptRow(pathOf(i), stampOf(i));
         ASSERT_EQ(row.has_value(), i < files) << i;
-        if (row)
+        if (row) {
             EXPECT_EQ(row->name, EngStoreDatabase::rowFor(pathOf(i)).name);
+        }
     }
     store->endScan({}, true, false);
 }
