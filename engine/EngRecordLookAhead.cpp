@@ -4,11 +4,19 @@
 
 #include <algorithm>
 
+namespace {
+
+// Files walked ahead of the free workers, for each worker: enough to find a
+// large one among them, few enough that little is held open.
+constexpr std::size_t kWaitingPerSigner = 4;
+
+} // namespace
+
 EngRecordLookAhead::EngRecordLookAhead(NextCandidate nextCandidate, MakeRecord makeRecord, int depth,
                                        StopRequested stopRequested)
     : _nextCandidate(std::move(nextCandidate)), _makeRecord(std::move(makeRecord)),
       _depth(static_cast<std::size_t>(std::max(0, depth))), _signers(platform::WorkerPool::shared().width()),
-      _stopRequested(std::move(stopRequested))
+      _mostWaiting(kWaitingPerSigner * static_cast<std::size_t>(_signers)), _stopRequested(std::move(stopRequested))
 {
 }
 
@@ -59,22 +67,44 @@ std::optional<std::shared_ptr<EngImageSignature>> EngRecordLookAhead::nextIfMade
     return record;
 }
 
-// Walks on while there is room ahead and a worker to sign; the numbers of the
-// slots added, each to be signed by a task of its own.
+// Walks on while there is room ahead and few files wait, then starts waiting
+// files while a worker is free; the numbers of the slots started, each to be
+// signed by a task of its own.
 std::vector<std::size_t> EngRecordLookAhead::fillLocked()
 {
-    std::vector<std::size_t> added;
-    while (!_stopped && !_walkOver && _window.size() < _depth && _signing < _signers) {
+    while (!_stopped && !_walkOver && _window.size() < _depth && _waiting < _mostWaiting) {
         std::optional<EngPictureFile> picture = _nextCandidate();
         if (!picture) {
             _walkOver = true;
             break;
         }
-        _window.push_back(Slot{std::move(*picture), nullptr, false});
-        ++_signing;
-        added.push_back(_firstSlot + _window.size() - 1);
+        _window.push_back(Slot{std::move(*picture), nullptr, false, false});
+        ++_waiting;
     }
-    return added;
+    std::vector<std::size_t> started;
+    while (!_stopped && _waiting > 0 && _signing < _signers) {
+        const std::size_t slot = nextToStartLocked();
+        _window[slot - _firstSlot].started = true;
+        --_waiting;
+        ++_signing;
+        started.push_back(slot);
+    }
+    return started;
+}
+
+// The front slot when it waits, since the caller waits for it; else the
+// waiting slot of the largest file.
+std::size_t EngRecordLookAhead::nextToStartLocked() const
+{
+    if (!_window.front().started)
+        return _firstSlot;
+    std::size_t largest = _window.size();
+    for (std::size_t i = 0; i < _window.size(); ++i) {
+        if (!_window[i].started
+            && (largest == _window.size() || _window[i].picture.file.size() > _window[largest].picture.file.size()))
+            largest = i;
+    }
+    return _firstSlot + largest;
 }
 
 // One task per file, not one task looping over files: the serial queues of
@@ -126,5 +156,6 @@ void EngRecordLookAhead::stop()
         }
         ahead.swap(_window);
         _firstSlot = 0;
+        _waiting = 0;
     }
 }

@@ -20,6 +20,11 @@
 // are small; only the pictures being decoded are large, and of those there
 // are never more than the pool has workers.
 //
+// A few files are walked before a worker is free for them, and of those the
+// largest is signed first (after the front file, which the caller waits for):
+// a large picture met last would leave the other cores idle at the end of the
+// walk while it alone is decoded.
+//
 // Everything it starts ends within it: once stopped or destroyed, no task of
 // it runs any more, and the records made ahead and not handed out are
 // released on the calling thread, not on a worker.
@@ -50,10 +55,12 @@ private:
     struct Slot {
         EngPictureFile picture; // open until its record is made
         std::shared_ptr<EngImageSignature> record;
+        bool started = false;
         bool made = false;
     };
 
     std::vector<std::size_t> fillLocked();
+    std::size_t nextToStartLocked() const;
     void startSigning(const std::vector<std::size_t> &numbers);
     void sign(std::size_t slot);
     void stop();
@@ -62,6 +69,7 @@ private:
     const MakeRecord _makeRecord;
     const std::size_t _depth;
     const int _signers;
+    const std::size_t _mostWaiting; // files walked and not yet started
     const StopRequested _stopRequested;
 
     std::mutex _mutex;
@@ -69,6 +77,7 @@ private:
     std::deque<Slot> _window;      // walk order; the front is handed out next
     std::size_t _firstSlot = 0;    // the number of the front slot in walk order
     int _signing = 0;              // tasks started and not yet ended
+    std::size_t _waiting = 0;      // slots walked and not started
     bool _walkOver = false;
     bool _stopped = false;
 };

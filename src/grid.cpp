@@ -46,6 +46,8 @@ void box_spans(const SigContext_ *context, std::uint32_t extent, std::uint32_t s
 // the map's edge, 1 on a one-pixel axis, else 3). Scaled by 6 the weights are
 // whole numbers, so the sum is exact and the value is rounded only once.
 constexpr std::uint32_t kWeightScale = 6;
+static_assert(kWeightScale * 255 <= UINT16_MAX
+              && (kSigLargestSide + 2) * std::uint64_t{kWeightScale * 255} <= UINT32_MAX);
 
 // Weights of the map pixels from span.start - 1 to span.start + span.size,
 // clipped to the map; returns the first pixel covered and the count.
@@ -74,10 +76,13 @@ double cell_value(const SigLumaMap_ *map, BoxSpan column, BoxSpan row, std::uint
     std::uint64_t weighted = 0;
     for (std::uint32_t r = 0; r < rows; ++r) {
         const std::uint8_t *line = map->map_pixels + static_cast<std::size_t>(y0 + r) * map->map_width + x0;
-        std::uint64_t lineSum = 0;
+        // A weight is at most kWeightScale and a pixel 255, so each product
+        // fits 16 bits and a line's sum 32 (a box is at most kSigLargestSide
+        // wide): the products go on 16-bit vector lanes.
+        std::uint32_t lineSum = 0;
         for (std::uint32_t c = 0; c < columns; ++c)
-            lineSum += static_cast<std::uint64_t>(columnWeights[c]) * line[c];
-        weighted += lineSum * rowWeights[r];
+            lineSum += static_cast<std::uint16_t>(columnWeights[c] * line[c]);
+        weighted += std::uint64_t{lineSum} * rowWeights[r];
     }
     const double boxPixels = static_cast<double>(column.size) * row.size;
     return static_cast<double>(weighted) / (static_cast<double>(kWeightScale * kWeightScale) * boxPixels);

@@ -143,6 +143,53 @@ TEST_F(LookAhead, WorkersGoOnDownTheWalkBehindASlowFrontPicture)
     EXPECT_TRUE(othersMadeFirst);
 }
 
+// Of the files walked ahead of the free workers, the largest are signed first
+// once the front one is in work: a large picture met last would leave the
+// other cores idle while it alone is decoded at the end of the walk.
+TEST_F(LookAhead, SignsTheLargestWaitingFilesFirst)
+{
+    const int workers = platform::WorkerPool::shared().width();
+    if (workers < 2)
+        GTEST_SKIP() << "needs a second worker";
+    constexpr auto kGiveUpAfter = std::chrono::seconds(60);
+    // Noise, so that each file is larger than the one walked before it.
+    paths = {paths.front()};
+    for (int i = 0; i < 2 * workers; ++i) {
+        const std::string name = "sized/" + std::to_string(i) + ".png";
+        paths.append(writePicture(dir.file(name), 16 + 4 * i, 16, ts::blocks(i + 1, 1)));
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    QStringList entered;
+    bool released = false;
+    const auto gated = [&](const EngPictureFile &picture) {
+        {
+            platform::BlockingScope blocking;
+            std::unique_lock waiting(lock);
+            if (picture.path != paths.front())
+                entered.append(picture.path);
+            changed.notify_all();
+            changed.wait_for(waiting, kGiveUpAfter, [&] { return released; });
+        }
+        return records.make(picture);
+    };
+    EngRecordLookAhead ahead(walk(), gated, static_cast<int>(paths.size()), stopRequested);
+    std::thread caller([&] { ahead.next(); });
+    {
+        // The front takes one worker, the largest of the others the rest.
+        std::unique_lock waiting(lock);
+        changed.wait_for(waiting, kGiveUpAfter, [&] { return entered.size() == workers - 1; });
+        QStringList largest = paths.mid(paths.size() - (workers - 1));
+        QStringList started = entered;
+        largest.sort();
+        started.sort();
+        EXPECT_EQ(started, largest);
+        released = true;
+        changed.notify_all();
+    }
+    caller.join();
+}
+
 TEST_F(LookAhead, StoppedAtAnyPointLeavesNoWorkAndReleasesWhatWasAheadOnItsThread)
 {
     for (int taken = 0; taken <= kPictures; ++taken) {
