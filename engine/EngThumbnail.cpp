@@ -72,7 +72,7 @@ void EngThumbnail::begin(int pictureWidth, int pictureHeight)
     _columns = axisSamples(pictureWidth, _size.width());
     _rows = axisSamples(pictureHeight, _size.height());
     _nextRowSample = 0;
-    _columnSums.assign(static_cast<std::size_t>(pictureWidth) * kChannels, 0);
+    _columnSums.resize(static_cast<std::size_t>(pictureWidth) * kChannels);
 }
 
 void EngThumbnail::addRow(const uchar *rgb, int y)
@@ -82,18 +82,23 @@ void EngThumbnail::addRow(const uchar *rgb, int y)
     // A row may be sampled several times when the thumbnail is taller than
     // the picture.
     while (_nextRowSample < _rows.positions.size() && _rows.positions[_nextRowSample] == y) {
-        addSampledRow(rgb);
+        addSampledRow(rgb, _nextRowSample % _rows.samples == 0);
         ++_nextRowSample;
         if (_nextRowSample % _rows.samples == 0)
             finishThumbnailRow(static_cast<int>(_nextRowSample / _rows.samples) - 1);
     }
 }
 
-void EngThumbnail::addSampledRow(const uchar *rgb)
+void EngThumbnail::addSampledRow(const uchar *rgb, bool first)
 {
     // Every byte of the row, whether sampled or not: a plain run of adds
     // that goes on vector lanes, where picking out the samples would not.
+    // The first row of a thumbnail row starts its sums.
     std::uint16_t *sums = _columnSums.data();
+    if (first) {
+        std::copy(rgb, rgb + _columnSums.size(), sums);
+        return;
+    }
     for (std::size_t i = 0; i < _columnSums.size(); ++i)
         sums[i] = static_cast<std::uint16_t>(sums[i] + rgb[i]);
 }
@@ -115,7 +120,6 @@ void EngThumbnail::finishThumbnailRow(int thumbnailRow)
         *out++ = static_cast<uchar>(average(green));
         *out++ = static_cast<uchar>(average(blue));
     }
-    std::fill(_columnSums.begin(), _columnSums.end(), std::uint16_t{0});
 }
 
 QImage EngThumbnail::image() const

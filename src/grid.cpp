@@ -5,6 +5,14 @@
 
 namespace {
 
+// The pixels the grid is laid over: rows of `width` pixels, `stride` apart.
+struct Window {
+    const std::uint8_t *pixels;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::size_t stride;
+};
+
 // One sampling box along one axis: its first pixel and its length.
 struct BoxSpan {
     std::uint32_t start;
@@ -67,15 +75,15 @@ std::uint32_t axis_weights(BoxSpan span, std::uint32_t extent, std::uint32_t *we
     return end - *first;
 }
 
-double cell_value(const SigLumaMap_ *map, BoxSpan column, BoxSpan row, std::uint32_t *columnWeights,
+double cell_value(const Window &map, BoxSpan column, BoxSpan row, std::uint32_t *columnWeights,
                   std::uint32_t *rowWeights)
 {
     std::uint32_t x0, y0;
-    const std::uint32_t columns = axis_weights(column, map->map_width, columnWeights, &x0);
-    const std::uint32_t rows = axis_weights(row, map->map_height, rowWeights, &y0);
+    const std::uint32_t columns = axis_weights(column, map.width, columnWeights, &x0);
+    const std::uint32_t rows = axis_weights(row, map.height, rowWeights, &y0);
     std::uint64_t weighted = 0;
     for (std::uint32_t r = 0; r < rows; ++r) {
-        const std::uint8_t *line = map->map_pixels + static_cast<std::size_t>(y0 + r) * map->map_width + x0;
+        const std::uint8_t *line = map.pixels + (y0 + r) * map.stride + x0;
         // A weight is at most kWeightScale and a pixel 255, so each product
         // fits 16 bits and a line's sum 32 (a box is at most kSigLargestSide
         // wide): the products go on 16-bit vector lanes.
@@ -88,19 +96,17 @@ double cell_value(const SigLumaMap_ *map, BoxSpan column, BoxSpan row, std::uint
     return static_cast<double>(weighted) / (static_cast<double>(kWeightScale * kWeightScale) * boxPixels);
 }
 
-} // namespace
-
-double *sig_grid_of_map(const SigContext_ *context, const SigLumaMap_ *map)
+double *grid_of(const SigContext_ *context, const Window &map)
 {
     const std::uint32_t lambdas = context->lambdas;
-    const std::uint32_t side = box_side(context, map->map_width, map->map_height);
+    const std::uint32_t side = box_side(context, map.width, map.height);
     auto *grid = static_cast<double *>(std::calloc(static_cast<std::size_t>(lambdas) * lambdas, sizeof(double)));
     auto *columns = static_cast<BoxSpan *>(std::calloc(lambdas, sizeof(BoxSpan)));
     auto *rows = static_cast<BoxSpan *>(std::calloc(lambdas, sizeof(BoxSpan)));
     auto *weights = static_cast<std::uint32_t *>(std::calloc(2 * (static_cast<std::size_t>(side) + 2), sizeof(std::uint32_t)));
     if (grid != nullptr && columns != nullptr && rows != nullptr && weights != nullptr) {
-        box_spans(context, map->map_width, side, columns);
-        box_spans(context, map->map_height, side, rows);
+        box_spans(context, map.width, side, columns);
+        box_spans(context, map.height, side, rows);
         for (std::uint32_t j = 0; j < lambdas; ++j)
             for (std::uint32_t i = 0; i < lambdas; ++i)
                 grid[i + lambdas * j] = cell_value(map, columns[i], rows[j], weights, weights + side + 2);
@@ -112,4 +118,17 @@ double *sig_grid_of_map(const SigContext_ *context, const SigLumaMap_ *map)
     std::free(rows);
     std::free(weights);
     return grid;
+}
+
+} // namespace
+
+double *sig_grid_of_map(const SigContext_ *context, const SigLumaMap_ *map)
+{
+    return grid_of(context, Window{map->map_pixels, map->map_width, map->map_height, map->map_width});
+}
+
+double *sig_grid_of_window(const SigContext_ *context, const SigLumaMap_ *map, const SigCropBounds_ &window)
+{
+    const std::uint8_t *origin = map->map_pixels + static_cast<std::size_t>(window.y0) * map->map_width + window.x0;
+    return grid_of(context, Window{origin, window.x1 - window.x0 + 1, window.y1 - window.y0 + 1, map->map_width});
 }
