@@ -71,9 +71,9 @@ std::uint64_t bytesPerPixel(const platform::OpenFile &file,
     return kGdBytesPerPixel;
 }
 
-std::uint64_t decodeCost(const platform::OpenFile &file, const SigContext_ *context)
+std::uint64_t decodeCost(const platform::OpenFile &file, const std::optional<platform::ImageLoader::Header> &header,
+                         const SigContext_ *context)
 {
-    const std::optional<platform::ImageLoader::Header> header = platform::ImageLoader::header(file);
     const std::optional<QSize> declared = header ? std::optional(header->size) : std::nullopt;
     if (EngImageSignature::declaresOversizedPicture(file, declared, context))
         return 0;
@@ -89,7 +89,8 @@ std::uint64_t decodeCost(const platform::OpenFile &file, const SigContext_ *cont
 
 } // namespace
 
-EngDecodeMemory::EngDecodeMemory(const platform::OpenFile &file, const SigContext_ *context)
-    : _share(decodeBudget(), decodeCost(file, context))
+EngDecodeMemory::EngDecodeMemory(const platform::OpenFile &file,
+                                 const std::optional<platform::ImageLoader::Header> &header, const SigContext_ *context)
+    : _share(decodeBudget(), decodeCost(file, header, context))
 {
 }

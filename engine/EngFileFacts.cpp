@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -273,6 +274,24 @@ constexpr std::uint16_t kStandardLuminance[kTableEntries] = {
     35, 37, 29, 40, 58, 51, 61, 60, 57, 51, 56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56,
     80, 109, 81, 87, 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
 
+constexpr int kBestQuality = 100;
+
+// The standard table as an encoder scales it for each quality from 1 to 100
+// (at [quality - 1]): qualities below 50 scale it by 5000 / quality percent,
+// the others by 200 - 2 x quality; entries are rounded and kept within 1 and
+// 255. Worked out once, while compiling, rather than for every JPEG read.
+constexpr auto kScaledLuminance = [] {
+    constexpr long kHalf = 50, kLargestEntry = 255;
+    std::array<std::array<std::uint8_t, kTableEntries>, kBestQuality> tables{};
+    for (long quality = 1; quality <= kBestQuality; ++quality) {
+        const long scale = quality < kHalf ? 5000 / quality : 200 - 2 * quality;
+        for (int i = 0; i < kTableEntries; ++i)
+            tables[quality - 1][i] =
+                static_cast<std::uint8_t>(std::clamp((kStandardLuminance[i] * scale + 50) / 100, 1L, kLargestEntry));
+    }
+    return tables;
+}();
+
 // The luminance table (table 0) of a DQT segment's payload, if it holds it.
 // Each table: precision (high four bits: 0 for bytes, 1 for 16-bit entries)
 // and number, then its 64 entries.
@@ -469,19 +488,15 @@ EngFileFacts EngFileFacts::read(const platform::OpenFile &file)
 
 std::uint8_t EngFileFacts::estimatedJpegQuality(const std::uint16_t (&luminanceTable)[64])
 {
-    // Qualities below 50 scale the standard table by 5000 / quality percent,
-    // the others by 200 - 2 x quality; entries are rounded and kept within
-    // 1 and 255. Searching from the top keeps the higher of equal fits.
-    constexpr int kBest = 100, kHalf = 50, kLargestEntry = 255;
-    int bestQuality = kBest;
+    // The quality whose scaled standard table is nearest. Searching from the
+    // top keeps the higher of equal fits.
+    int bestQuality = kBestQuality;
     long bestError = std::numeric_limits<long>::max();
-    for (int quality = kBest; quality >= 1; --quality) {
-        const long scale = quality < kHalf ? 5000 / quality : 200 - 2 * quality;
+    for (int quality = kBestQuality; quality >= 1; --quality) {
+        const std::array<std::uint8_t, kTableEntries> &scaled = kScaledLuminance[quality - 1];
         long error = 0;
-        for (int i = 0; i < kTableEntries; ++i) {
-            const long scaled = std::clamp((kStandardLuminance[i] * scale + 50) / 100, 1L, long{kLargestEntry});
-            error += std::labs(scaled - luminanceTable[i]);
-        }
+        for (int i = 0; i < kTableEntries; ++i)
+            error += std::labs(long{scaled[i]} - luminanceTable[i]);
         if (error < bestError) {
             bestError = error;
             bestQuality = quality;

@@ -123,6 +123,15 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
                                                                                       const SigContext_ *context,
                                                                                       EngScanReport *report)
 {
+    return initWithPictureFile_header_withContext(picture, platform::ImageLoader::header(picture.file), context,
+                                                  report);
+}
+
+std::shared_ptr<EngImageSignature>
+EngImageSignature::initWithPictureFile_header_withContext(const EngPictureFile &picture,
+                                                          const std::optional<platform::ImageLoader::Header> &header,
+                                                          const SigContext_ *context, EngScanReport *report)
+{
     Made made{picture.path, {}, {}, picture.file.size(), {}, {}, picture.nameStamp, context};
     sig_signature_init(context, &made.feature);
     const auto refuse = [&] {
@@ -136,7 +145,6 @@ std::shared_ptr<EngImageSignature> EngImageSignature::initWithPictureFile_withCo
     // signature and the rows are the pixels as stored; what the views show of
     // the picture is upright, so the thumbnail is sized upright, made in the
     // stored orientation and then turned.
-    const std::optional<platform::ImageLoader::Header> header = platform::ImageLoader::header(picture.file);
     const std::optional<QSize> declared = header ? std::optional(header->size) : std::nullopt;
     std::optional<platform::Size> resolution;
     if (declared && platform::ImageLoader::withinLimits(*declared)) {

@@ -8,6 +8,7 @@
 #include "platform/FileIcon.h"
 #include "platform/FileSystem.h"
 #include "platform/Geometry.h"
+#include "platform/ImageLoader.h"
 #include "platform/OpenFile.h"
 #include "src/differences.h"
 #include "src/signature.h"
@@ -48,6 +49,12 @@ public:
     static std::shared_ptr<EngImageSignature> initWithPictureFile_withContext(const EngPictureFile &picture,
                                                                               const SigContext_ *context,
                                                                               EngScanReport *report = nullptr);
+    // The same, given what the platform loader read of the file's header
+    // (none when it recognised none), for a caller that needed it first.
+    static std::shared_ptr<EngImageSignature>
+    initWithPictureFile_header_withContext(const EngPictureFile &picture,
+                                           const std::optional<platform::ImageLoader::Header> &header,
+                                           const SigContext_ *context, EngScanReport *report = nullptr);
 
     // Signature and histogram of an open picture file, whose header declared
     // `declared` to the platform loader: SIG_OK, or why it could not be

@@ -295,8 +295,10 @@ void EngSimilarContext::noteNotDuplicates(const EngPictureFile &picture,
 std::shared_ptr<EngImageSignature> EngSimilarContext::signPicture(const EngPictureFile &picture,
                                                                   EngScanReport *report) const
 {
-    const EngDecodeMemory memory(picture.file, &_context);
-    return EngImageSignature::initWithPictureFile_withContext(picture, &_context, report);
+    // The header is read once, for the decode's share of memory and for the record.
+    const std::optional<platform::ImageLoader::Header> header = platform::ImageLoader::header(picture.file);
+    const EngDecodeMemory memory(picture.file, header, &_context);
+    return EngImageSignature::initWithPictureFile_header_withContext(picture, header, &_context, report);
 }
 
 void EngSimilarContext::beginStoredScan()

@@ -48,7 +48,8 @@ private:
     };
     static AxisSamples axisSamples(int pictureExtent, int thumbnailExtent);
 
-    void addSampledRow(const uchar *rgb);
+    // `first`: the first row sampled for the thumbnail row in progress.
+    void addSampledRow(const uchar *rgb, bool first);
     void finishThumbnailRow(int thumbnailRow);
 
     QSize _size;
@@ -60,7 +61,8 @@ private:
     std::size_t _nextRowSample = 0; // into _rows.positions
     // Per byte of a picture row, the sum of the rows sampled so far for the
     // thumbnail row in progress; the columns are sampled from these once
-    // that row is complete. At most kSamplesPerSide rows of 255 each.
+    // that row is complete. At most kSamplesPerSide rows of 255 each; the
+    // first row sampled for a thumbnail row replaces what the last one left.
     std::vector<std::uint16_t> _columnSums;
     static_assert(kSamplesPerSide * 255 <= UINT16_MAX);
 };

@@ -10,6 +10,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,31 @@ void raiseAllocationLimitOnce()
 // bytes: letting every installed plugin guess the format would let, say, a
 // compressed vector drawing named like a picture be parsed at any cost.
 constexpr const char *kPictureFormats[] = {"png", "jpeg", "gif", "tiff", "bmp", "webp"};
+
+// Enough of a file's first bytes to tell the formats above apart.
+constexpr qint64 kLeadingBytes = 12;
+
+// The format of kPictureFormats whose signature the file's first bytes hold,
+// when one does. Its reader is asked first: the others' readers recognise
+// only their own signatures, which no two formats share, so asking them
+// first would only cost a reader and a plugin lookup each for every picture.
+const char *formatStartingLike(const QByteArray &head)
+{
+    using namespace Qt::Literals::StringLiterals;
+    if (head.startsWith("\x89PNG\r\n\x1a\n"_ba))
+        return "png";
+    if (head.startsWith("\xff\xd8"_ba))
+        return "jpeg";
+    if (head.startsWith("GIF8"_ba))
+        return "gif";
+    if (head.startsWith("II*\0"_ba) || head.startsWith("MM\0*"_ba))
+        return "tiff";
+    if (head.startsWith("BM"_ba))
+        return "bmp";
+    if (head.startsWith("RIFF"_ba) && head.mid(8, 4) == "WEBP"_ba)
+        return "webp";
+    return nullptr;
+}
 
 // The readers of the formats Qt has none for, asked after Qt's. AVIF first:
 // an AVIF file is also a HEIF file by its brands.
@@ -146,7 +172,15 @@ private:
 
     bool recogniseByQt(Use use)
     {
-        for (const char *format : kPictureFormats) {
+        if (!file.seek(0))
+            return false;
+        std::array formats = std::to_array(kPictureFormats);
+        if (const char *likely = formatStartingLike(file.read(kLeadingBytes))) {
+            const auto found = std::find_if(formats.begin(), formats.end(),
+                                            [likely](const char *format) { return std::strcmp(format, likely) == 0; });
+            std::rotate(formats.begin(), found, found + 1);
+        }
+        for (const char *format : formats) {
             if (!file.seek(0))
                 return false;
             reader = std::make_unique<QImageReader>(deviceFor(format, use), format);

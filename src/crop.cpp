@@ -1,5 +1,6 @@
 #include "src/crop.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +77,50 @@ bool too_small_to_crop(const SigLumaMap_ *map)
     return map->map_width < kSmallestCroppedSide || map->map_height < kSmallestCroppedSide;
 }
 
+// Bounds within what the cropping ratio allows: a cropping ratio of one half
+// or more would cross them, and keeps the whole axis rather than an empty or
+// inverted one.
+void limit_bounds(const SigContext_ *context, std::uint32_t lines, std::uint32_t *first, std::uint32_t *last)
+{
+    const auto maxCrop = static_cast<std::uint32_t>(std::round((lines - 1) * context->max_cropping_ratio));
+    if (*first > maxCrop)
+        *first = maxCrop;
+    if (*last < lines - 1 - maxCrop)
+        *last = lines - 1 - maxCrop;
+    if (*first > *last) {
+        *first = 0;
+        *last = lines - 1;
+    }
+}
+
+// A barrier above the whole luminance total (a contrast barrier over 1) is
+// reached by no running total but that of a black map, whose barrier is 0:
+// then the totals of the lines are not needed. The line totals are whole
+// numbers, so their sums in doubles are exact and never exceed the total.
+bool barrier_out_of_reach(const SigContext_ *context)
+{
+    const double barrier = context->contrast_barrier_for_cropping;
+    return barrier > 1.0 && std::isfinite(barrier);
+}
+
+bool is_black(const SigLumaMap_ *map)
+{
+    const std::uint8_t *pixels = map->map_pixels;
+    const std::size_t count = static_cast<std::size_t>(map->map_width) * map->map_height;
+    return std::all_of(pixels, pixels + count, [](std::uint8_t pixel) { return pixel == 0; });
+}
+
+// The bounds of an axis when the barrier is out of reach: every line is
+// counted as cropped from either side, as far as the ratio allows, unless the
+// map is black, which is not cropped.
+void bounds_out_of_reach(const SigContext_ *context, std::uint32_t lines, bool black, std::uint32_t *first,
+                         std::uint32_t *last)
+{
+    *first = black ? 0 : lines - 1;
+    *last = black ? lines - 1 : 0;
+    limit_bounds(context, lines, first, last);
+}
+
 // The first and last line kept of an axis of `lines` lines with these totals.
 void bounds_of(const SigContext_ *context, const std::uint64_t *totals, std::uint32_t lines, std::uint32_t *first,
                std::uint32_t *last)
@@ -103,18 +148,7 @@ void bounds_of(const SigContext_ *context, const std::uint64_t *totals, std::uin
             break;
         *last = k - 1;
     }
-
-    const auto maxCrop = static_cast<std::uint32_t>(std::round((lines - 1) * context->max_cropping_ratio));
-    if (*first > maxCrop)
-        *first = maxCrop;
-    if (*last < lines - 1 - maxCrop)
-        *last = lines - 1 - maxCrop;
-    // A cropping ratio of one half or more would cross the bounds; keep the
-    // whole axis rather than an empty or inverted one.
-    if (*first > *last) {
-        *first = 0;
-        *last = lines - 1;
-    }
+    limit_bounds(context, lines, first, last);
 }
 
 } // namespace
@@ -127,6 +161,10 @@ int sig_crop_axis(const SigContext_ *context, const SigLumaMap_ *map, SigAxis_ a
     *last = lines - 1;
     if (too_small_to_crop(map))
         return 1;
+    if (barrier_out_of_reach(context)) {
+        bounds_out_of_reach(context, lines, is_black(map), first, last);
+        return 0;
+    }
     auto *totals = static_cast<std::uint64_t *>(std::calloc(lines, sizeof(std::uint64_t)));
     if (totals == nullptr
         || !line_totals(map, axis == SIG_AXIS_COLUMNS ? totals : nullptr, axis == SIG_AXIS_ROWS ? totals : nullptr)) {
@@ -156,26 +194,43 @@ void move_kept_rectangle(SigLumaMap_ *map, std::uint32_t x0, std::uint32_t x1, s
 
 } // namespace
 
-SigStatus_ sig_crop_map(const SigContext_ *context, SigLumaMap_ *map)
+SigStatus_ sig_crop_bounds(const SigContext_ *context, const SigLumaMap_ *map, SigCropBounds_ *bounds)
 {
-    if (too_small_to_crop(map))
-        return SIG_OK;
-    // Both axes' totals from one pass over the map.
     const std::uint32_t width = map->map_width;
     const std::uint32_t height = map->map_height;
+    *bounds = SigCropBounds_{0, width - 1, 0, height - 1};
+    if (too_small_to_crop(map))
+        return SIG_OK;
+    if (barrier_out_of_reach(context)) {
+        const bool black = is_black(map);
+        bounds_out_of_reach(context, width, black, &bounds->x0, &bounds->x1);
+        bounds_out_of_reach(context, height, black, &bounds->y0, &bounds->y1);
+        return SIG_OK;
+    }
+    // Both axes' totals from one pass over the map.
     auto *columns = static_cast<std::uint64_t *>(std::calloc(width, sizeof(std::uint64_t)));
     auto *rows = static_cast<std::uint64_t *>(std::malloc(height * sizeof(std::uint64_t)));
     const bool totalled = columns != nullptr && rows != nullptr && line_totals(map, columns, rows);
-    std::uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     if (totalled) {
-        bounds_of(context, columns, width, &x0, &x1);
-        bounds_of(context, rows, height, &y0, &y1);
+        bounds_of(context, columns, width, &bounds->x0, &bounds->x1);
+        bounds_of(context, rows, height, &bounds->y0, &bounds->y1);
     }
     std::free(columns);
     std::free(rows);
     if (!totalled)
         return SIG_OUT_OF_MEMORY;
-    SIG_CHECK(x0 <= x1 && x1 < width && y0 <= y1 && y1 < height);
-    move_kept_rectangle(map, x0, x1, y0, y1);
+    SIG_CHECK(bounds->x0 <= bounds->x1 && bounds->x1 < width && bounds->y0 <= bounds->y1 && bounds->y1 < height);
+    return SIG_OK;
+}
+
+SigStatus_ sig_crop_map(const SigContext_ *context, SigLumaMap_ *map)
+{
+    if (too_small_to_crop(map))
+        return SIG_OK;
+    SigCropBounds_ bounds;
+    const SigStatus_ bounded = sig_crop_bounds(context, map, &bounds);
+    if (bounded != SIG_OK)
+        return bounded;
+    move_kept_rectangle(map, bounds.x0, bounds.x1, bounds.y0, bounds.y1);
     return SIG_OK;
 }

@@ -18,6 +18,16 @@ enum SigAxis_ { SIG_AXIS_COLUMNS, SIG_AXIS_ROWS };
 int sig_crop_axis(const SigContext_ *context, const SigLumaMap_ *map, SigAxis_ axis,
                   std::uint32_t *first, std::uint32_t *last);
 
+// The rectangle of a map that the crop keeps: its first and last column and
+// row.
+struct SigCropBounds_ {
+    std::uint32_t x0, x1, y0, y1;
+};
+
+// The bounds along both axes (the whole map when it is too small to crop).
+// SIG_OK, or SIG_OUT_OF_MEMORY.
+SigStatus_ sig_crop_bounds(const SigContext_ *context, const SigLumaMap_ *map, SigCropBounds_ *bounds);
+
 // Crops the map in place to the bounds along both axes. SIG_OK, or
 // SIG_OUT_OF_MEMORY.
 SigStatus_ sig_crop_map(const SigContext_ *context, SigLumaMap_ *map);

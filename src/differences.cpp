@@ -64,15 +64,18 @@ SigStatus_ fill_differences(const SigContext_ *context, const double *grid, SigD
 
 } // namespace
 
-SigStatus_ sig_fill_diffvec_from_map(const SigContext_ *context, SigLumaMap_ *map, SigDiffVec_ *diffvec)
+SigStatus_ sig_fill_diffvec_from_map(const SigContext_ *context, const SigLumaMap_ *map, SigDiffVec_ *diffvec)
 {
     SIG_CHECK_CONTEXT(context);
+    // The grid reads the kept rectangle where it lies: moving it into rows
+    // of its own would copy most of the map.
+    SigCropBounds_ kept{0, map->map_width - 1, 0, map->map_height - 1};
     if (context->enable_autocrop != 0) {
-        const SigStatus_ cropped = sig_crop_map(context, map);
+        const SigStatus_ cropped = sig_crop_bounds(context, map, &kept);
         if (cropped != SIG_OK)
             return cropped;
     }
-    double *grid = sig_grid_of_map(context, map);
+    double *grid = sig_grid_of_window(context, map, kept);
     if (grid == nullptr)
         return SIG_OUT_OF_MEMORY;
     const SigStatus_ result = fill_differences(context, grid, diffvec);

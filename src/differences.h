@@ -25,8 +25,8 @@ void sig_diffvec_release(const SigContext_ *context, SigDiffVec_ *diffvec);
 std::uint64_t sig_difference_count(const SigContext_ *context);
 
 // The difference vector of a luminance map: the crop, when enabled, then the
-// grid. Crops the map in place. SIG_OK, or SIG_OUT_OF_MEMORY.
-SigStatus_ sig_fill_diffvec_from_map(const SigContext_ *context, SigLumaMap_ *map, SigDiffVec_ *diffvec);
+// grid of what it keeps. SIG_OK, or SIG_OUT_OF_MEMORY.
+SigStatus_ sig_fill_diffvec_from_map(const SigContext_ *context, const SigLumaMap_ *map, SigDiffVec_ *diffvec);
 
 // The difference vector of the file's picture, the histogram filled from the
 // same decode (it must have been cleared by the caller): SIG_OK, or why the

@@ -3,6 +3,7 @@
 #include "src/context.h"
 #include "src/kernels.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -119,21 +120,48 @@ void luminance_row(const std::uint8_t *rgb, std::uint8_t *out, std::uint32_t wid
 
 using CountLanes = std::uint32_t[kSigCountLanes][kChannels][256];
 
-// The bytes of a block of pixels are copied out before they are counted: the
-// increments may write anywhere a byte pointer reads, and would otherwise make
-// every byte be loaded again after each of them.
+// Eight pixels are three 64-bit words.
+constexpr std::uint32_t kWordPixels = 8;
+constexpr std::size_t kWordBytes = 8;
+constexpr std::size_t kBlockWords = kChannels * kWordPixels / kWordBytes;
+
+// The bytes as a little-endian word, whatever the machine's order.
+inline std::uint64_t word_at(const std::uint8_t *bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, kWordBytes);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// Counts the bytes of word `word` of a block of eight pixels.
+template <std::size_t word>
+inline void count_word(std::uint64_t bytes, CountLanes &lanes)
+{
+    for (std::size_t byte = 0; byte < kWordBytes; ++byte) {
+        constexpr std::size_t kFirst = word * kWordBytes;
+        const std::size_t at = kFirst + byte;
+        ++lanes[(at / kChannels) % kSigCountLanes][at % kChannels][(bytes >> (8 * byte)) & 0xFF];
+    }
+}
+
+// A block's bytes are taken from three words held in registers: a load of
+// each byte of its own would double the loads the increments already make,
+// and loads, not adds, are what the counting waits on.
 void count_colours(const std::uint8_t *rgb, std::uint32_t width, CountLanes &lanes)
 {
-    constexpr std::uint32_t kBlockBytes = kSigCountLanes * kChannels;
+    static_assert(kWordPixels % kSigCountLanes == 0, "every block starts at lane 0");
     std::uint32_t x = 0;
-    for (; x + kSigCountLanes <= width; x += kSigCountLanes) {
-        std::uint8_t block[kBlockBytes];
-        std::memcpy(block, rgb + std::size_t{kChannels} * x, kBlockBytes);
-        for (int lane = 0; lane < kSigCountLanes; ++lane)
-            for (int channel = 0; channel < kChannels; ++channel)
-                ++lanes[lane][channel][block[kChannels * lane + channel]];
+    for (; x + kWordPixels <= width; x += kWordPixels) {
+        const std::uint8_t *block = rgb + std::size_t{kChannels} * x;
+        const std::uint64_t words[kBlockWords] = {word_at(block), word_at(block + kWordBytes),
+                                                  word_at(block + 2 * kWordBytes)};
+        count_word<0>(words[0], lanes);
+        count_word<1>(words[1], lanes);
+        count_word<2>(words[2], lanes);
     }
-    for (int lane = 0; x < width; ++x, ++lane)
+    for (int lane = 0; x < width; ++x, lane = (lane + 1) % kSigCountLanes)
         for (int channel = 0; channel < kChannels; ++channel)
             ++lanes[lane][channel][rgb[std::size_t{kChannels} * x + channel]];
 }

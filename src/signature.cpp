@@ -39,15 +39,19 @@ double sig_central_value(double *values, std::uint64_t count)
 {
     if (count == 0)
         return 0.0;
-    std::sort(values, values + count);
     // Two values have no entry after the middle one to average with; their
     // own mean splits them, one weak and one strong, as larger lists are split.
     if (count == 2)
         return (values[0] + values[1]) * 0.5;
+    // Only the middle value and the one after it in sorted order are read:
+    // the middle is put in place and the next is the least of those after it,
+    // which costs a pass where a sort costs several.
     const std::uint64_t middle = count / 2;
-    const std::uint64_t next = middle >= 1 ? middle + 1 : 0;
-    const double mean = (values[middle] + values[next]) * 0.5;
-    return mean < values[middle] || mean > values[next] ? values[middle] : mean;
+    std::nth_element(values, values + middle, values + count);
+    const double median = values[middle];
+    const double next = middle + 1 < count ? *std::min_element(values + middle + 1, values + count) : median;
+    const double mean = (median + next) * 0.5;
+    return mean < median || mean > next ? median : mean;
 }
 
 SigStatus_ sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *signature,

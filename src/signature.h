@@ -22,8 +22,9 @@ void sig_signature_release(const SigContext_ *context, SigSignature_ *signature)
 SigStatus_ sig_fill_signature_from_diffvec(const SigContext_ *context, SigSignature_ *signature,
                                            const SigDiffVec_ *diffvec);
 
-// The split point between weak and strong differences of one sign. Sorts the
-// values in place.
+// The split point between weak and strong differences of one sign, from the
+// two values that sorting would put at the middle. Reorders the values in
+// place.
 double sig_central_value(double *values, std::uint64_t count);
 
 // Signature and histogram of a picture file, from one decode. The caller

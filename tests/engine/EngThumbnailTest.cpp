@@ -71,6 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
         ThumbnailCase{"Stripes", 960, 480, QSize(120, 60),
                       [](int x, int) { return x % 2 == 0 ? QColor(0, 0, 0) : kWhite; },
                       {{0, 0, QColor(128, 128, 128)}, {119, 59, QColor(128, 128, 128)}}},
+        // One lit pixel in each footprint of 3 x 3 and of 8 x 8 samples:
+        // means just below and just above a half round down and up.
+        ThumbnailCase{"NineSamples", 360, 240, QSize(120, 80),
+                      [](int x, int y) { return x % 3 == 1 && y % 3 == 2 ? QColor(22, 23, 255) : QColor(0, 0, 0); },
+                      {{0, 0, QColor(2, 3, 28)}, {119, 79, QColor(2, 3, 28)}}},
+        ThumbnailCase{"SixtyFourSamples", 960, 640, QSize(120, 80),
+                      [](int x, int y) { return x % 8 == 5 && y % 8 == 0 ? QColor(31, 32, 255) : QColor(0, 0, 0); },
+                      {{0, 0, QColor(0, 1, 4)}, {119, 79, QColor(0, 1, 4)}}},
         // Taller than the picture: every picture row serves several
         // thumbnail rows, the first and the last included.
         ThumbnailCase{"Enlarged", 7, 3, QSize(120, 51),

@@ -244,6 +244,31 @@ TEST_F(DiffVec, CropOfA1000By800MapKeeps900By720)
     EXPECT_EQ(last, 759u);
 }
 
+// The engine's barrier (5) lies above the whole luminance total, so that no
+// line reaches it: any map but a black one is cropped as far as the ratio
+// allows (5 % of each side), however its light is spread.
+TEST_F(DiffVec, BarrierAboveTheTotalCropsAsFarAsTheRatioAllowsUnlessBlack)
+{
+    struct Lit {
+        const char *name;
+        int x, y;
+        std::uint32_t width, height;
+    };
+    for (const Lit lit : {Lit{"Black", -1, -1, 200, 120}, Lit{"OneCornerPixel", 0, 0, 180, 108},
+                          Lit{"OneMiddlePixel", 100, 60, 180, 108}}) {
+        std::vector<std::uint8_t> pixels(200 * 120, 0);
+        if (lit.x >= 0)
+            pixels[lit.x + 200 * lit.y] = 1;
+        SigLumaMap_ map{200, 120, pixels.size(), pixels.data()};
+        std::uint32_t first, last;
+        ASSERT_EQ(sig_crop_axis(&context, &map, SIG_AXIS_COLUMNS, &first, &last), 0);
+        EXPECT_EQ(last - first + 1, lit.width) << lit.name;
+        ASSERT_EQ(sig_crop_map(&context, &map), SIG_OK);
+        EXPECT_EQ(map.map_width, lit.width) << lit.name;
+        EXPECT_EQ(map.map_height, lit.height) << lit.name;
+    }
+}
+
 TEST_F(DiffVec, NarrowOrBlackMapsAreNotCropped)
 {
     std::vector<std::uint8_t> grey(99 * 400, 128), black(400 * 400, 0);

@@ -56,6 +56,6 @@ TEST_P(LumaFillWidths, MatchesAPlainCountOfEveryPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundLaneAndVectorLengths, LumaFillWidths,
-                         ::testing::Values(1u, 3u, 4u, 5u, 31u, 32u, 33u, 67u, 257u));
+                         ::testing::Values(1u, 3u, 4u, 5u, 7u, 8u, 9u, 31u, 32u, 33u, 67u, 257u));
 
 } // namespace

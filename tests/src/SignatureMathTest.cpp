@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <random>
@@ -79,7 +80,7 @@ TEST_P(CentralValue, OfUnsortedValues)
 {
     std::vector<double> values = GetParam().values;
     EXPECT_EQ(sig_central_value(values.data(), values.size()), GetParam().expected);
-    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_TRUE(std::is_permutation(values.begin(), values.end(), GetParam().values.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CentralValue,
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, CentralValue,
                                            CentralCase{"Two", {-1.0, -4.0}, -2.5},
                                            CentralCase{"Three", {7.0, 3.0, 5.0}, 6.0},
                                            CentralCase{"Four", {1.0, 8.0, 2.0, 4.0}, 6.0},
-                                           CentralCase{"FiveWithTies", {2.0, 2.0, 9.0, 2.0, 2.0}, 2.0}),
+                                           CentralCase{"FiveWithTies", {2.0, 2.0, 9.0, 2.0, 2.0}, 2.0},
+                                           CentralCase{"TenShuffled", {9, 1, 8, 2, 7, 3, 6, 10, 4, 5}, 6.5}),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
 struct DifferenceCase {
