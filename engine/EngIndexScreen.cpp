@@ -19,6 +19,57 @@ std::uint32_t screenLimit(double reach)
                                                       : static_cast<std::uint32_t>(squares) + 1;
 }
 
+constexpr std::size_t kBlock = EngMemberScreen::kBlock;
+// The code a range is split along is chosen from about this many of its members.
+constexpr std::size_t kMembersSpreadFrom = 256;
+
+struct Slotted {
+    EngMemberScreen::Codes codes;
+    std::uint32_t slot;
+};
+
+// The signature code along which the slots spread most, by their variance.
+// Only the signature's codes: in blocks of any members the histogram's are
+// already given up after their first stage for nineteen queries in twenty.
+int widestCode(const Slotted *first, const Slotted *last)
+{
+    const std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(last - first) / kMembersSpreadFrom);
+    std::int64_t count = 0;
+    std::array<std::int64_t, EngMemberScreen::kFirstCodes> sums{}, squares{};
+    for (const Slotted *each = first; each < last; each += stride) {
+        ++count;
+        for (int code = 0; code < EngMemberScreen::kFirstCodes; ++code) {
+            sums[code] += each->codes[code];
+            squares[code] += each->codes[code] * each->codes[code];
+        }
+    }
+    int widest = 0;
+    std::int64_t spread = -1;
+    for (int code = 0; code < EngMemberScreen::kFirstCodes; ++code) {
+        const std::int64_t times = count * squares[code] - sums[code] * sums[code]; // count^2 times the variance
+        if (times > spread) {
+            spread = times;
+            widest = code;
+        }
+    }
+    return widest;
+}
+
+// Halves along the widest code, each a whole number of blocks, then each half
+// the same way, down to single blocks.
+void putAlikeTogether(Slotted *first, Slotted *last)
+{
+    const std::size_t blocks = static_cast<std::size_t>(last - first) / kBlock;
+    if (blocks < 2)
+        return;
+    const int code = widestCode(first, last);
+    Slotted *middle = first + blocks / 2 * kBlock;
+    std::nth_element(first, middle, last,
+                     [code](const Slotted &a, const Slotted &b) { return a.codes[code] < b.codes[code]; });
+    putAlikeTogether(first, middle);
+    putAlikeTogether(middle, last);
+}
+
 } // namespace
 
 void EngIndexScreen::add(const EngPackedPicture &picture, const EngIndexMembers &members, const EngSketchLayout &layout)
@@ -29,6 +80,9 @@ void EngIndexScreen::add(const EngPackedPicture &picture, const EngIndexMembers 
     }
     if (_projection) {
         addToScreen(picture.codes, picture.head.norm);
+        const std::size_t joined = _screen.size() - _arranged.size();
+        if (joined >= std::max(kBlock, _arranged.size() / kArrangedPerJoined))
+            arrange(members);
         return;
     }
     _waiting.push_back(picture.codes);
@@ -58,6 +112,28 @@ void EngIndexScreen::start(const EngIndexMembers &members, const EngSketchLayout
         addToScreen(codes, members.head(member).norm);
     }
     _waiting = {};
+    arrange(members);
+}
+
+void EngIndexScreen::arrange(const EngIndexMembers &members)
+{
+    std::vector<Slotted> slotted(_screen.size() / kBlock * kBlock);
+    for (std::size_t slot = 0; slot < slotted.size(); ++slot)
+        slotted[slot] = {_screen.codesAt(slot), static_cast<std::uint32_t>(slot)};
+    putAlikeTogether(slotted.data(), slotted.data() + slotted.size());
+    std::vector<std::uint32_t> from(slotted.size()), slotMembers(slotted.size());
+    for (std::size_t k = 0; k < slotted.size(); ++k) {
+        from[k] = slotted[k].slot;
+        slotMembers[k] = static_cast<std::uint32_t>(memberAt(slotted[k].slot));
+    }
+    _screen.rearrange(from);
+    _arranged = std::move(slotMembers);
+    for (std::size_t block = 0; block < _arranged.size() / kBlock; ++block) {
+        std::uint8_t level = 0;
+        for (std::size_t slot = block * kBlock; slot < (block + 1) * kBlock; ++slot)
+            level = std::max(level, normLevel(members.head(_arranged[slot]).norm));
+        _blockNormLevels[block] = level;
+    }
 }
 
 std::uint8_t EngIndexScreen::normLevel(double norm) const
@@ -89,6 +165,7 @@ EngIndexScreen::Probe EngIndexScreen::probeFor(const EngIndexQuery &query) const
 
 std::size_t EngIndexScreen::memoryUse() const
 {
-    return _screen.memoryUse() + _blockNormLevels.capacity() + _waiting.capacity() * sizeof(EngMemberScreen::Codes)
+    return _screen.memoryUse() + _blockNormLevels.capacity() + _arranged.capacity() * sizeof(std::uint32_t)
+        + _waiting.capacity() * sizeof(EngMemberScreen::Codes)
         + (_projection ? _projection->memoryUse() : 0);
 }
