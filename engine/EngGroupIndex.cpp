@@ -12,8 +12,10 @@ namespace {
 using Packed = EngPackedPicture;
 
 // Below this many members one worker searches alone; above, the members are
-// split among the pool's workers, each taking at least this many.
+// split in parts of at least this many, which the pool's workers take in turn.
 constexpr std::size_t kMembersPerTask = 2048;
+// A large index is searched in this many parts per worker.
+constexpr std::size_t kPartsPerWorker = 4;
 
 std::size_t workers()
 {
@@ -79,7 +81,7 @@ template <typename HeadSquares>
     } else {
         // Every query looks at a block while it is in the cache.
         constexpr std::size_t kBlock = EngMemberScreen::kBlock;
-        std::vector<EngMemberScreen::Query> screenQueries;
+        EngIndexScreen::Queries screenQueries;
         std::vector<EngMemberScreen::BlockMask> passed(queries.size());
         std::uint64_t blocks = 0, readOn = 0;
         for (std::size_t block = first / kBlock; block * kBlock < last; ++block) {
@@ -244,29 +246,29 @@ std::vector<EngGroupIndex::Groups> EngGroupIndex::searchAll(const std::vector<En
     const EngIndexSearch search{queries, probes, _members, _screen, _screened, _tested, _blocksScreened, _blocksReadOn};
     std::vector<Groups> groups(queries.size());
     const std::size_t members = _members.size();
-    // One part per worker, each a whole number of screen blocks; the calling
-    // thread takes the first.
-    const std::size_t parts = std::clamp<std::size_t>(members / kMembersPerTask, 1, workers());
+    // A few parts per worker, each a whole number of screen blocks, taken in
+    // turn by the calling thread and the workers: parts differ in cost (the
+    // members that joined since the screen was last rearranged are not yet
+    // in blocks of members alike), and with one part each, one would wait
+    // for the other at the end of every search.
+    const std::size_t parts = std::clamp<std::size_t>(members / kMembersPerTask, 1, workers() * kPartsPerWorker);
     const std::size_t blocks = (members + EngMemberScreen::kBlock - 1) / EngMemberScreen::kBlock;
     const auto bound = [&](std::size_t part) { return std::min(members, blocks * part / parts * EngMemberScreen::kBlock); };
+    std::atomic<std::size_t> nextPart{0};
     std::mutex lock;
-    platform::TaskGroup tasks;
-    const auto take = [&](const std::vector<Groups> &found) {
+    const auto searchParts = [&] {
+        std::vector<Groups> found(queries.size());
+        for (std::size_t part = nextPart++; part < parts; part = nextPart++)
+            _search.chosen()(search, bound(part), bound(part + 1), &found);
+        std::lock_guard guard(lock);
         for (std::size_t q = 0; q < found.size(); ++q)
             groups[q].insert(groups[q].end(), found[q].begin(), found[q].end());
     };
-    for (std::size_t part = 1; part < parts; ++part) {
-        tasks.async(platform::QueuePriority::Default, [&, part] {
-            std::vector<Groups> found(queries.size());
-            _search.chosen()(search, bound(part), bound(part + 1), &found);
-            std::lock_guard guard(lock);
-            take(found);
-        });
-    }
-    std::vector<Groups> found(queries.size());
-    _search.chosen()(search, 0, bound(1), &found);
+    platform::TaskGroup tasks;
+    for (std::size_t worker = 1; worker < std::min(parts, workers()); ++worker)
+        tasks.async(platform::QueuePriority::Default, searchParts);
+    searchParts();
     tasks.wait();
-    take(found);
     for (Groups &each : groups) {
         putInOrder(&each);
         _asked.fetch_add(each.size(), std::memory_order_relaxed);

@@ -23,29 +23,34 @@ constexpr std::size_t kBlock = EngMemberScreen::kBlock;
 // The code a range is split along is chosen from about this many of its members.
 constexpr std::size_t kMembersSpreadFrom = 256;
 
+// Members are split along the codes the screen's first stage reads, the
+// signature's leading ones: splits along the others would spare later stages
+// only, which few blocks reach. Not the histogram's codes: in blocks of any
+// members they are given up after their first stage for nineteen queries in
+// twenty already.
+constexpr int kCodesSplitAlong = 2 * EngMemberScreen::kFirstStops[0];
+
 struct Slotted {
-    EngMemberScreen::Codes codes;
+    std::array<std::uint8_t, kCodesSplitAlong> codes;
     std::uint32_t slot;
 };
 
-// The signature code along which the slots spread most, by their variance.
-// Only the signature's codes: in blocks of any members the histogram's are
-// already given up after their first stage for nineteen queries in twenty.
+// The code along which the slots spread most, by their variance.
 int widestCode(const Slotted *first, const Slotted *last)
 {
     const std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(last - first) / kMembersSpreadFrom);
     std::int64_t count = 0;
-    std::array<std::int64_t, EngMemberScreen::kFirstCodes> sums{}, squares{};
+    std::array<std::int64_t, kCodesSplitAlong> sums{}, squares{};
     for (const Slotted *each = first; each < last; each += stride) {
         ++count;
-        for (int code = 0; code < EngMemberScreen::kFirstCodes; ++code) {
+        for (int code = 0; code < kCodesSplitAlong; ++code) {
             sums[code] += each->codes[code];
             squares[code] += each->codes[code] * each->codes[code];
         }
     }
     int widest = 0;
     std::int64_t spread = -1;
-    for (int code = 0; code < EngMemberScreen::kFirstCodes; ++code) {
+    for (int code = 0; code < kCodesSplitAlong; ++code) {
         const std::int64_t times = count * squares[code] - sums[code] * sums[code]; // count^2 times the variance
         if (times > spread) {
             spread = times;
@@ -118,8 +123,11 @@ void EngIndexScreen::start(const EngIndexMembers &members, const EngSketchLayout
 void EngIndexScreen::arrange(const EngIndexMembers &members)
 {
     std::vector<Slotted> slotted(_screen.size() / kBlock * kBlock);
-    for (std::size_t slot = 0; slot < slotted.size(); ++slot)
-        slotted[slot] = {_screen.codesAt(slot), static_cast<std::uint32_t>(slot)};
+    for (std::size_t slot = 0; slot < slotted.size(); ++slot) {
+        const EngMemberScreen::Codes codes = _screen.codesAt(slot);
+        slotted[slot].slot = static_cast<std::uint32_t>(slot);
+        std::copy_n(codes.begin(), kCodesSplitAlong, slotted[slot].codes.begin());
+    }
     putAlikeTogether(slotted.data(), slotted.data() + slotted.size());
     std::vector<std::uint32_t> from(slotted.size()), slotMembers(slotted.size());
     for (std::size_t k = 0; k < slotted.size(); ++k) {
