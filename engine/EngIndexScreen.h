@@ -33,10 +33,10 @@
 // into its codes before the least of its 32 sums is seen to be out of reach.
 // So the screen's blocks are rearranged, from time to time as members join,
 // to hold members alike: split in halves along the leading signature code
-// that spreads them most, each half again, down to blocks. A block then lies in a
-// narrow box of the leading codes, and a query outside it is out of reach of
-// every member after the first few codes. The members that joined since the
-// last rearrangement follow in the order they came.
+// that spreads them most, each half again, down to blocks. A block then lies
+// in a narrow box of the leading codes, and a query outside it is out of
+// reach of every member after the first few codes. The members that joined
+// since the last rearrangement follow in the order they came.
 class EngIndexScreen {
 public:
     // Below this many members, testing every member costs less than learning.
