@@ -11,7 +11,9 @@
 // million takes long: pass 1000000 to include it. Seconds are wall-clock
 // time; "cpu s" counts every core, and tells the cost on a machine others
 // share. "screened" counts members the screen looked at, "tested" those given
-// the exact tests.
+// the exact tests; "blocks" counts the screen's blocks of 32 members looked
+// at for a picture, and "read on" the share of them that the screen read past
+// its first stage (the rest it ruled out from their first codes).
 
 #include "BenchPictures.h"
 #include "BenchRecords.h"
@@ -142,19 +144,22 @@ int main(int argc, char **argv)
     std::printf("%zu records made in %.1f s, %.0f bytes each in memory\n", records.size(), making, recordBytes);
 
     std::printf("%s search\n", plain ? "plain" : unscreened ? "unscreened index" : "indexed");
-    std::printf("%-9s %8s %8s %10s %10s %16s %16s %16s %14s %12s\n", "grouping", "records", "groups", "seconds",
-                "cpu s", "groups asked", "members screened", "members tested", "index B/pic", "KiB/pic");
+    std::printf("%-9s %8s %8s %10s %10s %16s %16s %16s %14s %8s %14s %12s\n", "grouping", "records", "groups",
+                "seconds", "cpu s", "groups asked", "members screened", "members tested", "blocks", "read on",
+                "index B/pic", "KiB/pic");
     for (std::size_t size : sizes) {
         size = std::min(size, records.size());
         for (const EngSimilarContext::Grouping grouping : groupings) {
             context->setGrouping(grouping);
             const Figures figures = group(*context, records, size, plain, unscreened);
-            std::printf("%-9s %8zu %8zu %10.2f %10.2f %16.0f %16.0f %16.0f %14.0f %12.2f\n",
+            const double blocks = static_cast<double>(figures.tally.blocksScreened);
+            const double readOn = blocks > 0 ? static_cast<double>(figures.tally.blocksReadOn) / blocks : 0;
+            std::printf("%-9s %8zu %8zu %10.2f %10.2f %16.0f %16.0f %16.0f %14.0f %7.1f%% %14.0f %12.2f\n",
                         grouping == EngSimilarContext::Grouping::WholePhotos ? "families" : "rule", size,
                         figures.groups, figures.seconds, figures.cpuSeconds, figures.asked,
                         static_cast<double>(figures.tally.screened),
-                        plain ? figures.asked : static_cast<double>(figures.tally.tested), figures.indexBytes,
-                        (recordBytes + figures.indexBytes) / kKibibyte);
+                        plain ? figures.asked : static_cast<double>(figures.tally.tested), blocks, 100 * readOn,
+                        figures.indexBytes, (recordBytes + figures.indexBytes) / kKibibyte);
             std::fflush(stdout);
         }
     }

@@ -13,8 +13,10 @@ namespace {
 using Packed = EngPackedPicture;
 
 // Below this many members one worker searches alone; above, the members are
-// split among the pool's workers, each taking at least this many.
+// split in parts of at least this many, which the pool's workers take in turn.
 constexpr std::size_t kMembersPerTask = 2048;
+// A large index is searched in this many parts per worker.
+constexpr std::size_t kPartsPerWorker = 4;
 
 std::size_t workers()
 {
@@ -37,6 +39,8 @@ struct EngIndexSearch {
     const EngIndexScreen &screen;
     std::atomic<std::uint64_t> &screened;
     std::atomic<std::uint64_t> &tested;
+    std::atomic<std::uint64_t> &blocksScreened;
+    std::atomic<std::uint64_t> &blocksReadOn;
 };
 
 namespace {
@@ -44,7 +48,8 @@ namespace {
 // The members from `first` to `last` that may accept each query, each group
 // once; the head's squares summed by `headSquares`, a function object that is
 // inlined with the rest (a pointer to a function would call one built
-// without the caller's instructions).
+// without the caller's instructions). Through the screen, `first` and `last`
+// are its slots, which hold the same members as a whole.
 template <typename HeadSquares>
 [[gnu::always_inline]] inline void searchMembers(const EngIndexSearch &search, std::size_t first, std::size_t last,
                                                  std::vector<EngGroupIndex::Groups> *groups, HeadSquares headSquares)
@@ -77,23 +82,27 @@ template <typename HeadSquares>
     } else {
         // Every query looks at a block while it is in the cache.
         constexpr std::size_t kBlock = EngMemberScreen::kBlock;
-        std::vector<EngMemberScreen::Query> screenQueries;
+        EngIndexScreen::Queries screenQueries;
         std::vector<EngMemberScreen::BlockMask> passed(queries.size());
+        std::uint64_t blocks = 0, readOn = 0;
         for (std::size_t block = first / kBlock; block * kBlock < last; ++block) {
             const std::size_t from = std::max(first, block * kBlock) - block * kBlock;
             const std::size_t to = std::min(last - block * kBlock, kBlock);
             const EngMemberScreen::BlockMask inRange =
                 static_cast<EngMemberScreen::BlockMask>(((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1));
-            search.screen.passing(block, search.probes, &screenQueries, passed.data());
+            readOn += search.screen.passing(block, search.probes, &screenQueries, passed.data());
+            blocks += queries.size();
             for (std::size_t q = 0; q < queries.size(); ++q) {
                 EngMemberScreen::BlockMask passing = passed[q] & inRange;
                 while (passing != 0) {
-                    test(q, block * kBlock + static_cast<std::size_t>(__builtin_ctz(passing)));
+                    test(q, search.screen.memberAt(block * kBlock + static_cast<std::size_t>(__builtin_ctz(passing))));
                     passing &= passing - 1;
                 }
             }
         }
         search.screened.fetch_add((last - first) * queries.size(), std::memory_order_relaxed);
+        search.blocksScreened.fetch_add(blocks, std::memory_order_relaxed);
+        search.blocksReadOn.fetch_add(readOn, std::memory_order_relaxed);
     }
     search.tested.fetch_add(tested, std::memory_order_relaxed);
 }
@@ -261,32 +270,32 @@ std::vector<EngGroupIndex::Groups> EngGroupIndex::searchAll(const std::vector<En
     if (_screen.started())
         for (const EngIndexQuery &query : queries)
             probes.push_back(_screen.probeFor(query));
-    const EngIndexSearch search{queries, probes, _members, _screen, _screened, _tested};
+    const EngIndexSearch search{queries, probes, _members, _screen, _screened, _tested, _blocksScreened, _blocksReadOn};
     std::vector<Groups> groups(queries.size());
     const std::size_t members = _members.size();
-    // One part per worker, each a whole number of screen blocks; the calling
-    // thread takes the first.
-    const std::size_t parts = std::clamp<std::size_t>(members / kMembersPerTask, 1, workers());
+    // A few parts per worker, each a whole number of screen blocks, taken in
+    // turn by the calling thread and the workers: parts differ in cost (the
+    // members that joined since the screen was last rearranged are not yet
+    // in blocks of members alike), and with one part each, one would wait
+    // for the other at the end of every search.
+    const std::size_t parts = std::clamp<std::size_t>(members / kMembersPerTask, 1, workers() * kPartsPerWorker);
     const std::size_t blocks = (members + EngMemberScreen::kBlock - 1) / EngMemberScreen::kBlock;
     const auto bound = [&](std::size_t part) { return std::min(members, blocks * part / parts * EngMemberScreen::kBlock); };
+    std::atomic<std::size_t> nextPart{0};
     std::mutex lock;
-    platform::TaskGroup tasks;
-    const auto take = [&](const std::vector<Groups> &found) {
+    const auto searchParts = [&] {
+        std::vector<Groups> found(queries.size());
+        for (std::size_t part = nextPart++; part < parts; part = nextPart++)
+            _search.chosen()(search, bound(part), bound(part + 1), &found);
+        std::lock_guard guard(lock);
         for (std::size_t q = 0; q < found.size(); ++q)
             groups[q].insert(groups[q].end(), found[q].begin(), found[q].end());
     };
-    for (std::size_t part = 1; part < parts; ++part) {
-        tasks.async(platform::QueuePriority::Default, [&, part] {
-            std::vector<Groups> found(queries.size());
-            _search.chosen()(search, bound(part), bound(part + 1), &found);
-            std::lock_guard guard(lock);
-            take(found);
-        });
-    }
-    std::vector<Groups> found(queries.size());
-    _search.chosen()(search, 0, bound(1), &found);
+    platform::TaskGroup tasks;
+    for (std::size_t worker = 1; worker < std::min(parts, workers()); ++worker)
+        tasks.async(platform::QueuePriority::Default, searchParts);
+    searchParts();
     tasks.wait();
-    take(found);
     for (Groups &each : groups) {
         putInOrder(&each);
         _asked.fetch_add(each.size(), std::memory_order_relaxed);
@@ -302,11 +311,15 @@ EngGroupIndex::Groups EngGroupIndex::candidateGroupsAmongLatest(const EngImageSi
     if (firstMember >= _members.size())
         return groups;
     const std::vector<EngIndexQuery> queries{queryFor(packedNow(image, found.packed), level, threshold, fixForTexts)};
+    // The latest members are screened where they follow the members
+    // rearranged, in the order they joined; where a rearrangement has taken
+    // them in since, they are given the exact tests.
     std::vector<EngIndexScreen::Probe> probes;
-    if (_screen.started())
+    if (_screen.started() && firstMember >= _screen.arranged())
         probes.push_back(_screen.probeFor(queries.front()));
     std::vector<Groups> latest(1);
-    _search.chosen()({queries, probes, _members, _screen, _screened, _tested}, firstMember, _members.size(), &latest);
+    _search.chosen()({queries, probes, _members, _screen, _screened, _tested, _blocksScreened, _blocksReadOn},
+                     firstMember, _members.size(), &latest);
     _asked.fetch_add(latest.front().size(), std::memory_order_relaxed);
     groups.insert(groups.end(), latest.front().begin(), latest.front().end());
     putInOrder(&groups);

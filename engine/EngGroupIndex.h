@@ -51,7 +51,9 @@
 // whole sets of members (a k-d tree over the leading directions, distances to
 // pivots) rule out few: a tree left three quarters of the members to test at
 // 16,000 members, and pivot distances of unrelated pictures differ by less
-// than the threshold allows. A cheap screen of every member is what pays.
+// than the threshold allows. A cheap screen of every member is what pays; the
+// screen puts members alike in the same blocks, so that it gives up most
+// blocks after their first few codes.
 //
 // Threads: one thread at a time changes the index (addMember, and the
 // choices for tests and comparisons); the const functions change nothing but
@@ -107,13 +109,20 @@ public:
     bool useScreenKernel(EngMemberScreen::Kernel kernel) { return _screen.useKernel(kernel); }
 
     // What the searches so far have cost: members screened, members given
-    // the exact tests, and groups found that the rule then asks.
+    // the exact tests, and groups found that the rule then asks; and the
+    // screen's blocks looked at (once for each picture searched) and how many
+    // of them were read past their first stage.
     struct Tally {
         std::uint64_t screened = 0;
         std::uint64_t tested = 0;
         std::uint64_t asked = 0;
+        std::uint64_t blocksScreened = 0;
+        std::uint64_t blocksReadOn = 0;
     };
-    Tally tally() const { return {_screened.load(), _tested.load(), _asked.load()}; }
+    Tally tally() const
+    {
+        return {_screened.load(), _tested.load(), _asked.load(), _blocksScreened.load(), _blocksReadOn.load()};
+    }
     std::size_t memoryUse() const;
 
 private:
@@ -143,4 +152,6 @@ private:
     mutable std::atomic<std::uint64_t> _screened{0};
     mutable std::atomic<std::uint64_t> _tested{0};
     mutable std::atomic<std::uint64_t> _asked{0};
+    mutable std::atomic<std::uint64_t> _blocksScreened{0};
+    mutable std::atomic<std::uint64_t> _blocksReadOn{0};
 };

@@ -19,6 +19,62 @@ std::uint32_t screenLimit(double reach)
                                                       : static_cast<std::uint32_t>(squares) + 1;
 }
 
+constexpr std::size_t kBlock = EngMemberScreen::kBlock;
+// The code a range is split along is chosen from about this many of its members.
+constexpr std::size_t kMembersSpreadFrom = 256;
+
+// Members are split along the codes the screen's first stage reads, the
+// signature's leading ones: splits along the others would spare later stages
+// only, which few blocks reach. Not the histogram's codes: in blocks of any
+// members they are given up after their first stage for nineteen queries in
+// twenty already.
+constexpr int kCodesSplitAlong = 2 * EngMemberScreen::kFirstStops[0];
+
+struct Slotted {
+    std::array<std::uint8_t, kCodesSplitAlong> codes;
+    std::uint32_t slot;
+};
+
+// The code along which the slots spread most, by their variance.
+int widestCode(const Slotted *first, const Slotted *last)
+{
+    const std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(last - first) / kMembersSpreadFrom);
+    std::int64_t count = 0;
+    std::array<std::int64_t, kCodesSplitAlong> sums{}, squares{};
+    for (const Slotted *each = first; each < last; each += stride) {
+        ++count;
+        for (int code = 0; code < kCodesSplitAlong; ++code) {
+            sums[code] += each->codes[code];
+            squares[code] += each->codes[code] * each->codes[code];
+        }
+    }
+    int widest = 0;
+    std::int64_t spread = -1;
+    for (int code = 0; code < kCodesSplitAlong; ++code) {
+        const std::int64_t times = count * squares[code] - sums[code] * sums[code]; // count^2 times the variance
+        if (times > spread) {
+            spread = times;
+            widest = code;
+        }
+    }
+    return widest;
+}
+
+// Halves along the widest code, each a whole number of blocks, then each half
+// the same way, down to single blocks.
+void putAlikeTogether(Slotted *first, Slotted *last)
+{
+    const std::size_t blocks = static_cast<std::size_t>(last - first) / kBlock;
+    if (blocks < 2)
+        return;
+    const int code = widestCode(first, last);
+    Slotted *middle = first + blocks / 2 * kBlock;
+    std::nth_element(first, middle, last,
+                     [code](const Slotted &a, const Slotted &b) { return a.codes[code] < b.codes[code]; });
+    putAlikeTogether(first, middle);
+    putAlikeTogether(middle, last);
+}
+
 } // namespace
 
 void EngIndexScreen::add(const EngPackedPicture &picture, const EngIndexMembers &members, const EngSketchLayout &layout)
@@ -29,6 +85,9 @@ void EngIndexScreen::add(const EngPackedPicture &picture, const EngIndexMembers 
     }
     if (_projection) {
         addToScreen(picture.codes, picture.head.norm);
+        const std::size_t joined = _screen.size() - _arranged.size();
+        if (joined >= std::max(kBlock, _arranged.size() / kArrangedPerJoined))
+            arrange(members);
         return;
     }
     _waiting.push_back(picture.codes);
@@ -58,6 +117,31 @@ void EngIndexScreen::start(const EngIndexMembers &members, const EngSketchLayout
         addToScreen(codes, members.head(member).norm);
     }
     _waiting = {};
+    arrange(members);
+}
+
+void EngIndexScreen::arrange(const EngIndexMembers &members)
+{
+    std::vector<Slotted> slotted(_screen.size() / kBlock * kBlock);
+    for (std::size_t slot = 0; slot < slotted.size(); ++slot) {
+        const EngMemberScreen::Codes codes = _screen.codesAt(slot);
+        slotted[slot].slot = static_cast<std::uint32_t>(slot);
+        std::copy_n(codes.begin(), kCodesSplitAlong, slotted[slot].codes.begin());
+    }
+    putAlikeTogether(slotted.data(), slotted.data() + slotted.size());
+    std::vector<std::uint32_t> from(slotted.size()), slotMembers(slotted.size());
+    for (std::size_t k = 0; k < slotted.size(); ++k) {
+        from[k] = slotted[k].slot;
+        slotMembers[k] = static_cast<std::uint32_t>(memberAt(slotted[k].slot));
+    }
+    _screen.rearrange(from);
+    _arranged = std::move(slotMembers);
+    for (std::size_t block = 0; block < _arranged.size() / kBlock; ++block) {
+        std::uint8_t level = 0;
+        for (std::size_t slot = block * kBlock; slot < (block + 1) * kBlock; ++slot)
+            level = std::max(level, normLevel(members.head(_arranged[slot]).norm));
+        _blockNormLevels[block] = level;
+    }
 }
 
 std::uint8_t EngIndexScreen::normLevel(double norm) const
@@ -89,6 +173,7 @@ EngIndexScreen::Probe EngIndexScreen::probeFor(const EngIndexQuery &query) const
 
 std::size_t EngIndexScreen::memoryUse() const
 {
-    return _screen.memoryUse() + _blockNormLevels.capacity() + _waiting.capacity() * sizeof(EngMemberScreen::Codes)
+    return _screen.memoryUse() + _blockNormLevels.capacity() + _arranged.capacity() * sizeof(std::uint32_t)
+        + _waiting.capacity() * sizeof(EngMemberScreen::Codes)
         + (_projection ? _projection->memoryUse() : 0);
 }

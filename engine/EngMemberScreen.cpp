@@ -15,10 +15,39 @@ constexpr std::uint32_t kSaturated = 0xFFFF;
 
 void EngMemberScreen::add(const Codes &codes)
 {
-    const std::size_t slot = _members % kBlock;
-    if (slot == 0)
+    if (_members % kBlock == 0)
         _codes.resize(_codes.size() + kBlockBytes);
+    put(codes);
+}
+
+EngMemberScreen::Codes EngMemberScreen::codesAt(std::size_t slot) const
+{
+    const std::uint8_t *block = _codes.data() + (slot / kBlock) * kBlockBytes;
+    const std::size_t place = slot % kBlock;
+    Codes codes;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        codes[2 * pair] = block[(pair * kBlock + place) * 2];
+        codes[2 * pair + 1] = block[(pair * kBlock + place) * 2 + 1];
+    }
+    return codes;
+}
+
+void EngMemberScreen::rearrange(const std::vector<std::uint32_t> &from)
+{
+    std::vector<Codes> moved(from.size());
+    for (std::size_t k = 0; k < from.size(); ++k)
+        moved[k] = codesAt(from[k]);
+    const std::size_t members = _members;
+    _members = 0;
+    for (const Codes &codes : moved)
+        put(codes);
+    _members = members;
+}
+
+void EngMemberScreen::put(const Codes &codes)
+{
     std::uint8_t *block = _codes.data() + (_members / kBlock) * kBlockBytes;
+    const std::size_t slot = _members % kBlock;
     for (int pair = 0; pair < kPairs; ++pair) {
         block[(pair * kBlock + slot) * 2] = codes[2 * pair];
         block[(pair * kBlock + slot) * 2 + 1] = codes[2 * pair + 1];
@@ -45,15 +74,16 @@ EngMemberScreen::BlockMask EngMemberScreen::passing(std::size_t block, const Pro
     return passed;
 }
 
-void EngMemberScreen::passing(std::size_t block, const Query *queries, std::size_t count, BlockMask *passed) const
+std::size_t EngMemberScreen::passing(std::size_t block, const Query *queries, std::size_t count, BlockMask *passed) const
 {
-    _kernel.chosen()(_codes.data() + block * kBlockBytes, queries, count, passed);
+    const std::size_t readOn = _kernel.chosen()(_codes.data() + block * kBlockBytes, queries, count, passed);
     const std::size_t present = std::min(kBlock, _members - block * kBlock);
     if (present == kBlock)
-        return;
+        return readOn;
     const BlockMask members = (BlockMask{1} << present) - 1;
     for (std::size_t k = 0; k < count; ++k)
         passed[k] &= members;
+    return readOn;
 }
 
 namespace {
@@ -157,13 +187,22 @@ namespace {
 using Screen = EngMemberScreen;
 constexpr std::size_t kPairBytes = Screen::kBlock * 2;
 
-void plainKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count, Screen::BlockMask *passed)
+std::size_t plainKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count,
+                        Screen::BlockMask *passed)
 {
+    constexpr int kSecondStageEnd = Screen::kFirstPairs + Screen::kSecondStagePairs;
+    std::size_t readOn = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint16_t *above = queries[k].probe->above(), *below = queries[k].probe->below();
-        passed[k] = plainMask(block, above, below, 0, Screen::kFirstPairs, queries[k].firstLimit, Screen::kBlock)
-            | plainMask(block, above, below, Screen::kFirstPairs, Screen::kPairs, queries[k].secondLimit, Screen::kBlock);
+        const std::uint32_t firstLimit = queries[k].firstLimit, secondLimit = queries[k].secondLimit;
+        passed[k] = plainMask(block, above, below, 0, Screen::kFirstPairs, firstLimit, Screen::kBlock)
+            | plainMask(block, above, below, Screen::kFirstPairs, Screen::kPairs, secondLimit, Screen::kBlock);
+        // As the lane kernels tell it: whether a member was still below a
+        // limit after the first stage.
+        readOn += plainMask(block, above, below, 0, Screen::kFirstStops[0], firstLimit, Screen::kBlock) != 0
+            || plainMask(block, above, below, Screen::kFirstPairs, kSecondStageEnd, secondLimit, Screen::kBlock) != 0;
     }
+    return readOn;
 }
 
 // The lane kernels' order of work: each part's sum is looked at after its
@@ -171,14 +210,16 @@ void plainKernel(const std::uint8_t *block, const Screen::Query *queries, std::s
 // limit (sums only grow), so most blocks cost the first stages alone. A part
 // keeps its sums: `add(from, to)` adds the pairs from..to, `passing(limit)`
 // says which members are below the limit and `anyPassing(limit)` whether one is.
+// `readOn` counts the blocks read past the first stages.
 template <typename Part>
 [[gnu::always_inline]] inline Screen::BlockMask inStages(Part &first, Part &second, std::uint32_t firstLimit,
-                                                         std::uint32_t secondLimit)
+                                                         std::uint32_t secondLimit, std::size_t *readOn)
 {
     first.add(0, Screen::kFirstStops[0]);
     second.add(Screen::kFirstPairs, Screen::kFirstPairs + Screen::kSecondStagePairs);
     const bool firstMayPass = first.anyPassing(firstLimit);
     const bool secondMayPass = second.anyPassing(secondLimit);
+    *readOn += firstMayPass || secondMayPass;
     Screen::BlockMask passed = 0;
     if (secondMayPass) {
         second.add(Screen::kFirstPairs + Screen::kSecondStagePairs, Screen::kPairs);
@@ -186,17 +227,19 @@ template <typename Part>
     }
     if (!firstMayPass)
         return passed;
-    for (std::size_t stop = 1; stop < std::size(Screen::kFirstStops); ++stop) {
+    constexpr std::size_t kLastStop = std::size(Screen::kFirstStops) - 1;
+    static_assert(Screen::kFirstStops[kLastStop] == Screen::kFirstPairs, "the last stop ends the first part");
+    for (std::size_t stop = 1; stop < kLastStop; ++stop) {
         first.add(Screen::kFirstStops[stop - 1], Screen::kFirstStops[stop]);
-        const Screen::BlockMask below = first.passing(firstLimit);
-        if (below == 0 || Screen::kFirstStops[stop] == Screen::kFirstPairs)
-            return passed | below;
+        if (!first.anyPassing(firstLimit))
+            return passed;
     }
-    return passed;
+    first.add(Screen::kFirstStops[kLastStop - 1], Screen::kFirstPairs);
+    return passed | first.passing(firstLimit);
 }
 
 #if SIG_VECTOR_KERNELS
-DUP_WIDE inline Screen::BlockMask wideBlock(const std::uint8_t *block, const Screen::Query &query)
+DUP_WIDE inline Screen::BlockMask wideBlock(const std::uint8_t *block, const Screen::Query &query, std::size_t *readOn)
 {
     const std::uint16_t *above = query.probe->above(), *below = query.probe->below();
     struct Part {
@@ -212,10 +255,10 @@ DUP_WIDE inline Screen::BlockMask wideBlock(const std::uint8_t *block, const Scr
         DUP_WIDE bool anyPassing(std::uint32_t limit) const { return passing(limit) != 0; }
     };
     Part first{block, above, below, _mm512_setzero_si512()}, second = first;
-    return inStages(first, second, query.firstLimit, query.secondLimit);
+    return inStages(first, second, query.firstLimit, query.secondLimit, readOn);
 }
 
-DUP_HALF inline Screen::BlockMask halfBlock(const std::uint8_t *block, const Screen::Query &query)
+DUP_HALF inline Screen::BlockMask halfBlock(const std::uint8_t *block, const Screen::Query &query, std::size_t *readOn)
 {
     const std::uint16_t *above = query.probe->above(), *below = query.probe->below();
     // Two halves of the block's members, each on 256-bit lanes.
@@ -235,22 +278,26 @@ DUP_HALF inline Screen::BlockMask halfBlock(const std::uint8_t *block, const Scr
         DUP_HALF bool anyPassing(std::uint32_t limit) const { return halfAnyBelow(low, high, limit); }
     };
     Part first{block, above, below, _mm256_setzero_si256(), _mm256_setzero_si256()}, second = first;
-    return inStages(first, second, query.firstLimit, query.secondLimit);
+    return inStages(first, second, query.firstLimit, query.secondLimit, readOn);
 }
 
 // Every query of a search in turn, on the block it has in the cache.
-DUP_WIDE void wideKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count,
-                         Screen::BlockMask *passed)
+DUP_WIDE std::size_t wideKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count,
+                                Screen::BlockMask *passed)
 {
+    std::size_t readOn = 0;
     for (std::size_t k = 0; k < count; ++k)
-        passed[k] = wideBlock(block, queries[k]);
+        passed[k] = wideBlock(block, queries[k], &readOn);
+    return readOn;
 }
 
-DUP_HALF void halfKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count,
-                         Screen::BlockMask *passed)
+DUP_HALF std::size_t halfKernel(const std::uint8_t *block, const Screen::Query *queries, std::size_t count,
+                                Screen::BlockMask *passed)
 {
+    std::size_t readOn = 0;
     for (std::size_t k = 0; k < count; ++k)
-        passed[k] = halfBlock(block, queries[k]);
+        passed[k] = halfBlock(block, queries[k], &readOn);
+    return readOn;
 }
 #undef DUP_WIDE
 #undef DUP_HALF

@@ -81,25 +81,77 @@ TEST(ScreenKernels, AgreeOnEveryMemberOfManyBlocks)
     for (int i = 0; i < 20; ++i)
         limits.emplace_back(limit(random), limit(random) / 8);
 
+    // The masks of every block for every pair of limits, and for how many
+    // the block was read past its first stage.
+    struct Found {
+        std::vector<Screen::BlockMask> masks;
+        std::size_t readOn = 0;
+        bool operator==(const Found &) const = default;
+    };
     const auto masks = [&](Kernel kernel) {
         Screen screen;
-        std::vector<Screen::BlockMask> found;
+        Found found;
         if (!screen.useKernel(kernel))
             return found;
         for (const auto &member : members)
             screen.add(member);
         const Screen::Probe probe(query);
-        for (const auto &[first, second] : limits)
-            for (std::size_t block = 0; block < screen.blocks(); ++block)
-                found.push_back(screen.passing(block, probe, first, second));
+        for (const auto &[first, second] : limits) {
+            for (std::size_t block = 0; block < screen.blocks(); ++block) {
+                const Screen::Query one{&probe, first, second};
+                Screen::BlockMask passed = 0;
+                found.readOn += screen.passing(block, &one, 1, &passed);
+                found.masks.push_back(passed);
+            }
+        }
         return found;
     };
-    const auto plain = masks(Kernel::Plain);
-    EXPECT_NE(std::count(plain.begin(), plain.end(), 0u), static_cast<long>(plain.size())); // some pass
+    const Found plain = masks(Kernel::Plain);
+    EXPECT_NE(std::count(plain.masks.begin(), plain.masks.end(), 0u), static_cast<long>(plain.masks.size())); // some pass
+    EXPECT_GT(plain.readOn, 0u);
+    EXPECT_LT(plain.readOn, plain.masks.size()); // and some blocks are done with early
     for (Kernel kernel : {Kernel::Half, Kernel::Wide}) {
-        const auto found = masks(kernel);
-        if (!found.empty()) { // empty: this processor cannot run it
+        const Found found = masks(kernel);
+        if (!found.masks.empty()) { // empty: this processor cannot run it
             EXPECT_EQ(found, plain) << "kernel " << static_cast<int>(kernel);
+        }
+    }
+}
+
+TEST(ScreenRearranged, MembersKeepTheirCodesAndTheirVerdicts)
+{
+    // Three blocks and a part, the first three rearranged in reverse; a
+    // query equal to one member passes that member alone, wherever it went.
+    constexpr std::size_t kMembers = 3 * Screen::kBlock + 5;
+    constexpr std::size_t kRearranged = 3 * Screen::kBlock;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> code(0, 127);
+    std::vector<Screen::Codes> members(kMembers);
+    for (auto &member : members)
+        for (auto &c : member)
+            c = static_cast<std::uint8_t>(code(random));
+    std::vector<std::uint32_t> from(kRearranged);
+    for (std::size_t k = 0; k < kRearranged; ++k)
+        from[k] = static_cast<std::uint32_t>(kRearranged - 1 - k);
+    for (Kernel kernel : {Kernel::Plain, Kernel::Half, Kernel::Wide}) {
+        Screen screen;
+        if (!screen.useKernel(kernel))
+            continue; // this processor cannot run it
+        for (const auto &member : members)
+            screen.add(member);
+        screen.rearrange(from);
+        for (std::size_t slot = 0; slot < kMembers; ++slot) {
+            const std::size_t member = slot < kRearranged ? from[slot] : slot;
+            EXPECT_EQ(screen.codesAt(slot), members[member]) << "slot " << slot;
+        }
+        for (const std::size_t member : {std::size_t{0}, std::size_t{40}, kRearranged - 1, kMembers - 1}) {
+            const std::size_t slot = member < kRearranged ? kRearranged - 1 - member : member;
+            const Screen::Probe probe(members[member]);
+            for (std::size_t block = 0; block < screen.blocks(); ++block) {
+                const Screen::BlockMask expected = block == slot / Screen::kBlock ? 1u << (slot % Screen::kBlock) : 0u;
+                EXPECT_EQ(screen.passing(block, probe, 1, 1), expected)
+                    << "kernel " << static_cast<int>(kernel) << ", member " << member << ", block " << block;
+            }
         }
     }
 }
