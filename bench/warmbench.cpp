@@ -10,8 +10,10 @@
 // of a photo's size. Folder and store are made once per size and reused.
 // Every case starts from that library and is undone before the next: its
 // rows are written again for the files as they are then, and an untimed
-// rescan lets the store settle. Every scan runs in a process of its own, for
-// its peak memory, and groups whole photos, as the application does.
+// rescan lets the store settle; one more before the cases records the links
+// that rescans with remembered pairs take. Every scan runs in a process of
+// its own, for its peak memory, and groups whole photos, as the application
+// does.
 //
 //   warmbench [--runs N] [--case NAME] [--pairs-only] [PICTURES] [FOLDER]
 //       N runs of every case (default 3), medians; only the cases whose name
@@ -574,6 +576,10 @@ int main(int argc, char **argv)
     const Run walk = median(walks), rows = median(readings);
     const Run floor{walk.seconds + rows.seconds, std::max(walk.peakBytes, rows.peakBytes)};
     const Run idle = scan(arguments, library, true, false);
+    // The links a rescan takes are recorded first, by a scan that compares
+    // every picture when the store holds none that serve it (a library just
+    // made, or a store that a scan without them last wrote).
+    scan(arguments, library, true);
 
     std::printf("%zu pictures: files %.0f MiB on disk, store %.0f MiB; whole-photo grouping; medians of %d runs\n",
                 library.pictures, diskUse(library.folder) / kMebibyte, storeSize(library) / kMebibyte,
