@@ -500,6 +500,9 @@ bool EngSignatureStore::writePairs(EngStoreDatabase &writer, const FoundPairs &f
         if ((link.remembered && !change.fresh) || photoOf(link.first) == 0)
             continue;
         const std::int64_t first = numbers[link.first], second = numbers[link.second];
+        // A row met twice links with itself: nothing to remember.
+        if (first == second)
+            continue;
         if (first < second)
             change.links.push_back({first, second, link.figures});
         else
