@@ -105,26 +105,31 @@ Reading readSetting(Connection &connection, EngPicturePairs::Setting *setting)
     return Reading::Read;
 }
 
-bool readKnown(Connection &connection, std::vector<EngPicturePairs::Known> *known)
+// Every row `sql` selects, each made a value by `valueOf`.
+template <typename Value, typename ValueOf>
+bool readEvery(Connection &connection, const char *sql, std::vector<Value> *values, ValueOf valueOf)
 {
-    Statement select(connection.handle(), kSelectKnown);
+    Statement select(connection.handle(), sql);
     if (select.code() != SQLITE_OK)
         return false;
     int code = SQLITE_ROW;
     while ((code = select.step()) == SQLITE_ROW)
-        known->push_back({select.integer(0), select.integer(1)});
+        values->push_back(valueOf(select));
     return code == SQLITE_DONE;
+}
+
+bool readKnown(Connection &connection, std::vector<EngPicturePairs::Known> *known)
+{
+    return readEvery(connection, kSelectKnown, known, [](const Statement &row) {
+        return EngPicturePairs::Known{row.integer(0), row.integer(1)};
+    });
 }
 
 bool readPairs(Connection &connection, std::vector<EngPicturePairs::Pair> *pairs)
 {
-    Statement select(connection.handle(), kSelectPairs);
-    if (select.code() != SQLITE_OK)
-        return false;
-    int code = SQLITE_ROW;
-    while ((code = select.step()) == SQLITE_ROW)
-        pairs->push_back({select.integer(0), select.integer(1), {select.real(2), select.real(3), select.real(4)}});
-    return code == SQLITE_DONE;
+    return readEvery(connection, kSelectPairs, pairs, [](const Statement &row) {
+        return EngPicturePairs::Pair{row.integer(0), row.integer(1), {row.real(2), row.real(3), row.real(4)}};
+    });
 }
 
 // Whether the link joins two known pictures of one photo, in order, with

@@ -46,12 +46,7 @@ double EngSimilarContext::threshold()
         _similarLevel = 0;
     if (_similarLevel > 1)
         _similarLevel = 1;
-    return thresholdAt(_similarLevel);
-}
-
-double EngSimilarContext::thresholdAt(double level)
-{
-    return EngPairDecision::thresholdAt(level);
+    return EngPairDecision::thresholdAt(_similarLevel);
 }
 
 const QStringList &EngSimilarContext::supportImageFormats()
@@ -319,7 +314,7 @@ void EngSimilarContext::beginRememberedPairs(std::uint64_t fingerprint)
         return;
     const double level = std::clamp(_similarLevel, 0.0, 1.0);
     const std::uint64_t apart = _scanNotDuplicates ? _scanNotDuplicates->fingerprint() : 0;
-    const EngPicturePairs::Setting scan{fingerprint, _fixForTexts, level, thresholdAt(level), apart};
+    const EngPicturePairs::Setting scan{fingerprint, _fixForTexts, level, EngPairDecision::thresholdAt(level), apart};
     _scanPairs = std::make_shared<EngRememberedPairs>(scan, _scanStore->rememberedPairs(scan));
 }
 

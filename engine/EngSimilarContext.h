@@ -183,8 +183,6 @@ public:
     // pairs it finds (the default); without, it compares every picture.
     bool remembersPairs() const { return _remembersPairs; }
     void setRemembersPairs(bool remembers) { _remembersPairs = remembers; }
-    // The largest signature distance at which two pictures are alike at that level, in [0, 1].
-    static double thresholdAt(double level);
     // At most this many records made ahead are grouped together: their
     // search reads the grouping index once for all of them. A large index does
     // not fit the processor's caches (76 MB of screen codes at a million
